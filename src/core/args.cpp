@@ -1,0 +1,100 @@
+#include "core/args.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+void kivo_error(const char* message) {
+    std::printf("\033[31mERREUR KIVO: %s\033[0m\n", message);
+}
+
+static bool is_blank(char c) {
+    // Bytes of 128 and above belong to UTF-8 sequences and are never blanks.
+    return std::isspace(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 128;
+}
+
+void trim(char* text) {
+    char* start = text;
+    while (*start != '\0' && is_blank(*start)) ++start;
+    std::size_t length = std::strlen(start);
+    while (length > 0 && is_blank(start[length - 1])) --length;
+    if (start != text) std::memmove(text, start, length);
+    text[length] = '\0';
+}
+
+char* argument_text(char* line, const char* what) {
+    char* open = std::strchr(line, '(');
+    char* close = std::strrchr(line, ')');
+    if (open == nullptr || close == nullptr || close < open) {
+        char message[200];
+        std::snprintf(message, sizeof message, "Syntaxe incorrecte pour %s - parenthèses manquantes", what);
+        kivo_error(message);
+        return nullptr;
+    }
+    *close = '\0';
+    return open + 1;
+}
+
+static bool remove_enclosing_quotes(char* piece) {
+    std::size_t length = std::strlen(piece);
+    if (length == 0 || piece[0] != '\'' || piece[length - 1] != '\'') return false;
+    if (length == 1) {
+        piece[0] = '\0';
+        return true;
+    }
+    std::memmove(piece, piece + 1, length - 2);
+    piece[length - 2] = '\0';
+    return true;
+}
+
+char* strip_quotes_trimmed(char* piece) {
+    trim(piece);
+    remove_enclosing_quotes(piece);
+    return piece;
+}
+
+bool strip_quotes_raw(char* piece) {
+    return remove_enclosing_quotes(piece);
+}
+
+bool strip_leading_quote(char* piece) {
+    trim(piece);
+    if (piece[0] != '\'') return false;
+    std::size_t length = std::strlen(piece);
+    if (length < 2) {
+        // A lone quote: nothing lies between the first and the last character.
+        piece[0] = '\0';
+        return true;
+    }
+    std::memmove(piece, piece + 1, length - 2);
+    piece[length - 2] = '\0';
+    return true;
+}
+
+char* split_first_comma(char* text) {
+    char* comma = std::strchr(text, ',');
+    if (comma == nullptr) return nullptr;
+    *comma = '\0';
+    return comma + 1;
+}
+
+std::vector<char*> comma_list(char* text) {
+    std::vector<char*> items;
+    char* cursor = text;
+    while (true) {
+        char* comma = std::strchr(cursor, ',');
+        if (comma != nullptr) *comma = '\0';
+        if (*cursor != '\0') items.push_back(cursor);
+        if (comma == nullptr) break;
+        cursor = comma + 1;
+    }
+    return items;
+}
+
+bool fits_field(const char* text, std::size_t field_size) {
+    return std::strlen(text) < field_size;
+}
+
+void copy_field(char* field, std::size_t field_size, const char* text) {
+    std::snprintf(field, field_size, "%s", text);
+}

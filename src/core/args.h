@@ -1,0 +1,42 @@
+#pragma once
+// Diagnostics and the cutting rules that every command handler shares.
+// Handlers cut the statement line in place; pointers returned here point into it.
+#include <cstddef>
+#include <vector>
+
+// Longest statement line, in bytes, without its terminator.
+constexpr std::size_t MAX_LINE_LENGTH = 999;
+
+// Prints one red error line on standard output.
+void kivo_error(const char* message);
+
+// Removes leading and trailing C-locale white space in place; the text stays at the buffer's start.
+void trim(char* text);
+
+// Text between the first '(' and the last ')' of the line, cut in place (not trimmed).
+// Without both, or with the last ')' before the first '(', reports
+// "Syntaxe incorrecte pour <what> - parenthèses manquantes" and returns nullptr.
+char* argument_text(char* line, const char* what);
+
+// Trims, then removes an enclosing pair of single quotes; a lone quote becomes empty.
+// Returns the same buffer.
+char* strip_quotes_trimmed(char* piece);
+
+// Removes an enclosing pair of single quotes without trimming first; true when removed.
+bool strip_quotes_raw(char* piece);
+
+// When the trimmed piece begins with a quote, drops its first and its last character.
+// Returns true when the piece began with a quote.
+bool strip_leading_quote(char* piece);
+
+// Cuts at the first comma; returns the rest (further commas included), or nullptr without a comma.
+char* split_first_comma(char* text);
+
+// Splits at every comma, dropping empty items; items are not trimmed.
+std::vector<char*> comma_list(char* text);
+
+// True when the text fits a field of `field_size` bytes, terminator included.
+bool fits_field(const char* text, std::size_t field_size);
+
+// Bounded copy into a field; the caller has checked that it fits.
+void copy_field(char* field, std::size_t field_size, const char* text);

@@ -1,0 +1,91 @@
+// Kivo: program entry, the prompt loop and the script reader.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/args.h"
+#include "core/dispatcher.h"
+#include "core/input.h"
+#include "core/platform.h"
+#include "native/packages.h"
+
+namespace {
+
+const char* const banner[] = {
+    "🌸 === Interpréteur Kivo v6.0 - L'IMAGINATION SANS LIMITES === 🌸",
+    "🆕 NOUVELLES FONCTIONNALITÉS v6.0:",
+    "🤖 Chatbots: ki.create.robot (créez vos assistants IA!)",
+    "🔄 Boucles: ki.for, ki.while, ki.loop (contrôle de flux complet!)",
+    "🎨 Palettes: ki.palette (dessins colorés personnalisés!)",
+    "🎮 Jeux: ki.owngame (créateur de jeux interactifs!)",
+    "💬 Console: ki.modifie.console (modifications dynamiques!)",
+    "📋 Menus: ki.interactive (interfaces utilisateur ASCII!)",
+    "🎒 Inventaire: ki.inventaire (système de gestion d'objets!)",
+    "📖 Histoires: ki.histoire.recit, ki.histoire.end (conteur magique!)",
+    "🐾 Animaux: ki.own.pet, ki.nombre.pet (créatures personnalisées!)",
+    "⚡ Titans: ki.own.titan, ki.nombre.titan (épopées légendaires!)",
+    "🧮 Maths avancées: médiane, moyenne, cube, carré, racine, degrés",
+    "📐 Théorèmes: Pythagore (ki.pytha), Thalès (ki.thales)",
+    "🎵 Musique: ki.rythme.convertir, ki.renvoie.gamme, ki.obtenir.gamme",
+    "🗄️ Bases de données: ki.db, ki.send.db, ki.supp.db, ki.util.db",
+    "⚡ Code C intégré: ki.execute.c (exécutez du C directement!)",
+    "🌌 Simulations: Robot, Quantique, Univers, Atomes, Voyage temporel",
+    "🧚♀️ Contes: Fées, Vampires, Sirènes, Monstres",
+    "📚 Exercices BAC: Gestion, Math, Histoire, Management (STMG/Général)",
+    "🎮 Mini-jeux: Quizz, Dés, Puissance4, Pendu, Memory, Snake, TicTac et plus!",
+    "📦 Packages C améliorés: Plus simples à créer et charger!",
+    "🚀 Kivo v6.0 - OÙ L'IMAGINATION DEVIENT RÉALITÉ! 🚀",
+    "Mode interactif - Tapez 'exit' pour quitter\n",
+};
+
+bool has_kivo_extension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    return dot != nullptr && std::strcmp(dot, ".ki") == 0;
+}
+
+void execute_kivo_file(const char* filename) {
+    std::FILE* file = std::fopen(filename, "r");
+    if (file == nullptr) {
+        kivo_error("Impossible d'ouvrir le fichier");
+        return;
+    }
+    std::string line;
+    while (read_input_line(file, line)) {
+        // interpret_line trims, passes over comments and refuses overlong lines.
+        interpret_line(line.data());
+    }
+    std::fclose(file);
+}
+
+void run_prompt() {
+    for (const char* text : banner) std::printf("%s\n", text);
+    std::string line;
+    while (true) {
+        std::fputs("kivo> ", stdout);
+        std::fflush(stdout);
+        if (!read_input_line(stdin, line)) break;
+        if (std::strcmp(line.c_str(), "exit") == 0) {
+            std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
+            break;
+        }
+        if (line.empty()) continue;
+        interpret_line(line.data());
+    }
+    cleanup_packages();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    reseed_random();
+    if (argc == 2) {
+        if (!has_kivo_extension(argv[1])) {
+            kivo_error("Le fichier doit avoir l'extension .ki");
+            return 1;
+        }
+        execute_kivo_file(argv[1]);
+        return 0;
+    }
+    run_prompt();
+    return 0;
+}

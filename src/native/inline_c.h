@@ -1,0 +1,3 @@
+#pragma once
+// Inline C snippets compiled and run on the spot.
+void handle_execute_c(char* line);

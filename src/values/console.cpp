@@ -1,0 +1,130 @@
+#include "values/console.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/args.h"
+#include "core/platform.h"
+#include "values/expression.h"
+#include "values/variables.h"
+
+char current_color[COLOR_NAME_SIZE] = "DEFAULT";
+
+namespace {
+
+constexpr std::size_t JOIN_INPUT_SIZE = 500;
+constexpr std::size_t JOIN_RESULT_SIZE = 1000;
+
+struct ColorEntry {
+    const char* name;
+    const char* sequence;
+};
+
+constexpr ColorEntry color_table[] = {
+    {"RED", "\033[31m"},     {"GREEN", "\033[32m"},  {"YELLOW", "\033[33m"},
+    {"BLUE", "\033[34m"},    {"MAGENTA", "\033[35m"}, {"CYAN", "\033[36m"},
+    {"WHITE", "\033[37m"},   {"BLACK", "\033[30m"},  {"PINK", "\033[95m"},
+    {"ORANGE", "\033[93m"},  {"PURPLE", "\033[94m"}, {"BROWN", "\033[33m"},
+};
+
+char join_result[JOIN_RESULT_SIZE];
+
+}  // namespace
+
+void apply_color(const char* color) {
+    for (const ColorEntry& entry : color_table) {
+        if (std::strcmp(entry.name, color) == 0) {
+            std::fputs(entry.sequence, stdout);
+            return;
+        }
+    }
+}
+
+void reset_color() {
+    std::fputs("\033[0m", stdout);
+}
+
+const char* process_string_with_variables(const char* input) {
+    if (!fits_field(input, JOIN_INPUT_SIZE)) {
+        kivo_error("Texte à joindre trop long (499 caractères au maximum)");
+        return nullptr;
+    }
+    char work[JOIN_INPUT_SIZE];
+    copy_field(work, sizeof work, input);
+    join_result[0] = '\0';
+    std::size_t used = 0;
+    bool overflow = false;
+    bool first = true;
+    char* cursor = work;
+    while (true) {
+        char* plus = std::strchr(cursor, '+');
+        if (plus != nullptr) *plus = '\0';
+        if (*cursor != '\0') {
+            trim(cursor);
+            const char* contribution = cursor;
+            std::size_t length = std::strlen(cursor);
+            if (length >= 1 && cursor[0] == '\'' && cursor[length - 1] == '\'') {
+                strip_quotes_raw(cursor);
+            } else {
+                contribution = get_variable_value(cursor);
+            }
+            if (contribution != nullptr) {
+                const char* space = first ? "" : " ";
+                std::size_t needed = std::strlen(space) + std::strlen(contribution);
+                if (used + needed >= JOIN_RESULT_SIZE) {
+                    overflow = true;
+                } else {
+                    std::memcpy(join_result + used, space, std::strlen(space));
+                    used += std::strlen(space);
+                    std::memcpy(join_result + used, contribution, std::strlen(contribution));
+                    used += std::strlen(contribution);
+                    join_result[used] = '\0';
+                }
+            }
+            first = false;
+        }
+        if (plus == nullptr) break;
+        cursor = plus + 1;
+    }
+    if (overflow) {
+        kivo_error("Texte joint trop long (999 caractères au maximum)");
+        return nullptr;
+    }
+    return join_result;
+}
+
+void handle_console(char* line) {
+    char* args = argument_text(line, "ki.console");
+    if (args == nullptr) return;
+    const char* text;
+    if (std::strchr(args, '+') != nullptr) {
+        text = process_string_with_variables(args);
+    } else if (strip_quotes_raw(args)) {
+        text = args;
+    } else {
+        text = get_variable_value(args);
+    }
+    if (text == nullptr) return;
+    apply_color(current_color);
+    std::printf("%s\n", text);
+    reset_color();
+}
+
+void handle_color_console(char* line) {
+    char* args = argument_text(line, "ki.color.console");
+    if (args == nullptr) return;
+    strip_quotes_raw(args);
+    if (!fits_field(args, COLOR_NAME_SIZE)) {
+        kivo_error("Nom de couleur trop long (19 caractères au maximum)");
+        return;
+    }
+    copy_field(current_color, COLOR_NAME_SIZE, args);
+}
+
+void handle_delai(char* line) {
+    char* args = argument_text(line, "ki.delai");
+    if (args == nullptr) return;
+    int milliseconds = numeric_argument(args);
+    if (milliseconds > 0) pause_microseconds(static_cast<std::uint64_t>(milliseconds) * 1000u);
+}

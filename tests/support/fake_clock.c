@@ -1,0 +1,47 @@
+/* Preloaded under the test binary: a fixed clock, and pauses that are recorded
+ * instead of slept, so paced commands run at once and their total is checked.
+ *   KIVO_TEST_TIME       seconds returned by time() (default 1700000000)
+ *   KIVO_TEST_PAUSE_LOG  file receiving one line per pause, in microseconds
+ */
+#define _GNU_SOURCE
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+static void record_pause(unsigned long long microseconds) {
+    const char *log = getenv("KIVO_TEST_PAUSE_LOG");
+    if (log == NULL) return;
+    FILE *file = fopen(log, "a");
+    if (file == NULL) return;
+    fprintf(file, "%llu\n", microseconds);
+    fclose(file);
+}
+
+time_t time(time_t *out) {
+    const char *fixed = getenv("KIVO_TEST_TIME");
+    time_t now = fixed != NULL ? (time_t)strtoll(fixed, NULL, 10) : (time_t)1700000000;
+    if (out != NULL) *out = now;
+    return now;
+}
+
+int usleep(useconds_t microseconds) {
+    record_pause(microseconds);
+    return 0;
+}
+
+int nanosleep(const struct timespec *request, struct timespec *remaining) {
+    if (request != NULL)
+        record_pause((unsigned long long)request->tv_sec * 1000000ULL +
+                     (unsigned long long)request->tv_nsec / 1000ULL);
+    if (remaining != NULL) {
+        remaining->tv_sec = 0;
+        remaining->tv_nsec = 0;
+    }
+    return 0;
+}
+
+unsigned int sleep(unsigned int seconds) {
+    record_pause((unsigned long long)seconds * 1000000ULL);
+    return 0;
+}

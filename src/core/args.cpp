@@ -35,15 +35,20 @@ char* argument_text(char* line, const char* what) {
     return open + 1;
 }
 
-static bool remove_enclosing_quotes(char* piece) {
-    std::size_t length = std::strlen(piece);
-    if (length == 0 || piece[0] != '\'' || piece[length - 1] != '\'') return false;
-    if (length == 1) {
+// Drops the first and the last character; a text of one character becomes empty.
+static void drop_first_and_last(char* piece, std::size_t length) {
+    if (length < 2) {
         piece[0] = '\0';
-        return true;
+        return;
     }
     std::memmove(piece, piece + 1, length - 2);
     piece[length - 2] = '\0';
+}
+
+static bool remove_enclosing_quotes(char* piece) {
+    std::size_t length = std::strlen(piece);
+    if (length == 0 || piece[0] != '\'' || piece[length - 1] != '\'') return false;
+    drop_first_and_last(piece, length);
     return true;
 }
 
@@ -60,14 +65,7 @@ bool strip_quotes_raw(char* piece) {
 bool strip_leading_quote(char* piece) {
     trim(piece);
     if (piece[0] != '\'') return false;
-    std::size_t length = std::strlen(piece);
-    if (length < 2) {
-        // A lone quote: nothing lies between the first and the last character.
-        piece[0] = '\0';
-        return true;
-    }
-    std::memmove(piece, piece + 1, length - 2);
-    piece[length - 2] = '\0';
+    drop_first_and_last(piece, std::strlen(piece));
     return true;
 }
 

@@ -203,7 +203,9 @@ void handle_rythme_convertir(char* line) {
     double ratio_cible = 0;
     bool found_source = false;
     bool found_cible = false;
-    for (const TimeSignature& row : signatures) {
+    for (int i = 0; i < sig_count; ++i) {
+        const TimeSignature& row = signatures[i];
+        // Both tests run on every row, so a row can be source and target at once.
         if (std::strcmp(row.signature, sig_source) == 0) {
             ratio_source = row.ratio;
             found_source = true;

@@ -1,9 +1,121 @@
-// Placeholder until this family is built: every command is an unknown name.
 #include "commands/databases.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include "core/args.h"
 
-void handle_db(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void handle_send_db(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void handle_util_db(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void handle_supp_db(char*) { kivo_error("Fonction Kivo non implémentée"); }
+KivoDatabase kivo_databases[MAX_DATABASES];
+int kivo_db_count = 0;
+
+namespace {
+
+constexpr std::size_t DB_ID_LENGTH = DB_ID_SIZE - 1;
+constexpr int DB_ID_MIN_DIGITS = 4;
+constexpr int DB_ID_MIN_LETTERS = 2;
+
+// C-locale classes written out, so a byte of a UTF-8 sequence is never a letter.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The one-identifier commands: trimmed, quotes removed, then looked up.
+// Returns the slot index, or -1 after the message; `id` is left pointing at the identifier.
+int lookup_argument(char* line, const char* command, char** id) {
+    char* args = argument_text(line, command);
+    if (args == nullptr) return -1;
+    *id = strip_quotes_trimmed(args);
+    int index = find_database(*id);
+    if (index < 0) kivo_error("Base de données non trouvée");
+    return index;
+}
+
+}  // namespace
+
+int validate_db_id(const char* id) {
+    if (std::strlen(id) != DB_ID_LENGTH) return 0;
+    int digits = 0;
+    int letters = 0;
+    for (const char* p = id; *p != '\0'; ++p) {
+        if (is_digit(*p)) ++digits;
+        if (is_letter(*p)) ++letters;
+    }
+    return digits >= DB_ID_MIN_DIGITS && letters >= DB_ID_MIN_LETTERS ? 1 : 0;
+}
+
+int find_database(const char* id) {
+    for (int i = 0; i < kivo_db_count; ++i) {
+        if (kivo_databases[i].active != 0 && std::strcmp(kivo_databases[i].id, id) == 0) return i;
+    }
+    return -1;
+}
+
+void handle_db(char* line) {
+    char* args = argument_text(line, "ki.db");
+    if (args == nullptr) return;
+    // Only the first comma separates: the data keep theirs.
+    char* data = split_first_comma(args);
+    if (data == nullptr) {
+        kivo_error("ki.db nécessite deux arguments: id et données");
+        return;
+    }
+    char* db_id = strip_quotes_trimmed(args);
+    strip_quotes_trimmed(data);
+    // The rule fixes the length, so a valid identifier always fits its field.
+    if (validate_db_id(db_id) == 0) {
+        kivo_error("ID base de données invalide (8 caractères: min 4 chiffres, 2 lettres)");
+        return;
+    }
+    if (kivo_db_count == MAX_DATABASES) {
+        kivo_error("Trop de bases de données créées");
+        return;
+    }
+    if (!fits_field(data, DB_DATA_SIZE)) {
+        kivo_error("Données trop longues pour la base de données (2499 caractères au maximum)");
+        return;
+    }
+    KivoDatabase& slot = kivo_databases[kivo_db_count];
+    copy_field(slot.id, sizeof slot.id, db_id);
+    copy_field(slot.data, sizeof slot.data, data);
+    slot.active = 1;
+    ++kivo_db_count;
+
+    std::printf("🗄️ BASE DE DONNÉES KIVO CRÉÉE 🗄️\n");
+    std::printf("ID: %s\n", slot.id);
+    std::printf("Données stockées: %s\n", slot.data);
+    std::printf("✅ Base de données active!\n");
+}
+
+void handle_send_db(char* line) {
+    char* id = nullptr;
+    int index = lookup_argument(line, "ki.send.db", &id);
+    if (index < 0) return;
+    const KivoDatabase& slot = kivo_databases[index];
+    std::printf("📤 RÉCUPÉRATION BASE DE DONNÉES KIVO 📤\n");
+    std::printf("ID: %s\n", slot.id);
+    std::printf("Données: %s\n", slot.data);
+    std::printf("Statut: Active\n");
+}
+
+void handle_util_db(char* line) {
+    char* id = nullptr;
+    int index = lookup_argument(line, "ki.util.db", &id);
+    if (index < 0) return;
+    const KivoDatabase& slot = kivo_databases[index];
+    std::printf("💾 UTILISATION BASE DE DONNÉES KIVO 💾\n");
+    std::printf("ID: %s\n", slot.id);
+    std::printf("Données disponibles: %s\n", slot.data);
+    std::printf("🎮 Base de données prête pour vos jeux et simulations!\n");
+}
+
+// The slot keeps its place and identifier; only its data go.
+void handle_supp_db(char* line) {
+    char* id = nullptr;
+    int index = lookup_argument(line, "ki.supp.db", &id);
+    if (index < 0) return;
+    KivoDatabase& slot = kivo_databases[index];
+    slot.active = 0;
+    slot.data[0] = '\0';
+    std::printf("🗑️ BASE DE DONNÉES SUPPRIMÉE 🗑️\n");
+    std::printf("ID: %s\n", id);
+    std::printf("✅ Base de données nettoyée!\n");
+}

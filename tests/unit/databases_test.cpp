@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "commands/databases.h"
+
+namespace {
+
+class Databases : public testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(kivo_databases, 0, sizeof kivo_databases);
+        kivo_db_count = 0;
+    }
+
+    static std::string run(void (*handler)(char*), std::string line) {
+        testing::internal::CaptureStdout();
+        handler(line.data());
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(DatabaseId, Rule) {
+    struct Case {
+        const char* id;
+        int valid;
+    } cases[] = {
+        {"1234abcd", 1}, {"ab12cd34", 1}, {"1234ab!!", 1}, {"1234 b c", 1},
+        {"1234\xc3\xa9" "ab", 1},  // the accented letter is two bytes of "other"
+        {"123abcde", 0},           // three digits
+        {"1234567a", 0},           // one letter
+        {"12345678", 0},
+        {"1234abc", 0},            // seven bytes
+        {"1234abcde", 0},          // nine bytes
+        {"1234\xc3\xa9" "a!", 0},  // one ASCII letter only
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(validate_db_id(c.id), c.valid) << "id: " << c.id;
+}
+
+// The statement reader caps lines below the data field, but the handler must not
+// rely on its caller for that.
+TEST_F(Databases, DataLongerThanTheFieldIsRefused) {
+    std::string fits(DB_DATA_SIZE - 1, 'x');
+    std::string printed = run(handle_db, "ki.db(1234abcd, " + fits + ")");
+    EXPECT_EQ(kivo_db_count, 1);
+    EXPECT_EQ(std::strlen(kivo_databases[0].data), fits.size());
+
+    printed = run(handle_db, "ki.db(5678abcd, " + fits + "y)");
+    EXPECT_EQ(printed,
+              "\033[31mERREUR KIVO: Données trop longues pour la base de données (2499 caractères au "
+              "maximum)\033[0m\n");
+    EXPECT_EQ(kivo_db_count, 1);
+    EXPECT_EQ(find_database("5678abcd"), -1);
+}
+
+TEST_F(Databases, LookupSkipsDeletedSlots) {
+    run(handle_db, "ki.db(1234abcd, un)");
+    run(handle_db, "ki.db(1234abcd, deux)");
+    EXPECT_EQ(find_database("1234abcd"), 0);
+    run(handle_supp_db, "ki.supp.db(1234abcd)");
+    EXPECT_EQ(kivo_databases[0].active, 0);
+    EXPECT_STREQ(kivo_databases[0].id, "1234abcd");
+    EXPECT_STREQ(kivo_databases[0].data, "");
+    EXPECT_EQ(find_database("1234abcd"), 1);
+    EXPECT_EQ(kivo_db_count, 2);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "core/platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
@@ -9,13 +10,17 @@ long clock_seconds() {
 }
 
 void pause_microseconds(std::uint64_t microseconds) {
-    // usleep takes 32 bits and may refuse a second or more: pause in slices.
-    constexpr std::uint64_t slice = 500000;
-    while (microseconds > 0) {
-        std::uint64_t step = microseconds < slice ? microseconds : slice;
-        usleep(static_cast<useconds_t>(step));
-        microseconds -= step;
+    if (microseconds == 0) return;
+    if (microseconds < 1000000) {
+        usleep(static_cast<useconds_t>(microseconds));
+        return;
     }
+    // usleep takes 32 bits and may refuse a second or more: longer pauses use a timespec.
+    timespec request{};
+    request.tv_sec = static_cast<time_t>(microseconds / 1000000);
+    request.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
+    timespec remaining{};
+    while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
 }
 
 void reseed_random() {

@@ -1,6 +1,69 @@
-// Placeholder until the call routing is built.
 #include "functions/calls.h"
 
-#include "core/args.h"
+#include <cstdio>
+#include <cstring>
 
-void route_kiv_call(char*) { kivo_error("Fonction Kivo non implémentée"); }
+#include "core/args.h"
+#include "functions/functions.h"
+#include "native/packages.h"
+
+namespace {
+constexpr std::size_t C_NAME_SIZE = 50;
+}
+
+void route_kiv_call(char* line) {
+    // The statement line itself stays untouched.
+    char work[MAX_LINE_LENGTH + 1];
+    if (!fits_field(line, sizeof work)) {
+        kivo_error("Ligne trop longue (999 caractères au maximum)");
+        return;
+    }
+    copy_field(work, sizeof work, line);
+
+    char* name = work;
+    const char* args = "";
+    char* open = std::strchr(work, '(');
+    if (open != nullptr) {
+        *open = '\0';
+        char* rest = open + 1;
+        char* close = std::strrchr(rest, ')');
+        if (close != nullptr) *close = '\0';
+        args = rest;
+    }
+    trim(name);
+    std::printf("🔍 Recherche de la fonction: %s\n", name);
+
+    if (!fits_field(name, C_NAME_SIZE)) {
+        // A cut name could call a different function than the one written.
+        kivo_error("Nom de fonction trop long (49 caractères au maximum)");
+        return;
+    }
+    char c_name[C_NAME_SIZE];
+    copy_field(c_name, sizeof c_name, name);
+    for (char* p = c_name; *p != '\0'; ++p) {
+        if (*p == '.') *p = '_';
+    }
+    std::printf("🔧 Nom C converti: %s\n", c_name);
+
+    if (find_package_function(c_name) >= 0) {
+        std::printf("📦 Fonction trouvée dans package C\n");
+        call_package_function(c_name, args);
+        return;
+    }
+    if (find_kivo_function(name) >= 0) {
+        std::printf("🌟 Fonction Kivo réutilisable trouvée\n");
+        execute_kivo_function(name, args);
+        return;
+    }
+
+    std::printf("❌ Fonction introuvable: %s\n", name);
+    std::printf("📋 Fonctions disponibles:\n");
+    std::printf("   🅒 Packages C:\n");
+    print_package_function_names("      ");
+    std::printf("   🌟 Fonctions Kivo:\n");
+    for (int i = 0; i < kivo_function_count; ++i) std::printf("      - %s\n", kivo_functions[i].name);
+    if (kivo_function_count == 0 && package_record_count() == 0) {
+        std::printf("   (Aucune fonction personnalisée chargée)\n");
+        std::printf("💡 Utilisez ki.package.charge('fichier.c') pour charger un package\n");
+    }
+}

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -208,7 +209,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = dir_template;
-    for (const Section& file : files) write_file(dir + "/" + file.name, decode(file.body));
+    for (const Section& file : files) {
+        std::filesystem::path path = dir + "/" + file.name;
+        std::filesystem::create_directories(path.parent_path());
+        write_file(path.string(), decode(file.body));
+    }
     if (has_script) write_file(dir + "/script.ki", script);
     if (!has_args && has_script) args.push_back("script.ki");
     write_file(dir + "/.stdin", stdin_data);

@@ -1,16 +1,342 @@
-// Placeholder until C packages are built: no package is ever loaded.
+// C packages: a source file is built into a shared library with gcc, loaded
+// into the interpreter, and its "kiv_package_" functions are called by name.
 #include "native/packages.h"
 
-#include "core/args.h"
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-void handle_package_charge(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void load_kivo_package(const char*) {}
-int find_package_function(const char*) { return -1; }
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/args.h"
+#include "core/platform.h"
+
+extern char** environ;
+
+KivoPackage kivo_packages[MAX_PACKAGES];
+int kivo_package_count = 0;
+
+namespace {
+
+constexpr const char* FUNCTION_PREFIX = "kiv_package_";
+constexpr const char* RULE = "════════════════════════════════════════";
+
+long clock_number() {
+    return clock_seconds() % 10000;
+}
+
+// gcc reads a leading '-' as an option and a leading '@' as a file of options;
+// "./" in front leaves the same file but only a file.
+std::string compiler_file_argument(const char* path) {
+    if (path[0] == '-' || path[0] == '@') return std::string("./") + path;
+    return path;
+}
+
+void print_compile_advice() {
+    std::printf("💡 CONSEILS POUR CORRIGER:\n");
+    std::printf("   1. Vérifiez que toutes les fonctions commencent par 'kiv_package_'\n");
+    std::printf("   2. Ajoutez #include <stdio.h> en début de fichier\n");
+    std::printf("   3. Vérifiez la syntaxe C (points-virgules, accolades...)\n");
+    std::printf("   4. Exemple de fonction valide:\n");
+    std::printf("      void kiv_package_ma_fonction() {\n");
+    std::printf("          printf(\"Hello from package!\\n\");\n");
+    std::printf("      }\n");
+}
+
+// Shows what the compiler wrote, in pieces of at most 255 bytes, then deletes it.
+void show_compiler_errors(const char* error_file) {
+    std::FILE* errors = std::fopen(error_file, "r");
+    if (errors == nullptr) return;
+    std::printf("📜 DÉTAILS DES ERREURS:\n");
+    std::printf("%s\n", RULE);
+    char error_line[256];
+    while (std::fgets(error_line, sizeof error_line, errors) != nullptr) std::printf("   %s", error_line);
+    std::printf("%s\n", RULE);
+    std::fclose(errors);
+    unlink(error_file);
+}
+
+}  // namespace
+
+int run_child_process(const char* const argv[], int stderr_fd) {
+    std::fflush(stdout);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old_int {}, old_quit {};
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+
+    pid_t child = 0;
+    int result = -1;
+    if (posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ) == 0) {
+        int status = 0;
+        pid_t waited;
+        do {
+            waited = waitpid(child, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        if (waited == child && WIFEXITED(status)) result = WEXITSTATUS(status);
+    }
+
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+int compile_c_package(const char* source_path, const char* output_path) {
+    // Created exclusively under an unpredictable name, so nobody can plant a link there.
+    char error_file[128];
+    std::snprintf(error_file, sizeof error_file, "/tmp/kivo_compile_errors_%ld_XXXXXX.txt", clock_number());
+
+    std::printf("🔨 COMPILATION PACKAGE C KIVO v5.0 🔨\n");
+    std::printf("📂 Source: %s\n", source_path);
+    std::printf("📦 Output: %s\n", output_path);
+    std::printf("🔧 Compilation avec optimisations...\n");
+
+    std::FILE* source = std::fopen(source_path, "r");
+    if (source == nullptr) {
+        std::printf("❌ Impossible d'accéder au fichier source!\n");
+        return 0;
+    }
+    char first_line[256];
+    if (std::fgets(first_line, sizeof first_line, source) != nullptr) {
+        std::printf("📄 Première ligne détectée: %.50s%s\n", first_line, std::strlen(first_line) > 50 ? "..." : "");
+    }
+    std::fclose(source);
+
+    // Without a capture file the diagnostics go to the interpreter's own error stream.
+    int error_fd = mkostemps(error_file, 4, O_CLOEXEC);
+    std::string source_argument = compiler_file_argument(source_path);
+    const char* const argv[] = {"gcc",  "-shared",       "-fPIC",  "-rdynamic", "-O2",
+                                "-Wall", "-Wextra",      "-o",     output_path, source_argument.c_str(),
+                                "-lm",  "-ldl",          "-lpthread", "-std=c99", nullptr};
+    int status = run_child_process(argv, error_fd);
+    if (error_fd >= 0) close(error_fd);
+
+    if (status == 0) {
+        std::printf("✅ COMPILATION RÉUSSIE!\n");
+        std::FILE* output_test = std::fopen(output_path, "r");
+        if (output_test == nullptr) {
+            std::printf("❌ Fichier de sortie non créé malgré compilation réussie\n");
+            return 0;
+        }
+        std::fclose(output_test);
+        std::printf("📦 Bibliothèque partagée créée avec succès!\n");
+        std::printf("🚀 Package C prêt pour Kivo!\n");
+        std::printf("💡 Fonctions accessibles via kiv.package.*\n");
+        if (error_fd >= 0) unlink(error_file);
+        return 1;
+    }
+
+    std::printf("❌ ERREUR DE COMPILATION!\n");
+    std::printf("🔍 Analyse des erreurs...\n");
+    if (error_fd >= 0) show_compiler_errors(error_file);
+    print_compile_advice();
+    return 0;
+}
+
+int detect_package_functions(const char* source_path,
+                             char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]) {
+    std::FILE* source = std::fopen(source_path, "r");
+    if (source == nullptr) return 0;
+    static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
+                                          "char* kiv_package_"};
+    int count = 0;
+    char line[1000];
+    while (count < MAX_PACKAGE_FUNCTIONS && std::fgets(line, sizeof line, source) != nullptr) {
+        bool candidate = false;
+        for (const char* marker : markers) {
+            if (std::strstr(line, marker) != nullptr) {
+                candidate = true;
+                break;
+            }
+        }
+        if (!candidate) continue;
+        const char* name = std::strstr(line, FUNCTION_PREFIX);
+        const char* open = std::strchr(name, '(');
+        if (open == nullptr) continue;
+        std::size_t length = static_cast<std::size_t>(open - name);
+        if (length >= PACKAGE_NAME_SIZE) continue;
+        std::memcpy(function_names[count], name, length);
+        function_names[count][length] = '\0';
+        std::printf("🔍 Fonction détectée: %s\n", function_names[count]);
+        ++count;
+    }
+    std::fclose(source);
+    return count;
+}
+
+void load_kivo_package(const char* path) {
+    std::printf("🔧 CHARGEMENT PACKAGE C KIVO SIMPLIFIÉ 🔧\n");
+    std::printf("📂 Fichier source: %s\n", path);
+
+    std::FILE* probe = std::fopen(path, "r");
+    if (probe == nullptr) {
+        std::printf("❌ Fichier source introuvable: %s\n", path);
+        std::printf("💡 Conseil: Vérifiez le nom et l'emplacement du fichier\n");
+        return;
+    }
+    std::fclose(probe);
+
+    if (kivo_package_count >= MAX_PACKAGES) {
+        std::printf("❌ Limite de packages atteinte (%d max)\n", MAX_PACKAGES);
+        return;
+    }
+    if (!fits_field(path, PACKAGE_PATH_SIZE)) {
+        kivo_error("Chemin du fichier source trop long (499 caractères au maximum)");
+        return;
+    }
+
+    char so_path[PACKAGE_PATH_SIZE];
+    std::snprintf(so_path, sizeof so_path, "./kivo_pkg_%d_%ld.so", kivo_package_count, clock_number());
+    std::printf("🔨 Compilation en cours...\n");
+    if (compile_c_package(path, so_path) == 0) {
+        std::printf("❌ COMPILATION ÉCHOUÉE!\n");
+        std::printf("🔍 Solutions possibles:\n");
+        std::printf("   1. Vérifiez la syntaxe C\n");
+        std::printf("   2. Assurez-vous que les fonctions commencent par 'kiv_package_'\n");
+        std::printf("   3. Incluez les en-têtes nécessaires (#include <stdio.h>)\n");
+        return;
+    }
+
+    std::printf("📦 Chargement de la bibliothèque...\n");
+    void* handle = dlopen(so_path, RTLD_NOW | RTLD_GLOBAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        std::printf("❌ Erreur de chargement dynamique:\n");
+        std::printf("   %s\n", reason != nullptr ? reason : "erreur inconnue");
+        std::printf("🔧 Le package a été compilé mais ne peut pas être chargé\n");
+        return;
+    }
+
+    KivoPackage& package = kivo_packages[kivo_package_count];
+    copy_field(package.path, sizeof package.path, path);
+    copy_field(package.so_path, sizeof package.so_path, so_path);
+    package.handle = handle;
+    package.loaded = 1;
+    package.function_count = 0;
+
+    std::printf("🔍 Détection automatique des fonctions...\n");
+    char detected_functions[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
+    int detected_count = detect_package_functions(path, detected_functions);
+    int loaded_count = 0;
+    if (detected_count == 0) {
+        std::printf("⚠️ Aucune fonction détectée!\n");
+        std::printf("💡 Les fonctions doivent commencer par 'kiv_package_'\n");
+        std::printf("   Exemple: void kiv_package_ma_fonction() { ... }\n");
+    } else {
+        for (int i = 0; i < detected_count; ++i) {
+            dlerror();
+            void* symbol = dlsym(handle, detected_functions[i]);
+            if (symbol == nullptr) {
+                const char* reason = dlerror();
+                std::printf("⚠️ Fonction '%s' trouvée mais non chargeable: %s\n", detected_functions[i],
+                            reason != nullptr ? reason : "adresse nulle");
+                continue;
+            }
+            copy_field(package.function_names[loaded_count], PACKAGE_NAME_SIZE, detected_functions[i]);
+            package.functions[loaded_count] = reinterpret_cast<PackageFunction>(symbol);
+            std::printf("✅ Fonction chargée: %s\n", detected_functions[i]);
+            ++loaded_count;
+        }
+    }
+    package.function_count = loaded_count;
+
+    std::printf("🎉 PACKAGE C CHARGÉ AVEC SUCCÈS!\n");
+    std::printf("📊 Statistiques:\n");
+    std::printf("   - Fonctions détectées: %d\n", detected_count);
+    std::printf("   - Fonctions chargées: %d\n", loaded_count);
+    std::printf("💡 Utilisez: kiv.package.nom_fonction()\n");
+    std::printf("🚀 Package prêt à l'emploi!\n");
+    ++kivo_package_count;
+}
+
+void handle_package_charge(char* line) {
+    char* path = argument_text(line, "ki.package.charge");
+    if (path == nullptr) return;
+    load_kivo_package(strip_quotes_trimmed(path));
+}
+
+int find_package_function(const char* name) {
+    for (int p = 0; p < kivo_package_count; ++p) {
+        const KivoPackage& package = kivo_packages[p];
+        if (package.loaded == 0) continue;
+        for (int f = 0; f < package.function_count; ++f) {
+            if (std::strcmp(package.function_names[f], name) == 0) return p * 100 + f;
+        }
+    }
+    return -1;
+}
+
 void get_package_info(int func_index, int* package_index, int* local_index) {
     *package_index = func_index / 100;
     *local_index = func_index % 100;
 }
-void call_package_function(const char*, const char*) {}
-int package_record_count() { return 0; }
-void print_package_function_names(const char*) {}
-void cleanup_packages() {}
+
+void call_package_function(const char* function_name, const char*) {
+    int index = find_package_function(function_name);
+    if (index < 0) {
+        std::printf("❌ Fonction de package non trouvée: %s\n", function_name);
+        std::printf("🔍 Fonctions disponibles:\n");
+        print_package_function_names("   ");
+        return;
+    }
+    std::printf("🔄 Exécution de la fonction C: %s\n", function_name);
+    int package_index = 0;
+    int local_index = 0;
+    get_package_info(index, &package_index, &local_index);
+    PackageFunction function = kivo_packages[package_index].functions[local_index];
+    if (function == nullptr) {
+        std::printf("❌ Fonction invalide dans le package\n");
+        return;
+    }
+    // Native code may write to the descriptor directly: what we printed goes first.
+    std::fflush(stdout);
+    function();
+    std::printf("✅ Fonction C exécutée avec succès!\n");
+}
+
+int package_record_count() {
+    return kivo_package_count;
+}
+
+void print_package_function_names(const char* indent) {
+    for (int p = 0; p < kivo_package_count; ++p) {
+        const KivoPackage& package = kivo_packages[p];
+        if (package.loaded == 0) continue;
+        for (int f = 0; f < package.function_count; ++f) std::printf("%s- %s\n", indent, package.function_names[f]);
+    }
+}
+
+void cleanup_packages() {
+    for (int p = 0; p < kivo_package_count; ++p) {
+        KivoPackage& package = kivo_packages[p];
+        if (package.handle == nullptr) continue;
+        dlclose(package.handle);
+        package.handle = nullptr;
+        unlink(package.so_path);
+    }
+}

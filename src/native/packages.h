@@ -1,7 +1,36 @@
 #pragma once
 // C packages compiled into shared libraries and called by name.
+#include <cstddef>
+
+constexpr int MAX_PACKAGES = 20;
+constexpr int MAX_PACKAGE_FUNCTIONS = 100;
+constexpr std::size_t PACKAGE_NAME_SIZE = 50;
+constexpr std::size_t PACKAGE_PATH_SIZE = 500;
+
+using PackageFunction = void (*)();
+
+struct KivoPackage {
+    char path[PACKAGE_PATH_SIZE];
+    char so_path[PACKAGE_PATH_SIZE];
+    void* handle;
+    int loaded;
+    char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
+    PackageFunction functions[MAX_PACKAGE_FUNCTIONS];
+    int function_count;
+};
+
+extern KivoPackage kivo_packages[MAX_PACKAGES];
+extern int kivo_package_count;
+
 void handle_package_charge(char* line);
 void load_kivo_package(const char* path);
+
+// Builds `output_path` from `source_path` with gcc and reports; 1 when the library exists.
+int compile_c_package(const char* source_path, const char* output_path);
+
+// Scans the source text for "kiv_package_" names; returns how many were stored (0 to 100).
+int detect_package_functions(const char* source_path,
+                             char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]);
 
 // Package function index (package index * 100 + local index) of a C name, or -1.
 int find_package_function(const char* name);
@@ -15,3 +44,10 @@ void print_package_function_names(const char* indent);
 
 // Closes every loaded library and deletes its file (end of interactive mode).
 void cleanup_packages();
+
+// Starts argv[0] (looked up on PATH) directly, without a shell, and waits for it.
+// Standard output is flushed first; the child shares the interpreter's streams,
+// except standard error when `stderr_fd` is not -1. While it runs, the interpreter
+// ignores SIGINT and SIGQUIT so that Ctrl-C stops only the child.
+// Returns the exit status, or -1 when it could not start or did not exit normally.
+int run_child_process(const char* const argv[], int stderr_fd);

@@ -49,6 +49,15 @@ TEST(CallDepth, MutualRecursionIsCaughtToo) {
     EXPECT_EQ(occurrences(out, too_deep), 1);
 }
 
+// The call routing only runs names it found; a direct call of an unknown one runs nothing.
+TEST(Execute, UnknownNameIsReported) {
+    kivo_function_count = 0;
+    testing::internal::CaptureStdout();
+    execute_kivo_function("kiv.absente", "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\033[31mERREUR KIVO: Fonction Kivo non trouvée\033[0m\n");
+}
+
 // With the global table full, a module's definitions live only in its record.
 TEST(Modules, RecordKeepsWhatTheFullGlobalTableCannotHold) {
     kivo_function_count = 0;

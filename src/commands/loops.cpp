@@ -1,8 +1,88 @@
-// Placeholder until this family is built: every command is an unknown name.
 #include "commands/loops.h"
 
-#include "core/args.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
-void handle_for_loop(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void handle_while_loop(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void handle_loop(char*) { kivo_error("Fonction Kivo non implémentée"); }
+#include "core/args.h"
+#include "core/platform.h"
+#include "values/expression.h"
+#include "values/variables.h"
+
+namespace {
+constexpr std::uint64_t FOR_PAUSE = 200000;
+constexpr std::uint64_t WHILE_PAUSE = 300000;
+constexpr std::uint64_t LOOP_PAUSE = 400000;
+constexpr int WHILE_LIMIT = 100;
+}  // namespace
+
+void handle_for_loop(char* line) {
+    char* name = argument_text(line, "ki.for");
+    if (name == nullptr) return;
+    char* start_text = split_first_comma(name);
+    char* end_text = start_text == nullptr ? nullptr : split_first_comma(start_text);
+    if (end_text == nullptr) {
+        kivo_error("ki.for nécessite trois arguments: variable, début, fin");
+        return;
+    }
+    trim(name);
+    trim(start_text);
+    trim(end_text);
+    int start = numeric_argument(start_text);
+    int end = numeric_argument(end_text);
+    std::printf("🔄 BOUCLE FOR KIVO v6.0 🔄\n");
+    std::printf("Variable: %s, de %d à %d\n", name, start, end);
+    // 64-bit counter: an end of INT_MAX must not wrap the counter back to the start.
+    for (std::int64_t i = start; i <= end; ++i) {
+        int value = static_cast<int>(i);
+        std::printf("   Itération %s = %d\n", name, value);
+        char decimal[16];
+        std::snprintf(decimal, sizeof decimal, "%d", value);
+        set_variable(name, decimal, 1);
+        pause_microseconds(FOR_PAUSE);
+    }
+    std::printf("✅ Boucle for terminée!\n");
+}
+
+void handle_while_loop(char* line) {
+    char* condition = argument_text(line, "ki.while");
+    if (condition == nullptr) return;
+    char test[MAX_LINE_LENGTH + 1];
+    if (!fits_field(condition, sizeof test)) {
+        kivo_error("Condition trop longue (999 caractères au maximum)");
+        return;
+    }
+    std::printf("🔄 BOUCLE WHILE KIVO v6.0 🔄\n");
+    std::printf("Condition: %s\n", condition);
+    int count = 0;
+    while (true) {
+        // handle_condition cuts its text: every test gets the condition as written.
+        copy_field(test, sizeof test, condition);
+        if (handle_condition(test) == 0) break;
+        if (count == WHILE_LIMIT) break;
+        ++count;
+        std::printf("   Itération %d - Condition vraie\n", count);
+        pause_microseconds(WHILE_PAUSE);
+        // Without a body nothing could change the condition; setting x once lets «x < 1» end.
+        if (count == 1 && std::strchr(condition, 'x') != nullptr) set_variable("x", "1", 1);
+    }
+    if (count == WHILE_LIMIT) {
+        std::printf("⚠️ Boucle arrêtée pour éviter l'infini (%d itérations max)\n", WHILE_LIMIT);
+    } else {
+        std::printf("✅ Boucle while terminée après %d itérations\n", count);
+    }
+}
+
+void handle_loop(char* line) {
+    char* args = argument_text(line, "ki.loop");
+    if (args == nullptr) return;
+    trim(args);
+    int count = numeric_argument(args);
+    std::printf("🔄 BOUCLE SIMPLE KIVO v6.0 🔄\n");
+    std::printf("Nombre de répétitions: %d\n", count);
+    for (std::int64_t i = 1; i <= count; ++i) {
+        std::printf("   🔁 Exécution %d/%d\n", static_cast<int>(i), count);
+        pause_microseconds(LOOP_PAUSE);
+    }
+    std::printf("✅ Boucle simple terminée!\n");
+}

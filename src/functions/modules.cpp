@@ -1,7 +1,105 @@
-// Placeholder until module files are built.
 #include "functions/modules.h"
 
-#include "core/args.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-void handle_lire_module(char*) { kivo_error("Fonction Kivo non implémentée"); }
-void load_kivo_module(const char*) {}
+#include "core/args.h"
+#include "core/input.h"
+
+KivoModule kivo_modules[MAX_MODULES];
+int kivo_module_count = 0;
+
+namespace {
+
+bool is_definition_line(const char* text) {
+    return std::strstr(text, "ki.fonction") != nullptr && std::strstr(text, "kiv") != nullptr;
+}
+
+// Cuts name and code out of a definition line in place; false when the line has
+// no "(...)" or no comma. Unlike argument_text this stays silent: such lines are
+// ordinary text in a module.
+bool cut_definition(char* line, char** name, char** code) {
+    char* open = std::strchr(line, '(');
+    char* close = std::strrchr(line, ')');
+    if (open == nullptr || close == nullptr || close < open) return false;
+    *close = '\0';
+    char* rest = split_first_comma(open + 1);
+    if (rest == nullptr) return false;
+    *name = open + 1;
+    trim(*name);
+    *code = strip_quotes_trimmed(rest);
+    return true;
+}
+
+void report_ignored_line(int line_number, const char* reason) {
+    char message[200];
+    std::snprintf(message, sizeof message, "Ligne %d du module ignorée: %s", line_number, reason);
+    kivo_error(message);
+}
+
+}  // namespace
+
+void handle_lire_module(char* line) {
+    char* path = argument_text(line, "ki.lire.module");
+    if (path == nullptr) return;
+    load_kivo_module(strip_quotes_trimmed(path));
+}
+
+void load_kivo_module(const char* path) {
+    if (!fits_field(path, MODULE_PATH_SIZE)) {
+        // A cut path would name another file than the one written.
+        kivo_error("Chemin de module trop long (499 caractères au maximum)");
+        return;
+    }
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        kivo_error("Impossible d'ouvrir le fichier module");
+        return;
+    }
+    std::printf("📦 Chargement du module Kivo: %s\n", path);
+    if (kivo_module_count >= MAX_MODULES) {
+        std::fclose(file);
+        return;
+    }
+    KivoModule& module = kivo_modules[kivo_module_count];
+    copy_field(module.path, sizeof module.path, path);
+    module.function_count = 0;
+    module.loaded = 1;
+
+    // Whole lines, whatever their length: a piece of a long line is not something the
+    // author wrote as a definition, and its code could be cut short.
+    std::string text;
+    int line_number = 0;
+    while (read_input_line(file, text)) {
+        ++line_number;
+        // Bytes after a NUL are not part of the line's text.
+        const char* raw = text.c_str();
+        if (!is_definition_line(raw)) continue;
+        if (std::strlen(raw) > MAX_LINE_LENGTH) {
+            report_ignored_line(line_number, "ligne trop longue (999 caractères au maximum)");
+            continue;
+        }
+        char line[MAX_LINE_LENGTH + 1];
+        copy_field(line, sizeof line, raw);
+        char* name = nullptr;
+        char* code = nullptr;
+        if (!cut_definition(line, &name, &code)) continue;
+        if (module.function_count >= MAX_MODULE_FUNCTIONS) continue;
+        if (!fits_field(name, FUNCTION_NAME_SIZE)) {
+            // Cutting it could make two definitions share one name.
+            report_ignored_line(line_number, "nom de fonction trop long (49 caractères au maximum)");
+            continue;
+        }
+        KivoFunction& entry = module.functions[module.function_count];
+        copy_field(entry.name, sizeof entry.name, name);
+        copy_field(entry.code, sizeof entry.code, code);
+        copy_field(entry.filename, sizeof entry.filename, path);
+        ++module.function_count;
+        // When the global table is full the function stays in the module record only.
+        append_kivo_function(name, code, path);
+    }
+    std::printf("✅ Module chargé avec succès! %d fonctions importées.\n", module.function_count);
+    ++kivo_module_count;
+    std::fclose(file);
+}

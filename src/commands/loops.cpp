@@ -20,7 +20,7 @@ void handle_for_loop(char* line) {
     char* name = argument_text(line, "ki.for");
     if (name == nullptr) return;
     char* start_text = split_first_comma(name);
-    char* end_text = start_text == nullptr ? nullptr : split_first_comma(start_text);
+    char* end_text = split_second_comma(start_text);
     if (end_text == nullptr) {
         kivo_error("ki.for nécessite trois arguments: variable, début, fin");
         return;

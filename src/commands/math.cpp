@@ -130,7 +130,7 @@ void handle_thales(char* line) {
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE THALÈS KIVO 📐\n");
     char* rest = split_first_comma(args);
-    char* c_text = rest == nullptr ? nullptr : split_first_comma(rest);
+    char* c_text = split_second_comma(rest);
     if (c_text == nullptr) {
         kivo_error("ki.thales nécessite trois arguments: a, b, c");
         return;

@@ -185,7 +185,7 @@ void handle_rythme_convertir(char* line) {
     if (args == nullptr) return;
     std::printf("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵\n");
     char* sig_source = split_first_comma(args);
-    char* sig_cible = sig_source == nullptr ? nullptr : split_first_comma(sig_source);
+    char* sig_cible = split_second_comma(sig_source);
     if (sig_cible == nullptr) {
         kivo_error("ki.rythme.convertir nécessite 3 arguments: BPM, signature_source, signature_cible");
         return;

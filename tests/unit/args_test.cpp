@@ -101,7 +101,7 @@ TEST(CommaSplit, FirstAndSecond) {
     char text[] = "a, 'b,c', d";
     char* second = split_first_comma(text);
     ASSERT_NE(second, nullptr);
-    char* third = split_first_comma(second);
+    char* third = split_second_comma(second);
     ASSERT_NE(third, nullptr);
     EXPECT_STREQ(text, "a");
     EXPECT_STREQ(second, " 'b");

@@ -4,6 +4,7 @@
 #include "commands/loops.h"
 #include "commands/math.h"
 #include "commands/music.h"
+#include "commands/story.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
 #include "native/inline_c.h"
@@ -84,8 +85,8 @@ const Command command_table[] = {
     {"ki.modifie.console", nullptr},
     {"ki.interactive", nullptr},
     {"ki.inventaire", nullptr},
-    {"ki.histoire.recit", nullptr},
-    {"ki.histoire.end", nullptr},
+    {"ki.histoire.recit", handle_histoire_recit},
+    {"ki.histoire.end", handle_histoire_end},
     {"ki.own.pet", nullptr},
     {"ki.own.titan", nullptr},
     {"ki.nombre.pet", nullptr},

@@ -1,9 +1,11 @@
 #include "core/command_table.h"
 
+#include "commands/creators.h"
 #include "commands/databases.h"
 #include "commands/loops.h"
 #include "commands/math.h"
 #include "commands/music.h"
+#include "commands/story.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
 #include "native/inline_c.h"
@@ -69,23 +71,23 @@ const Command command_table[] = {
     {"ki.simulation.vampire", nullptr},
     {"ki.simulation.sirene", nullptr},
     {"ki.simulation.monster", nullptr},
-    {"ki.exercice.gest.pgi", nullptr},
-    {"ki.exercice.gest.treso", nullptr},
-    {"ki.exercice.math", nullptr},
-    {"ki.exercice.histoire", nullptr},
-    {"ki.exercice.mana", nullptr},
-    {"ki.exercice.create", nullptr},
-    {"ki.create.robot", nullptr},
+    {"ki.exercice.gest.pgi", handle_exercice_gest_pgi},
+    {"ki.exercice.gest.treso", handle_exercice_gest_treso},
+    {"ki.exercice.math", handle_exercice_math},
+    {"ki.exercice.histoire", handle_exercice_histoire},
+    {"ki.exercice.mana", handle_exercice_mana},
+    {"ki.exercice.create", handle_exercice_create},
+    {"ki.create.robot", handle_create_robot},
     {"ki.for", handle_for_loop},
     {"ki.while", handle_while_loop},
     {"ki.loop", handle_loop},
     {"ki.palette", nullptr},
-    {"ki.owngame", nullptr},
+    {"ki.owngame", handle_owngame},
     {"ki.modifie.console", nullptr},
     {"ki.interactive", nullptr},
     {"ki.inventaire", nullptr},
-    {"ki.histoire.recit", nullptr},
-    {"ki.histoire.end", nullptr},
+    {"ki.histoire.recit", handle_histoire_recit},
+    {"ki.histoire.end", handle_histoire_end},
     {"ki.own.pet", nullptr},
     {"ki.own.titan", nullptr},
     {"ki.nombre.pet", nullptr},

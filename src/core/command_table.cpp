@@ -1,8 +1,10 @@
 #include "core/command_table.h"
 
 #include "commands/databases.h"
+#include "commands/inventory.h"
 #include "commands/loops.h"
 #include "commands/math.h"
+#include "commands/menus.h"
 #include "commands/music.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
@@ -81,9 +83,9 @@ const Command command_table[] = {
     {"ki.loop", handle_loop},
     {"ki.palette", nullptr},
     {"ki.owngame", nullptr},
-    {"ki.modifie.console", nullptr},
-    {"ki.interactive", nullptr},
-    {"ki.inventaire", nullptr},
+    {"ki.modifie.console", handle_modifie_console},
+    {"ki.interactive", handle_interactive},
+    {"ki.inventaire", handle_inventaire},
     {"ki.histoire.recit", nullptr},
     {"ki.histoire.end", nullptr},
     {"ki.own.pet", nullptr},

@@ -2,8 +2,10 @@
 
 #include "commands/creators.h"
 #include "commands/databases.h"
+#include "commands/inventory.h"
 #include "commands/loops.h"
 #include "commands/math.h"
+#include "commands/menus.h"
 #include "commands/music.h"
 #include "commands/story.h"
 #include "functions/functions.h"
@@ -83,9 +85,9 @@ const Command command_table[] = {
     {"ki.loop", handle_loop},
     {"ki.palette", nullptr},
     {"ki.owngame", handle_owngame},
-    {"ki.modifie.console", nullptr},
-    {"ki.interactive", nullptr},
-    {"ki.inventaire", nullptr},
+    {"ki.modifie.console", handle_modifie_console},
+    {"ki.interactive", handle_interactive},
+    {"ki.inventaire", handle_inventaire},
     {"ki.histoire.recit", handle_histoire_recit},
     {"ki.histoire.end", handle_histoire_end},
     {"ki.own.pet", nullptr},

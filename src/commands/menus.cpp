@@ -1,0 +1,101 @@
+#include "commands/menus.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/args.h"
+#include "core/input.h"
+#include "core/platform.h"
+#include "values/expression.h"
+
+namespace {
+
+// Only the first nine bytes of the answer count, as in a ten-byte buffer.
+constexpr std::size_t CHOICE_SIZE = 10;
+
+// Longest delay whose microseconds still fit a signed 32-bit count.
+constexpr int MAX_DELAI_MS = 2147483;
+
+const char* const MENU_OPTIONS[] = {
+    "║  [1] 🎮 Jouer                        ║",
+    "║  [2] ⚙️  Options                     ║",
+    "║  [3] 📊 Statistiques                 ║",
+    "║  [4] 🎨 Personnalisation             ║",
+    "║  [5] 💾 Sauvegarder                  ║",
+    "║  [6] 📚 Aide                         ║",
+    "║  [7] 🚪 Quitter                      ║",
+};
+
+const char* const MENU_ANSWERS[] = {
+    "🎮 Lancement du jeu...",
+    "⚙️ Menu des options ouvert",
+    "📊 Affichage des statistiques",
+    "🎨 Menu de personnalisation",
+    "💾 Sauvegarde en cours...",
+    "📚 Aide Kivo v6.0 affichée",
+    "🚪 Merci d'avoir utilisé Kivo!",
+};
+
+constexpr long OPTION_COUNT = sizeof MENU_ANSWERS / sizeof MENU_ANSWERS[0];
+
+}  // namespace
+
+void handle_interactive(char* line) {
+    char* title = argument_text(line, "ki.interactive");
+    if (title == nullptr) return;
+    strip_quotes_raw(title);
+
+    std::printf("📋 MENU INTERACTIF KIVO v6.0 📋\n");
+    std::printf("╔══════════════════════════════════════╗\n");
+    std::printf("║            %s            ║\n", title);
+    std::printf("╠══════════════════════════════════════╣\n");
+    for (const char* option : MENU_OPTIONS) std::printf("%s\n", option);
+    std::printf("╚══════════════════════════════════════╝\n");
+    std::printf("👆 Choisissez une option (1-7): ");
+    std::fflush(stdout);
+
+    // The whole answer line is consumed, so an overlong answer never leaks into the next statement.
+    std::string answer;
+    if (read_input_line(stdin, answer)) {
+        char choice[CHOICE_SIZE];
+        std::size_t kept = answer.size() < CHOICE_SIZE - 1 ? answer.size() : CHOICE_SIZE - 1;
+        std::memcpy(choice, answer.data(), kept);
+        choice[kept] = '\0';
+        long number = std::strtol(choice, nullptr, 10);
+        if (number >= 1 && number <= OPTION_COUNT) {
+            std::printf("%s\n", MENU_ANSWERS[number - 1]);
+        } else {
+            std::printf("❌ Option invalide\n");
+        }
+    }
+    std::printf("✅ Menu interactif terminé!\n");
+}
+
+void handle_modifie_console(char* line) {
+    char* message_original = argument_text(line, "ki.modifie.console");
+    if (message_original == nullptr) return;
+    char* delai_text = split_first_comma(message_original);
+    char* message_modifie = delai_text != nullptr ? split_first_comma(delai_text) : nullptr;
+    if (message_modifie == nullptr) {
+        kivo_error("ki.modifie.console nécessite trois arguments");
+        return;
+    }
+    strip_quotes_trimmed(message_original);
+    strip_quotes_trimmed(message_modifie);
+    int delai = numeric_argument(delai_text);
+    // A negative or huge delay would wait a wrapped-around time: refused before anything shows.
+    if (delai < 0 || delai > MAX_DELAI_MS) {
+        kivo_error("Délai invalide pour ki.modifie.console (de 0 à 2147483 millisecondes)");
+        return;
+    }
+
+    std::printf("💬 MODIFICATION CONSOLE KIVO v6.0 💬\n");
+    std::printf("%s", message_original);
+    std::fflush(stdout);
+    if (delai > 0) pause_microseconds(static_cast<std::uint64_t>(delai) * 1000u);
+    std::printf("\r\033[K%s\n", message_modifie);
+    std::printf("✅ Modification console terminée!\n");
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Terminal play: the seven-option menu and the in-place replacement of a line.
+
+// Draws the menu under the title, reads one answer line and prints the option chosen.
+void handle_interactive(char* line);
+
+// (first text, delay in ms, replacement): prints, waits, then rewrites the same line.
+void handle_modifie_console(char* line);

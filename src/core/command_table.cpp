@@ -4,6 +4,7 @@
 #include "commands/loops.h"
 #include "commands/math.h"
 #include "commands/music.h"
+#include "commands/tales.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
 #include "native/inline_c.h"
@@ -65,10 +66,10 @@ const Command command_table[] = {
     {"ki.simulation.monunivers", nullptr},
     {"ki.simulation.atomes", nullptr},
     {"ki.simulation.timetravel", nullptr},
-    {"ki.simulation.fairy", nullptr},
-    {"ki.simulation.vampire", nullptr},
-    {"ki.simulation.sirene", nullptr},
-    {"ki.simulation.monster", nullptr},
+    {"ki.simulation.fairy", handle_simulation_fairy},
+    {"ki.simulation.vampire", handle_simulation_vampire},
+    {"ki.simulation.sirene", handle_simulation_sirene},
+    {"ki.simulation.monster", handle_simulation_monster},
     {"ki.exercice.gest.pgi", nullptr},
     {"ki.exercice.gest.treso", nullptr},
     {"ki.exercice.math", nullptr},

@@ -1,0 +1,6 @@
+#pragma once
+// Tales and imagined-creation simulations: paced narration, some with a drawn ending.
+void handle_simulation_fairy(char* line);
+void handle_simulation_vampire(char* line);
+void handle_simulation_sirene(char* line);
+void handle_simulation_monster(char* line);

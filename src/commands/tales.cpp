@@ -1,19 +1,34 @@
 #include "commands/tales.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/args.h"
 #include "core/platform.h"
+#include "values/expression.h"
 
 namespace {
 
-// ---------------------------------------------------------------- tales
-
+// One narration line and the pause that follows it.
 struct Narration {
     const char* text;
     std::uint64_t pause;
 };
+
+void print_line(const char* text) {
+    std::printf("%s\n", text);
+}
+
+template <std::size_t N>
+void narrate(const Narration (&narration)[N]) {
+    for (const Narration& step : narration) {
+        print_line(step.text);
+        pause_microseconds(step.pause);
+    }
+}
+
+// ---------------------------------------------------------------- tales
 
 // A tale: its opening, four paced narration lines, three possible endings of two
 // lines each, and the line that closes every run.
@@ -114,19 +129,75 @@ const Tale monster_tale = {
 bool open_tale(char* line, const Tale& tale) {
     const char* argument = argument_text(line, tale.command);
     if (argument == nullptr) return false;
-    std::printf("%s\n", tale.title);
+    print_line(tale.title);
     std::printf(tale.label_format, argument);
-    for (const Narration& narration : tale.narration) {
-        std::printf("%s\n", narration.text);
-        pause_microseconds(narration.pause);
-    }
+    narrate(tale.narration);
     return true;
 }
 
 void close_tale(const Tale& tale, int ending) {
-    std::printf("%s\n%s\n", tale.endings[ending][0], tale.endings[ending][1]);
-    std::printf("%s\n", tale.closing);
+    print_line(tale.endings[ending][0]);
+    print_line(tale.endings[ending][1]);
+    print_line(tale.closing);
 }
+
+// ---------------------------------------------------------------- imagined creations
+
+const Narration robot_narration[] = {
+    {"🔧 Assemblage des composants...", 800000},
+    {"🧠 Installation de l'IA...", 600000},
+    {"⚡ Activation des systèmes...", 400000},
+};
+
+const Narration quantum_narration[] = {
+    {"🌌 Initialisation de l'univers quantique...", 1000000},
+    {"⚛️ Création des particules subatomiques...", 800000},
+    {"🔬 Observation des phénomènes quantiques...", 600000},
+};
+
+const char* const quantum_outcomes[3][2] = {
+    {"🌟 Superposition quantique détectée!", "📊 État: |0⟩ + |1⟩"},
+    {"🔗 Intrication quantique observée!", "📊 Particules liées instantanément"},
+    {"🌊 Dualité onde-particule manifeste!", "📊 Comportement ondulatoire confirmé"},
+};
+
+const Narration universe_narration[] = {
+    {"💫 Big Bang de votre univers...", 1200000},
+    {"⭐ Formation des premières étoiles...", 1000000},
+    {"🪐 Création des planètes...", 800000},
+    {"🌱 Apparition de la vie...", 600000},
+};
+
+const char* const universe_report[] = {
+    "🎉 Votre univers est né!",
+    "📊 Statistiques:",
+    "   - 1 000 000 étoiles",
+    "   - 500 000 planètes",
+    "   - 42 civilisations",
+    "🌟 Univers stable et en expansion!",
+};
+
+constexpr int MIN_TRIP_YEARS = 1;
+constexpr int MAX_TRIP_YEARS = 15;
+
+const Narration trip_narration[] = {
+    {"🔧 Calibrage de la machine temporelle...", 800000},
+    {"⚡ Activation du flux temporel...", 600000},
+    {"🌀 Traversée du continuum espace-temps...", 1000000},
+};
+
+// Arrivals by trip length: the first whose last year is not below the trip applies.
+struct Arrival {
+    int last_year;
+    const char* heading_format;  // takes the years
+    const char* lines[2];
+};
+
+const Arrival arrivals[] = {
+    {5, "🎯 ARRIVÉE DANS LE PASSÉ (%d ans):\n", {"📱 Les smartphones n'existaient pas encore!", "🎵 La musique était différente..."}},
+    {10, "🎯 ARRIVÉE DANS LE PASSÉ (%d ans):\n", {"💻 Internet était plus lent!", "🎮 Les jeux vidéo étaient différents!"}},
+    {MAX_TRIP_YEARS, "🎯 ARRIVÉE DANS LE FUTUR (%d ans):\n", {"🚗 Les voitures volent!", "🤖 Les robots sont partout!"}},
+};
 
 }  // namespace
 
@@ -156,4 +227,60 @@ void handle_simulation_monster(char* line) {
     reseed_random();
     const int monster_action = draw_random() % 3;
     close_tale(monster_tale, monster_action);
+}
+
+void handle_simulation_monrobot(char* line) {
+    const char* argument = argument_text(line, "ki.simulation.monrobot");
+    if (argument == nullptr) return;
+    print_line("🤖 SIMULATION ROBOT PERSONNALISÉ KIVO 🤖");
+    std::printf("Paramètres: %s\n", argument);
+    narrate(robot_narration);
+    print_line("✅ Robot créé avec succès!");
+    print_line("🗣️ Robot: 'Bonjour! Je suis votre robot personnalisé Kivo!'");
+    print_line("🤝 Votre robot est prêt à interagir!");
+}
+
+void handle_simulation_quantique(char* line) {
+    const char* argument = argument_text(line, "ki.simulation.quantique");
+    if (argument == nullptr) return;
+    print_line("⚛️ SIMULATION UNIVERS QUANTIQUE KIVO ⚛️");
+    std::printf("Paramètres: %s\n", argument);
+    narrate(quantum_narration);
+    reseed_random();
+    const int scenario = draw_random() % 3;
+    print_line(quantum_outcomes[scenario][0]);
+    print_line(quantum_outcomes[scenario][1]);
+    print_line("🎯 Simulation quantique terminée!");
+}
+
+void handle_simulation_monunivers(char* line) {
+    const char* argument = argument_text(line, "ki.simulation.monunivers");
+    if (argument == nullptr) return;
+    print_line("🌍 CRÉATION UNIVERS PERSONNALISÉ KIVO 🌍");
+    std::printf("Spécifications: %s\n", argument);
+    narrate(universe_narration);
+    for (const char* text : universe_report) print_line(text);
+}
+
+void handle_simulation_timetravel(char* line) {
+    char* argument = argument_text(line, "ki.simulation.timetravel");
+    if (argument == nullptr) return;
+    trim(argument);
+    // "true" counts one year, as every numeric argument does.
+    const int years = numeric_argument(argument);
+    if (years < MIN_TRIP_YEARS || years > MAX_TRIP_YEARS) {
+        kivo_error("Voyage temporel limité entre 1 et 15 ans");
+        return;
+    }
+    print_line("⏰ MACHINE TEMPORELLE KIVO ⏰");
+    std::printf("Voyage de %d années\n", years);
+    narrate(trip_narration);
+    for (const Arrival& arrival : arrivals) {
+        if (years > arrival.last_year) continue;
+        std::printf(arrival.heading_format, years);
+        print_line(arrival.lines[0]);
+        print_line(arrival.lines[1]);
+        break;
+    }
+    print_line("✅ Voyage temporel terminé! Retour au présent...");
 }

@@ -4,3 +4,7 @@ void handle_simulation_fairy(char* line);
 void handle_simulation_vampire(char* line);
 void handle_simulation_sirene(char* line);
 void handle_simulation_monster(char* line);
+void handle_simulation_monrobot(char* line);
+void handle_simulation_quantique(char* line);
+void handle_simulation_monunivers(char* line);
+void handle_simulation_timetravel(char* line);

@@ -8,6 +8,7 @@
 #include "commands/menus.h"
 #include "commands/music.h"
 #include "commands/story.h"
+#include "commands/tales.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
 #include "native/inline_c.h"
@@ -64,15 +65,15 @@ const Command command_table[] = {
     {"ki.simulation.iawork", nullptr},
     {"ki.simulation.ia", nullptr},
     {"ki.simulation.conscient", nullptr},
-    {"ki.simulation.monrobot", nullptr},
-    {"ki.simulation.quantique", nullptr},
-    {"ki.simulation.monunivers", nullptr},
+    {"ki.simulation.monrobot", handle_simulation_monrobot},
+    {"ki.simulation.quantique", handle_simulation_quantique},
+    {"ki.simulation.monunivers", handle_simulation_monunivers},
     {"ki.simulation.atomes", nullptr},
-    {"ki.simulation.timetravel", nullptr},
-    {"ki.simulation.fairy", nullptr},
-    {"ki.simulation.vampire", nullptr},
-    {"ki.simulation.sirene", nullptr},
-    {"ki.simulation.monster", nullptr},
+    {"ki.simulation.timetravel", handle_simulation_timetravel},
+    {"ki.simulation.fairy", handle_simulation_fairy},
+    {"ki.simulation.vampire", handle_simulation_vampire},
+    {"ki.simulation.sirene", handle_simulation_sirene},
+    {"ki.simulation.monster", handle_simulation_monster},
     {"ki.exercice.gest.pgi", handle_exercice_gest_pgi},
     {"ki.exercice.gest.treso", handle_exercice_gest_treso},
     {"ki.exercice.math", handle_exercice_math},

@@ -1,6 +1,7 @@
 #include "core/command_table.h"
 
 #include "commands/databases.h"
+#include "commands/games.h"
 #include "commands/loops.h"
 #include "commands/math.h"
 #include "commands/music.h"
@@ -40,8 +41,8 @@ const Command command_table[] = {
     {"ki.draw", nullptr},
     {"ki.jolie.txt", nullptr},
     {"ki.color.console", handle_color_console},
-    {"ki.nombre.random", nullptr},
-    {"ki.random.txt", nullptr},
+    {"ki.nombre.random", handle_nombre_random},
+    {"ki.random.txt", handle_random_txt},
     {"ki.quizz", nullptr},
     {"ki.dice", nullptr},
     {"ki.puissance4", nullptr},

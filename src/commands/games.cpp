@@ -91,3 +91,101 @@ void handle_random_txt(char* line) {
     int random_index = draw_random() % count;
     std::printf("Texte aléatoire: %s\n", texts[random_index]);
 }
+
+void handle_quizz(char* line) {
+    char* args = argument_text(line, "ki.quizz");
+    if (args == nullptr) return;
+    char* answer = split_first_comma(args);
+    if (answer == nullptr) {
+        kivo_error("ki.quizz nécessite deux arguments: question et réponse");
+        return;
+    }
+    char* question = strip_quotes_trimmed(args);
+    strip_quotes_trimmed(answer);
+    std::printf("🎯 QUIZ KIVO 🎯\n");
+    std::printf("Question: %s\n", question);
+    std::printf("Votre réponse: ");
+    // The typed line is compared whole: a long line is one answer, never a prefix
+    // that matches while its tail spills into the next read.
+    std::string user_answer;
+    if (!read_answer(user_answer)) return;
+    if (user_answer == answer) {
+        std::printf("🎉 Correct! Bonne réponse!\n");
+    } else {
+        std::printf("❌ Incorrect! La bonne réponse était: %s\n", answer);
+    }
+}
+
+void handle_dice(char* line) {
+    char* args = argument_text(line, "ki.dice");
+    if (args == nullptr) return;
+    trim(args);
+    int faces = 6;
+    if (std::strcmp(args, "true") != 0) {
+        faces = numeric_argument(args);
+        if (faces < 2) faces = 6;
+    }
+    std::printf("🎲 JEU DE DÉS KIVO 🎲\n");
+    std::printf("Lancement du dé à %d faces...\n", faces);
+    reseed_random();
+    int result = draw_random() % faces + 1;
+    std::printf("🎯 Résultat: %d\n", result);
+    if (result == faces) {
+        std::printf("🌟 Félicitations! Vous avez obtenu le maximum!\n");
+    } else if (result == 1) {
+        std::printf("😅 Oops! Le minimum...\n");
+    } else {
+        std::printf("✨ Bon lancer!\n");
+    }
+}
+
+void handle_rock_leaf(char*) {
+    static const char* const choices[] = {"", "Pierre 🪨", "Feuille 📄", "Ciseau ✂️"};
+    std::printf("🪨📄✂️ PIERRE-FEUILLE-CISEAU KIVO ✂️📄🪨\n");
+    std::printf("Choisissez: 1=Pierre, 2=Feuille, 3=Ciseau\n");
+    std::printf("Votre choix: ");
+    std::string choice;
+    if (!read_answer(choice)) return;
+    int player = typed_number(choice.c_str());
+    // A number outside the table plays like a non-number: no name, and a loss.
+    if (player < 0 || player > 3) player = 0;
+    reseed_random();
+    int kivo_choice = draw_random() % 3 + 1;
+    std::printf("Vous: %s\n", choices[player]);
+    std::printf("Kivo: %s\n", choices[kivo_choice]);
+    if (kivo_choice == player) {
+        std::printf("🤝 Égalité!\n");
+    } else if ((player == 1 && kivo_choice == 3) || (player == 2 && kivo_choice == 1) ||
+               (player == 3 && kivo_choice == 2)) {
+        std::printf("🎉 Vous gagnez!\n");
+    } else {
+        std::printf("🤖 Kivo gagne!\n");
+    }
+}
+
+void handle_devine_number(char* line) {
+    constexpr int tries = 7;
+    if (argument_text(line, "ki.devine.number") == nullptr) return;
+    std::printf("🔢 DEVINE LE NOMBRE KIVO 🔢\n");
+    reseed_random();
+    int number = draw_random() % 100 + 1;
+    std::printf("J'ai choisi un nombre entre 1 et 100!\n");
+    std::printf("Vous avez %d essais. Bonne chance!\n", tries);
+    for (int i = 1; i <= tries; ++i) {
+        std::printf("Essai %d/%d: ", i, tries);
+        std::string guess_str;
+        // At the end of input the try is spent and the next prompt follows on the same line.
+        if (!read_answer(guess_str)) continue;
+        int guess = typed_number(guess_str.c_str());
+        if (guess == number) {
+            std::printf("🎉 Bravo! Vous avez trouvé le nombre %d!\n", number);
+            return;
+        }
+        if (guess < number) {
+            std::printf("📈 Plus grand!\n");
+        } else {
+            std::printf("📉 Plus petit!\n");
+        }
+    }
+    std::printf("💀 Perdu! Le nombre était %d\n", number);
+}

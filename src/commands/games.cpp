@@ -16,6 +16,9 @@ namespace {
 
 constexpr int RANDOM_TEXT_SLOTS = 10;
 constexpr std::size_t RANDOM_TEXT_SIZE = 500;
+constexpr std::size_t PENDU_WORD_SIZE = 500;
+// Past this the grid no longer fits a terminal and a huge size would print for hours.
+constexpr int MEMORY_MAX_SIZE = 100;
 
 // Reads one answer line; the prompt must be visible before the wait.
 bool read_answer(std::string& answer) {
@@ -188,4 +191,112 @@ void handle_devine_number(char* line) {
         }
     }
     std::printf("💀 Perdu! Le nombre était %d\n", number);
+}
+
+void handle_puissance4(char*) {
+    constexpr int rows = 6;
+    constexpr int columns = 7;
+    char grid[rows][columns];
+    std::memset(grid, '.', sizeof grid);
+    std::printf("🔴🟡 PUISSANCE 4 KIVO 🟡🔴\n");
+    std::printf("Créez votre propre jeu de Puissance 4!\n");
+    std::printf("Grille 7x6 initialisée:\n");
+    std::printf("|1|2|3|4|5|6|7|\n");
+    for (int r = 0; r < rows; ++r) {
+        std::printf("|");
+        for (int c = 0; c < columns; ++c) std::printf("%c|", grid[r][c]);
+        std::printf("\n");
+    }
+    std::printf("🎮 Votre jeu de Puissance 4 est prêt!\n");
+    std::printf("Ajoutez votre logique de jeu avec les autres fonctions Kivo!\n");
+}
+
+void handle_pendu(char* line) {
+    char* args = argument_text(line, "ki.pendu");
+    if (args == nullptr) return;
+    strip_quotes_trimmed(args);
+    if (!fits_field(args, PENDU_WORD_SIZE)) {
+        kivo_error("Mot trop long pour ki.pendu (499 caractères au plus)");
+        return;
+    }
+    char word[PENDU_WORD_SIZE];
+    copy_field(word, sizeof word, args);
+    std::printf("🎪 JEU DU PENDU KIVO 🎪\n");
+    std::printf("Mot à deviner: ");
+    // One mark per byte: a two-byte letter such as é shows two.
+    for (std::size_t k = 0, length = std::strlen(word); k < length; ++k) std::printf("_ ");
+    std::printf("\n");
+    std::printf("💀 Essais restants: 6\n");
+    std::printf("🎯 Devinez le mot: %s\n", word);
+    std::printf("🎮 Votre jeu du pendu est prêt!\n");
+}
+
+void handle_worldgame(char* line) {
+    char* args = argument_text(line, "ki.worldgame");
+    if (args == nullptr) return;
+    std::printf("🧩 JEU DE MOTS RÉFLÉCHIS KIVO 🧩\n");
+    std::printf("Créez votre propre jeu de mots!\n");
+    std::printf("Mots disponibles: %s\n", args);
+    std::printf("🎮 Votre jeu de mots est prêt!\n");
+}
+
+void handle_snake(char*) {
+    constexpr int rows = 10;
+    constexpr int columns = 20;
+    std::printf("🐍 SNAKE KIVO 🐍\n");
+    std::printf("Créez votre propre jeu Snake!\n");
+    std::printf("Grille 20x10:\n");
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            char cell = ' ';
+            if (r == 0 || r == rows - 1 || c == 0 || c == columns - 1) {
+                cell = '#';
+            } else if (r == 5 && c == 10) {
+                cell = 'O';
+            } else if (r == 5 && c == 9) {
+                cell = 'o';
+            } else if (r == 3 && c == 15) {
+                cell = '*';
+            }
+            std::putchar(cell);
+        }
+        std::printf("\n");
+    }
+    std::printf("🎮 Votre jeu Snake est prêt!\n");
+    std::printf("O = Tête, o = Corps, * = Nourriture, # = Mur\n");
+}
+
+void handle_tictac(char*) {
+    std::printf("❌⭕ TIC TAC TOE KIVO ⭕❌\n");
+    std::printf("Grille 3x3:\n");
+    std::printf(" 1 | 2 | 3 \n");
+    std::printf("-----------\n");
+    std::printf(" 4 | 5 | 6 \n");
+    std::printf("-----------\n");
+    std::printf(" 7 | 8 | 9 \n");
+    std::printf("🎮 Votre jeu Tic Tac Toe est prêt!\n");
+    std::printf("Utilisez les numéros 1-9 pour jouer!\n");
+}
+
+void handle_memory(char* line) {
+    char* args = argument_text(line, "ki.memory");
+    if (args == nullptr) return;
+    trim(args);
+    int size = 4;
+    if (std::strcmp(args, "true") != 0) {
+        size = numeric_argument(args);
+        if (size < 2) size = 4;
+    }
+    if (size > MEMORY_MAX_SIZE) {
+        kivo_error("Grille trop grande pour ki.memory (100 au plus)");
+        return;
+    }
+    std::printf("🧠 JEU DE MEMORY KIVO 🧠\n");
+    std::printf("Grille %dx%d:\n", size, size);
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) std::printf("? ");
+        std::printf("\n");
+    }
+    std::printf("🎮 Votre jeu Memory est prêt!\n");
+    std::printf("Trouvez les paires cachées!\n");
 }

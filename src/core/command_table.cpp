@@ -2,6 +2,7 @@
 
 #include "commands/creators.h"
 #include "commands/databases.h"
+#include "commands/games.h"
 #include "commands/inventory.h"
 #include "commands/loops.h"
 #include "commands/math.h"
@@ -45,18 +46,18 @@ const Command command_table[] = {
     {"ki.draw", nullptr},
     {"ki.jolie.txt", nullptr},
     {"ki.color.console", handle_color_console},
-    {"ki.nombre.random", nullptr},
-    {"ki.random.txt", nullptr},
-    {"ki.quizz", nullptr},
-    {"ki.dice", nullptr},
-    {"ki.puissance4", nullptr},
-    {"ki.pendu", nullptr},
-    {"ki.worldgame", nullptr},
-    {"ki.rock.leaf", nullptr},
-    {"ki.devine.number", nullptr},
-    {"ki.snake", nullptr},
-    {"ki.tictac", nullptr},
-    {"ki.memory", nullptr},
+    {"ki.nombre.random", handle_nombre_random},
+    {"ki.random.txt", handle_random_txt},
+    {"ki.quizz", handle_quizz},
+    {"ki.dice", handle_dice},
+    {"ki.puissance4", handle_puissance4},
+    {"ki.pendu", handle_pendu},
+    {"ki.worldgame", handle_worldgame},
+    {"ki.rock.leaf", handle_rock_leaf},
+    {"ki.devine.number", handle_devine_number},
+    {"ki.snake", handle_snake},
+    {"ki.tictac", handle_tictac},
+    {"ki.memory", handle_memory},
     {"ki.simulation.bac", nullptr},
     {"ki.simulation.combat", nullptr},
     {"ki.simulation.sciences", nullptr},

@@ -1,0 +1,302 @@
+#include "commands/games.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "core/input.h"
+#include "core/platform.h"
+#include "values/expression.h"
+
+namespace {
+
+constexpr int RANDOM_TEXT_SLOTS = 10;
+constexpr std::size_t RANDOM_TEXT_SIZE = 500;
+constexpr std::size_t PENDU_WORD_SIZE = 500;
+// Past this the grid no longer fits a terminal and a huge size would print for hours.
+constexpr int MEMORY_MAX_SIZE = 100;
+
+// Reads one answer line; the prompt must be visible before the wait.
+bool read_answer(std::string& answer) {
+    std::fflush(stdout);
+    return read_input_line(stdin, answer);
+}
+
+}  // namespace
+
+int typed_number(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulate in 64 bits and stop growing past the int range, so no digit count overflows.
+    std::int64_t magnitude = 0;
+    const std::int64_t limit = static_cast<std::int64_t>(INT_MAX) + 1;
+    while (*p >= '0' && *p <= '9') {
+        if (magnitude <= limit) magnitude = magnitude * 10 + (*p - '0');
+        ++p;
+    }
+    if (magnitude > limit) magnitude = limit;
+    std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+void handle_nombre_random(char* line) {
+    char* args = argument_text(line, "ki.nombre.random");
+    if (args == nullptr) return;
+    char* max_text = split_first_comma(args);
+    if (max_text == nullptr) {
+        kivo_error("ki.nombre.random nécessite deux arguments: min et max");
+        return;
+    }
+    int min = numeric_argument(args);
+    int max = numeric_argument(max_text);
+    if (min >= max) {
+        kivo_error("Le minimum doit être inférieur au maximum");
+        return;
+    }
+    // The span of two far-apart bounds exceeds int, so the whole draw is done in 64 bits.
+    std::int64_t span = static_cast<std::int64_t>(max) - min + 1;
+    reseed_random();
+    std::int64_t random_num = min + draw_random() % span;
+    std::printf("Nombre aléatoire: %d\n", static_cast<int>(random_num));
+}
+
+void handle_random_txt(char* line) {
+    char* args = argument_text(line, "ki.random.txt");
+    if (args == nullptr) return;
+    std::vector<char*> pieces = comma_list(args);
+    if (pieces.empty()) {
+        kivo_error("Aucun texte fourni pour ki.random.txt");
+        return;
+    }
+    char texts[RANDOM_TEXT_SLOTS][RANDOM_TEXT_SIZE];
+    int count = 0;
+    for (char* piece : pieces) {
+        if (count == RANDOM_TEXT_SLOTS) break;
+        strip_quotes_trimmed(piece);
+        if (!fits_field(piece, RANDOM_TEXT_SIZE)) {
+            kivo_error("Texte trop long pour ki.random.txt (499 caractères au plus)");
+            return;
+        }
+        copy_field(texts[count], RANDOM_TEXT_SIZE, piece);
+        ++count;
+    }
+    reseed_random();
+    int random_index = draw_random() % count;
+    std::printf("Texte aléatoire: %s\n", texts[random_index]);
+}
+
+void handle_quizz(char* line) {
+    char* args = argument_text(line, "ki.quizz");
+    if (args == nullptr) return;
+    char* answer = split_first_comma(args);
+    if (answer == nullptr) {
+        kivo_error("ki.quizz nécessite deux arguments: question et réponse");
+        return;
+    }
+    char* question = strip_quotes_trimmed(args);
+    strip_quotes_trimmed(answer);
+    std::printf("🎯 QUIZ KIVO 🎯\n");
+    std::printf("Question: %s\n", question);
+    std::printf("Votre réponse: ");
+    // The typed line is compared whole: a long line is one answer, never a prefix
+    // that matches while its tail spills into the next read.
+    std::string user_answer;
+    if (!read_answer(user_answer)) return;
+    if (user_answer == answer) {
+        std::printf("🎉 Correct! Bonne réponse!\n");
+    } else {
+        std::printf("❌ Incorrect! La bonne réponse était: %s\n", answer);
+    }
+}
+
+void handle_dice(char* line) {
+    char* args = argument_text(line, "ki.dice");
+    if (args == nullptr) return;
+    trim(args);
+    int faces = 6;
+    if (std::strcmp(args, "true") != 0) {
+        faces = numeric_argument(args);
+        if (faces < 2) faces = 6;
+    }
+    std::printf("🎲 JEU DE DÉS KIVO 🎲\n");
+    std::printf("Lancement du dé à %d faces...\n", faces);
+    reseed_random();
+    int result = draw_random() % faces + 1;
+    std::printf("🎯 Résultat: %d\n", result);
+    if (result == faces) {
+        std::printf("🌟 Félicitations! Vous avez obtenu le maximum!\n");
+    } else if (result == 1) {
+        std::printf("😅 Oops! Le minimum...\n");
+    } else {
+        std::printf("✨ Bon lancer!\n");
+    }
+}
+
+void handle_rock_leaf(char*) {
+    static const char* const choices[] = {"", "Pierre 🪨", "Feuille 📄", "Ciseau ✂️"};
+    std::printf("🪨📄✂️ PIERRE-FEUILLE-CISEAU KIVO ✂️📄🪨\n");
+    std::printf("Choisissez: 1=Pierre, 2=Feuille, 3=Ciseau\n");
+    std::printf("Votre choix: ");
+    std::string choice;
+    if (!read_answer(choice)) return;
+    int player = typed_number(choice.c_str());
+    // A number outside the table plays like a non-number: no name, and a loss.
+    if (player < 0 || player > 3) player = 0;
+    reseed_random();
+    int kivo_choice = draw_random() % 3 + 1;
+    std::printf("Vous: %s\n", choices[player]);
+    std::printf("Kivo: %s\n", choices[kivo_choice]);
+    if (kivo_choice == player) {
+        std::printf("🤝 Égalité!\n");
+    } else if ((player == 1 && kivo_choice == 3) || (player == 2 && kivo_choice == 1) ||
+               (player == 3 && kivo_choice == 2)) {
+        std::printf("🎉 Vous gagnez!\n");
+    } else {
+        std::printf("🤖 Kivo gagne!\n");
+    }
+}
+
+void handle_devine_number(char* line) {
+    constexpr int tries = 7;
+    if (argument_text(line, "ki.devine.number") == nullptr) return;
+    std::printf("🔢 DEVINE LE NOMBRE KIVO 🔢\n");
+    reseed_random();
+    int number = draw_random() % 100 + 1;
+    std::printf("J'ai choisi un nombre entre 1 et 100!\n");
+    std::printf("Vous avez %d essais. Bonne chance!\n", tries);
+    for (int i = 1; i <= tries; ++i) {
+        std::printf("Essai %d/%d: ", i, tries);
+        std::string guess_str;
+        // At the end of input the try is spent and the next prompt follows on the same line.
+        if (!read_answer(guess_str)) continue;
+        int guess = typed_number(guess_str.c_str());
+        if (guess == number) {
+            std::printf("🎉 Bravo! Vous avez trouvé le nombre %d!\n", number);
+            return;
+        }
+        if (guess < number) {
+            std::printf("📈 Plus grand!\n");
+        } else {
+            std::printf("📉 Plus petit!\n");
+        }
+    }
+    std::printf("💀 Perdu! Le nombre était %d\n", number);
+}
+
+void handle_puissance4(char*) {
+    constexpr int rows = 6;
+    constexpr int columns = 7;
+    char grid[rows][columns];
+    std::memset(grid, '.', sizeof grid);
+    std::printf("🔴🟡 PUISSANCE 4 KIVO 🟡🔴\n");
+    std::printf("Créez votre propre jeu de Puissance 4!\n");
+    std::printf("Grille 7x6 initialisée:\n");
+    std::printf("|1|2|3|4|5|6|7|\n");
+    for (int r = 0; r < rows; ++r) {
+        std::printf("|");
+        for (int c = 0; c < columns; ++c) std::printf("%c|", grid[r][c]);
+        std::printf("\n");
+    }
+    std::printf("🎮 Votre jeu de Puissance 4 est prêt!\n");
+    std::printf("Ajoutez votre logique de jeu avec les autres fonctions Kivo!\n");
+}
+
+void handle_pendu(char* line) {
+    char* args = argument_text(line, "ki.pendu");
+    if (args == nullptr) return;
+    strip_quotes_trimmed(args);
+    if (!fits_field(args, PENDU_WORD_SIZE)) {
+        kivo_error("Mot trop long pour ki.pendu (499 caractères au plus)");
+        return;
+    }
+    char word[PENDU_WORD_SIZE];
+    copy_field(word, sizeof word, args);
+    std::printf("🎪 JEU DU PENDU KIVO 🎪\n");
+    std::printf("Mot à deviner: ");
+    // One mark per byte: a two-byte letter such as é shows two.
+    for (std::size_t k = 0, length = std::strlen(word); k < length; ++k) std::printf("_ ");
+    std::printf("\n");
+    std::printf("💀 Essais restants: 6\n");
+    std::printf("🎯 Devinez le mot: %s\n", word);
+    std::printf("🎮 Votre jeu du pendu est prêt!\n");
+}
+
+void handle_worldgame(char* line) {
+    char* args = argument_text(line, "ki.worldgame");
+    if (args == nullptr) return;
+    std::printf("🧩 JEU DE MOTS RÉFLÉCHIS KIVO 🧩\n");
+    std::printf("Créez votre propre jeu de mots!\n");
+    std::printf("Mots disponibles: %s\n", args);
+    std::printf("🎮 Votre jeu de mots est prêt!\n");
+}
+
+void handle_snake(char*) {
+    constexpr int rows = 10;
+    constexpr int columns = 20;
+    std::printf("🐍 SNAKE KIVO 🐍\n");
+    std::printf("Créez votre propre jeu Snake!\n");
+    std::printf("Grille 20x10:\n");
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            char cell = ' ';
+            if (r == 0 || r == rows - 1 || c == 0 || c == columns - 1) {
+                cell = '#';
+            } else if (r == 5 && c == 10) {
+                cell = 'O';
+            } else if (r == 5 && c == 9) {
+                cell = 'o';
+            } else if (r == 3 && c == 15) {
+                cell = '*';
+            }
+            std::putchar(cell);
+        }
+        std::printf("\n");
+    }
+    std::printf("🎮 Votre jeu Snake est prêt!\n");
+    std::printf("O = Tête, o = Corps, * = Nourriture, # = Mur\n");
+}
+
+void handle_tictac(char*) {
+    std::printf("❌⭕ TIC TAC TOE KIVO ⭕❌\n");
+    std::printf("Grille 3x3:\n");
+    std::printf(" 1 | 2 | 3 \n");
+    std::printf("-----------\n");
+    std::printf(" 4 | 5 | 6 \n");
+    std::printf("-----------\n");
+    std::printf(" 7 | 8 | 9 \n");
+    std::printf("🎮 Votre jeu Tic Tac Toe est prêt!\n");
+    std::printf("Utilisez les numéros 1-9 pour jouer!\n");
+}
+
+void handle_memory(char* line) {
+    char* args = argument_text(line, "ki.memory");
+    if (args == nullptr) return;
+    trim(args);
+    int size = 4;
+    if (std::strcmp(args, "true") != 0) {
+        size = numeric_argument(args);
+        if (size < 2) size = 4;
+    }
+    if (size > MEMORY_MAX_SIZE) {
+        kivo_error("Grille trop grande pour ki.memory (100 au plus)");
+        return;
+    }
+    std::printf("🧠 JEU DE MEMORY KIVO 🧠\n");
+    std::printf("Grille %dx%d:\n", size, size);
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) std::printf("? ");
+        std::printf("\n");
+    }
+    std::printf("🎮 Votre jeu Memory est prêt!\n");
+    std::printf("Trouvez les paires cachées!\n");
+}

@@ -1,5 +1,6 @@
 #include "core/command_table.h"
 
+#include "commands/creative.h"
 #include "commands/databases.h"
 #include "commands/loops.h"
 #include "commands/math.h"
@@ -37,8 +38,8 @@ const Command command_table[] = {
     {"ki.variable", handle_variable},
     {"ki.input", handle_input},
     {"ki.delai", handle_delai},
-    {"ki.draw", nullptr},
-    {"ki.jolie.txt", nullptr},
+    {"ki.draw", handle_draw},
+    {"ki.jolie.txt", handle_jolie_txt},
     {"ki.color.console", handle_color_console},
     {"ki.nombre.random", nullptr},
     {"ki.random.txt", nullptr},
@@ -79,7 +80,7 @@ const Command command_table[] = {
     {"ki.for", handle_for_loop},
     {"ki.while", handle_while_loop},
     {"ki.loop", handle_loop},
-    {"ki.palette", nullptr},
+    {"ki.palette", handle_palette},
     {"ki.owngame", nullptr},
     {"ki.modifie.console", nullptr},
     {"ki.interactive", nullptr},

@@ -11,6 +11,8 @@
 
 namespace {
 
+// ---------------------------------------------------------------- drawings
+
 template <std::size_t N>
 void print_lines(const char* const (&lines)[N]) {
     for (const char* text : lines) std::printf("%s\n", text);
@@ -122,7 +124,6 @@ const char* const palette_dragon[] = {
     "    > ^ <",
     "   /_____\\",
 };
-
 
 struct NamedDrawing {
     const char* name;
@@ -260,7 +261,7 @@ void handle_palette(char* line) {
     }
     if (found != nullptr) {
         for (std::size_t i = 0; i < found->line_count; ++i) std::printf("%s\n", found->lines[i]);
-        std::printf(found->closing, couleur);
+        std::printf(found->closing, couleur);  // a constant format of the table above
     } else {
         std::printf("✨ Dessin personnalisé '%s' en %s\n", dessin, couleur);
         std::printf("🎨 [Votre imagination prend forme!]\n");

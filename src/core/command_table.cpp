@@ -1,5 +1,6 @@
 #include "core/command_table.h"
 
+#include "commands/creative.h"
 #include "commands/creators.h"
 #include "commands/databases.h"
 #include "commands/games.h"
@@ -43,8 +44,8 @@ const Command command_table[] = {
     {"ki.variable", handle_variable},
     {"ki.input", handle_input},
     {"ki.delai", handle_delai},
-    {"ki.draw", nullptr},
-    {"ki.jolie.txt", nullptr},
+    {"ki.draw", handle_draw},
+    {"ki.jolie.txt", handle_jolie_txt},
     {"ki.color.console", handle_color_console},
     {"ki.nombre.random", handle_nombre_random},
     {"ki.random.txt", handle_random_txt},
@@ -85,17 +86,17 @@ const Command command_table[] = {
     {"ki.for", handle_for_loop},
     {"ki.while", handle_while_loop},
     {"ki.loop", handle_loop},
-    {"ki.palette", nullptr},
+    {"ki.palette", handle_palette},
     {"ki.owngame", handle_owngame},
     {"ki.modifie.console", handle_modifie_console},
     {"ki.interactive", handle_interactive},
     {"ki.inventaire", handle_inventaire},
     {"ki.histoire.recit", handle_histoire_recit},
     {"ki.histoire.end", handle_histoire_end},
-    {"ki.own.pet", nullptr},
-    {"ki.own.titan", nullptr},
-    {"ki.nombre.pet", nullptr},
-    {"ki.nombre.titan", nullptr},
+    {"ki.own.pet", handle_own_pet},
+    {"ki.own.titan", handle_own_titan},
+    {"ki.nombre.pet", handle_nombre_pet},
+    {"ki.nombre.titan", handle_nombre_titan},
     {"ki.fonction", handle_fonction},
     {"ki.lire.module", handle_lire_module},
     {"ki.package.charge", handle_package_charge},

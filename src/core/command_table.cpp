@@ -4,6 +4,7 @@
 #include "commands/loops.h"
 #include "commands/math.h"
 #include "commands/music.h"
+#include "commands/simulations.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
 #include "native/inline_c.h"
@@ -63,7 +64,7 @@ const Command command_table[] = {
     {"ki.simulation.monrobot", nullptr},
     {"ki.simulation.quantique", nullptr},
     {"ki.simulation.monunivers", nullptr},
-    {"ki.simulation.atomes", nullptr},
+    {"ki.simulation.atomes", handle_simulation_atomes},
     {"ki.simulation.timetravel", nullptr},
     {"ki.simulation.fairy", nullptr},
     {"ki.simulation.vampire", nullptr},

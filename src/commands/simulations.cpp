@@ -1,5 +1,6 @@
 #include "commands/simulations.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 

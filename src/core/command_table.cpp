@@ -9,6 +9,7 @@
 #include "commands/math.h"
 #include "commands/menus.h"
 #include "commands/music.h"
+#include "commands/simulations.h"
 #include "commands/story.h"
 #include "commands/tales.h"
 #include "functions/functions.h"
@@ -59,18 +60,18 @@ const Command command_table[] = {
     {"ki.snake", handle_snake},
     {"ki.tictac", handle_tictac},
     {"ki.memory", handle_memory},
-    {"ki.simulation.bac", nullptr},
-    {"ki.simulation.combat", nullptr},
-    {"ki.simulation.sciences", nullptr},
-    {"ki.simulation.clone", nullptr},
-    {"ki.simulation.tech", nullptr},
-    {"ki.simulation.iawork", nullptr},
-    {"ki.simulation.ia", nullptr},
-    {"ki.simulation.conscient", nullptr},
+    {"ki.simulation.bac", handle_simulation_bac},
+    {"ki.simulation.combat", handle_simulation_combat},
+    {"ki.simulation.sciences", handle_simulation_sciences},
+    {"ki.simulation.clone", handle_simulation_clone},
+    {"ki.simulation.tech", handle_simulation_tech},
+    {"ki.simulation.iawork", handle_simulation_iawork},
+    {"ki.simulation.ia", handle_simulation_ia},
+    {"ki.simulation.conscient", handle_simulation_conscient},
     {"ki.simulation.monrobot", handle_simulation_monrobot},
     {"ki.simulation.quantique", handle_simulation_quantique},
     {"ki.simulation.monunivers", handle_simulation_monunivers},
-    {"ki.simulation.atomes", nullptr},
+    {"ki.simulation.atomes", handle_simulation_atomes},
     {"ki.simulation.timetravel", handle_simulation_timetravel},
     {"ki.simulation.fairy", handle_simulation_fairy},
     {"ki.simulation.vampire", handle_simulation_vampire},

@@ -1,0 +1,334 @@
+#include "commands/simulations.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/args.h"
+#include "core/platform.h"
+
+namespace {
+
+struct Narration {
+    const char* text;
+    std::uint64_t pause;
+};
+
+void print_line(const char* text) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+}
+
+template <std::size_t N>
+void narrate(const Narration (&steps)[N]) {
+    for (const Narration& step : steps) {
+        print_line(step.text);
+        pause_microseconds(step.pause);
+    }
+}
+
+int draw_mod(int n) {
+    return draw_random() % n;
+}
+
+// Only A to Z fold, whatever the locale: accented letters must match byte for byte.
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(const char* a, const char* b) {
+    while (*a != '\0' && ascii_lower(*a) == ascii_lower(*b)) {
+        ++a;
+        ++b;
+    }
+    return *a == '\0' && *b == '\0';
+}
+
+constexpr int SHELL_CAPACITIES[4] = {2, 8, 18, 32};
+constexpr int LISTED_ELEMENTS = 10;
+
+}  // namespace
+
+const Element elements[ELEMENT_COUNT] = {
+    {"Hydrogene", "H", 1, 0, 1, "Gaz le plus léger, inflammable"},
+    {"Helium", "He", 2, 2, 2, "Gaz noble, très stable"},
+    {"Lithium", "Li", 3, 4, 3, "Métal alcalin, très réactif"},
+    {"Carbone", "C", 6, 6, 6, "Base de la vie organique"},
+    {"Azote", "N", 7, 7, 7, "Gaz inerte, 78% de l'atmosphère"},
+    {"Oxygene", "O", 8, 8, 8, "Vital pour la respiration"},
+    {"Fluor", "F", 9, 10, 9, "Halogène très réactif"},
+    {"Neon", "Ne", 10, 10, 10, "Gaz noble, éclairage"},
+    {"Sodium", "Na", 11, 12, 11, "Métal alcalin, forme le sel"},
+    {"Magnesium", "Mg", 12, 12, 12, "Métal léger, alliages"},
+    {"Aluminium", "Al", 13, 14, 13, "Métal léger, anti-corrosion"},
+    {"Silicium", "Si", 14, 14, 14, "Semi-conducteur, électronique"},
+    {"Phosphore", "P", 15, 16, 15, "Essentiel pour l'ADN"},
+    {"Soufre", "S", 16, 16, 16, "Forme des ponts disulfure"},
+    {"Chlore", "Cl", 17, 18, 17, "Désinfectant, forme HCl"},
+    {"Argon", "Ar", 18, 22, 18, "Gaz noble, soudage"},
+    {"Potassium", "K", 19, 20, 19, "Électrolyte important"},
+    {"Calcium", "Ca", 20, 20, 20, "Os et dents"},
+    {"Fer", "Fe", 26, 30, 26, "Métal de construction"},
+    {"Cuivre", "Cu", 29, 35, 29, "Conducteur électrique"},
+    {"Zinc", "Zn", 30, 35, 30, "Anti-corrosion, galvanisation"},
+    {"Argent", "Ag", 47, 61, 47, "Métal précieux, conducteur"},
+    {"Or", "Au", 79, 118, 79, "Métal précieux, inoxydable"},
+    {"Mercure", "Hg", 80, 121, 80, "Métal liquide toxique"},
+    {"Plomb", "Pb", 82, 125, 82, "Métal lourd toxique"},
+    {"Uranium", "U", 92, 146, 92, "Radioactif, énergie nucléaire"},
+};
+
+const Element* find_element(const char* text) {
+    for (const Element& element : elements) {
+        if (equal_ignoring_ascii_case(text, element.nom) || equal_ignoring_ascii_case(text, element.symbole))
+            return &element;
+    }
+    return nullptr;
+}
+
+int shell_configuration(int electrons, int counts[4]) {
+    int shown = 0;
+    int remaining = electrons;
+    for (int capacity : SHELL_CAPACITIES) {
+        if (remaining <= 0) break;
+        int placed = capacity < remaining ? capacity : remaining;
+        counts[shown++] = placed;
+        remaining -= placed;
+    }
+    return shown;
+}
+
+void handle_simulation_atomes(char* line) {
+    char* name = argument_text(line, "ki.simulation.atomes");
+    if (name == nullptr) return;
+    // Not trimmed: blanks around a bare name are part of what is looked up.
+    strip_quotes_raw(name);
+    print_line("⚛️ SIMULATION ATOMIQUE KIVO ⚛️");
+    std::printf("Type d'atome: %s\n", name);
+
+    const Element* element = find_element(name);
+    if (element == nullptr) {
+        std::printf("❌ Élément '%s' non trouvé dans la base de données\n", name);
+        print_line("💡 Éléments disponibles:");
+        for (int k = 0; k < LISTED_ELEMENTS; ++k) std::printf("   - %s (%s)\n", elements[k].nom, elements[k].symbole);
+        std::printf("   ... et %d autres\n", ELEMENT_COUNT - LISTED_ELEMENTS);
+        return;
+    }
+
+    static const Narration steps[] = {
+        {"🔬 Analyse de la structure atomique...", 600000},
+        {"⚡ Électrons en orbite...", 400000},
+        {"🎯 Noyau stable détecté...", 400000},
+    };
+    narrate(steps);
+    print_line("📊 RÉSULTATS DE LA SIMULATION:");
+    std::printf("   Élément: %s (%s)\n", element->nom, element->symbole);
+    std::printf("   Numéro atomique: %d\n", element->protons);
+    std::printf("   Protons: %d\n", element->protons);
+    std::printf("   Neutrons: %d\n", element->neutrons);
+    std::printf("   Électrons: %d\n", element->electrons);
+    std::printf("   Masse atomique: ~%d u\n", element->protons + element->neutrons);
+    std::printf("   Propriétés: %s\n", element->proprietes);
+
+    int counts[4];
+    int shown = shell_configuration(element->electrons, counts);
+    std::printf("   Configuration électronique: ");
+    for (int k = 0; k < shown; ++k) std::printf("%d ", counts[k]);
+    std::printf("\n");
+    print_line("✅ Simulation atomique terminée!");
+}
+
+void handle_simulation_bac(char*) {
+    print_line("🎓 SIMULATION BAC KIVO 🎓");
+    reseed_random();
+    int hundredths = draw_mod(2001);
+    print_line("📊 Résultat de votre simulation BAC:");
+    float note = static_cast<float>(hundredths) / 100.0f;
+    std::printf("Note obtenue: %.2f/20\n", static_cast<double>(note));
+    if (note >= 16.0f)
+        print_line("🏆 Mention TRÈS BIEN! Excellent travail!");
+    else if (note >= 14.0f)
+        print_line("🥇 Mention BIEN! Très bon résultat!");
+    else if (note >= 12.0f)
+        print_line("🥈 Mention ASSEZ BIEN! Bon travail!");
+    else if (note >= 10.0f)
+        print_line("✅ BAC OBTENU! Félicitations!");
+    else
+        print_line("❌ Échec... Courage pour la prochaine fois!");
+    print_line("🎯 Simulation terminée!");
+}
+
+void handle_simulation_combat(char* line) {
+    char* args = argument_text(line, "ki.simulation.combat");
+    if (args == nullptr) return;
+    print_line("⚔️ SIMULATION COMBAT KIVO ⚔️");
+    std::printf("Paramètres: %s\n", args);
+
+    reseed_random();
+    int pv1 = draw_mod(40) + 80;
+    int pv2 = draw_mod(40) + 80;
+    int attaque1 = draw_mod(10) + 15;
+    int attaque2 = draw_mod(10) + 15;
+    std::printf("🥊 Guerrier 1: %d PV, %d ATK\n", pv1, attaque1);
+    std::printf("🥊 Guerrier 2: %d PV, %d ATK\n", pv2, attaque2);
+
+    // Every strike takes at least 15 points from at most 119, so the duel always ends.
+    while (true) {
+        pv2 -= attaque1;
+        std::printf("⚡ Guerrier 1 attaque! Guerrier 2: %d PV restants\n", pv2 < 0 ? 0 : pv2);
+        if (pv2 <= 0) {
+            print_line("🏆 Guerrier 1 VICTOIRE!");
+            return;
+        }
+        pv1 -= attaque2;
+        std::printf("⚡ Guerrier 2 attaque! Guerrier 1: %d PV restants\n", pv1 < 0 ? 0 : pv1);
+        if (pv1 <= 0) {
+            print_line("🏆 Guerrier 2 VICTOIRE!");
+            return;
+        }
+    }
+}
+
+void handle_simulation_sciences(char* line) {
+    char* args = argument_text(line, "ki.simulation.sciences");
+    if (args == nullptr) return;
+    print_line("🔬 SIMULATION SCIENTIFIQUE KIVO 🔬");
+    std::printf("Expérience: %s\n", args);
+
+    reseed_random();
+    int success = draw_mod(100);
+    static const Narration steps[] = {
+        {"🧪 Préparation de l'expérience...", 1000000},
+        {"⚗️ Exécution en cours...", 1000000},
+        {"📊 Analyse des résultats...", 500000},
+    };
+    narrate(steps);
+
+    if (success > 70)
+        print_line("✅ Expérience RÉUSSIE! Résultats concluants!");
+    else if (success <= 40)
+        print_line("❌ Expérience ÉCHOUÉE. Révision du protocole nécessaire.");
+    else
+        print_line("⚠️ Résultats PARTIELS. Nécessite plus d'analyses.");
+    std::printf("📈 Taux de réussite: %d%%\n", success);
+}
+
+void handle_simulation_clone(char* line) {
+    char* args = argument_text(line, "ki.simulation.clone");
+    if (args == nullptr) return;
+    print_line("🧬 SIMULATION CLONAGE KIVO 🧬");
+    std::printf("Animal à cloner: %s\n", args);
+
+    static const Narration steps[] = {
+        {"🔬 Extraction de l'ADN...", 800000},
+        {"🧪 Préparation des cellules souches...", 800000},
+        {"⚗️ Processus de clonage en cours...", 1200000},
+    };
+    narrate(steps);
+
+    reseed_random();
+    int success = draw_mod(100);
+    if (success > 60) {
+        print_line("🎉 CLONAGE RÉUSSI! L'animal a été cloné avec succès!");
+        std::printf("🐾 Le clone présente 99.8%% de similarité génétique!\n");
+    } else {
+        print_line("❌ Échec du clonage. Anomalies génétiques détectées.");
+        print_line("🔄 Recommencer avec de nouveaux paramètres.");
+    }
+}
+
+void handle_simulation_tech(char* line) {
+    char* args = argument_text(line, "ki.simulation.tech");
+    if (args == nullptr) return;
+    print_line("💻 SIMULATION TECHNOLOGIQUE KIVO 💻");
+    std::printf("Technologie: %s\n", args);
+
+    static const Narration steps[] = {
+        {"🔧 Développement en cours...", 1000000},
+        {"⚙️ Tests de performance...", 800000},
+        {"🚀 Optimisation finale...", 600000},
+    };
+    narrate(steps);
+
+    reseed_random();
+    int advancement = draw_mod(50) + 50;
+    std::printf("📈 Progrès technologique: %d%%\n", advancement);
+    print_line("🌟 Innovation révolutionnaire créée!");
+}
+
+void handle_simulation_ia(char* line) {
+    char* args = argument_text(line, "ki.simulation.ia");
+    if (args == nullptr) return;
+    print_line("🤖 SIMULATION IA KIVO 🤖");
+    std::printf("Type d'IA: %s\n", args);
+
+    static const Narration steps[] = {
+        {"🧠 Initialisation des réseaux de neurones...", 1000000},
+        {"📚 Apprentissage automatique en cours...", 1200000},
+        {"⚡ Optimisation des algorithmes...", 800000},
+    };
+    narrate(steps);
+
+    reseed_random();
+    int intelligence = draw_mod(40) + 60;
+    std::printf("🎯 Niveau d'intelligence: %d%%\n", intelligence);
+    if (intelligence > 90)
+        print_line("🌟 IA SUPER-INTELLIGENTE créée!");
+    else if (intelligence <= 75)
+        print_line("🔧 IA basique fonctionnelle.");
+    else
+        print_line("✨ IA avancée opérationnelle!");
+}
+
+void handle_simulation_conscient(char* line) {
+    char* args = argument_text(line, "ki.simulation.conscient");
+    if (args == nullptr) return;
+    print_line("🧠💫 SIMULATION CONSCIENCE ARTIFICIELLE KIVO 💫🧠");
+    std::printf("Entité: %s\n", args);
+
+    static const Narration steps[] = {
+        {"🔮 Développement de la conscience...", 1500000},
+        {"💭 Émergence de la pensée autonome...", 1200000},
+        {"🌟 Éveil de la conscience de soi...", 1000000},
+    };
+    narrate(steps);
+
+    reseed_random();
+    int consciousness = draw_mod(100);
+    if (consciousness > 80) {
+        print_line("✨ CONSCIENCE PLEINE atteinte!");
+        print_line("🗣️ L'entité dit: 'Je pense, donc je suis.'");
+    } else if (consciousness <= 50) {
+        print_line("🤖 Conscience limitée. Reste au stade d'automate avancé.");
+    } else {
+        print_line("🌅 Conscience partielle émergée.");
+        print_line("💭 L'entité commence à se questionner sur son existence.");
+    }
+    std::printf("🧬 Niveau de conscience: %d%%\n", consciousness);
+}
+
+void handle_simulation_iawork(char* line) {
+    char* args = argument_text(line, "ki.simulation.iawork");
+    if (args == nullptr) return;
+    print_line("🤖🌍 SIMULATION MONDE ROBOTIQUE KIVO 🌍🤖");
+    std::printf("Scénario: %s\n", args);
+
+    static const Narration steps[] = {
+        {"🏭 Les robots prennent le contrôle des usines...", 1000000},
+        {"🏙️ Construction de villes automatisées...", 1200000},
+        {"👥 Relations humains-robots en évolution...", 1000000},
+    };
+    narrate(steps);
+
+    reseed_random();
+    int scenario = draw_mod(3);
+    static const char* const outcomes[3][2] = {
+        {"🤝 COOPÉRATION: Humains et robots travaillent ensemble!", "🌈 Une société harmonieuse émerge."},
+        {"⚔️ CONFLIT: Tensions entre humains et robots!", "🛡️ La résistance humaine s'organise."},
+        {"🤖 DOMINANCE: Les robots dirigent le monde!", "👑 Une nouvelle ère robotique commence."},
+    };
+    print_line("🔮 RÉSULTAT DE LA SIMULATION:");
+    print_line(outcomes[scenario][0]);
+    print_line(outcomes[scenario][1]);
+    print_line("🎭 Simulation terminée. L'avenir reste à écrire...");
+}

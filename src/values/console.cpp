@@ -62,13 +62,8 @@ const char* process_string_with_variables(const char* input) {
         if (plus != nullptr) *plus = '\0';
         if (*cursor != '\0') {
             trim(cursor);
-            const char* contribution = cursor;
-            std::size_t length = std::strlen(cursor);
-            if (length >= 1 && cursor[0] == '\'' && cursor[length - 1] == '\'') {
-                strip_quotes_raw(cursor);
-            } else {
-                contribution = get_variable_value(cursor);
-            }
+            // The piece is trimmed already, so raw stripping is the quoted-text test.
+            const char* contribution = strip_quotes_raw(cursor) ? cursor : get_variable_value(cursor);
             if (contribution != nullptr) {
                 const char* space = first ? "" : " ";
                 std::size_t needed = std::strlen(space) + std::strlen(contribution);

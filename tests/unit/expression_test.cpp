@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "core/args.h"
@@ -93,6 +94,42 @@ TEST(Condition, ComparisonsAndPlainValues) {
             {"5 <= 1 >= 3", 1, ""},  // ">=" wins wherever it stands: 5 >= 3, not 5 <= 1
         },
         handle_condition);
+}
+
+}  // namespace
+
+namespace {
+
+int numeric_flag_of(const char* name) {
+    for (int i = 0; i < var_count; ++i) {
+        if (std::strcmp(variables[i].name, name) == 0) return variables[i].is_numeric;
+    }
+    return -1;
+}
+
+TEST(VariableStore, AssignmentRecordsTheNumericFlag) {
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* value;
+        int is_numeric;
+    } cases[] = {
+        {"ki.variable drapeau = 'texte'", "drapeau", "texte", 0},
+        {"ki.variable drapeau = 2+3", "drapeau", "2+3", 1},  // overwriting changes the flag too
+        {"ki.variable vrai = true", "vrai", "true", 0},
+        {"ki.variable faux = false", "faux", "false", 0},
+        {"ki.variable autre = drapeau", "autre", "drapeau", 1},
+        {"ki.variable presque = trueish", "presque", "trueish", 1},
+    };
+    for (const Case& c : cases) {
+        char line[100];
+        std::snprintf(line, sizeof line, "%s", c.line);
+        handle_variable(line);
+        const char* value = get_variable_value(c.name);
+        ASSERT_NE(value, nullptr) << c.line;
+        EXPECT_STREQ(value, c.value) << c.line;
+        EXPECT_EQ(numeric_flag_of(c.name), c.is_numeric) << c.line;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-san
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-san run test test-fast clean
+.PHONY: all deps build build-san run test test-fast clean fuzz
 
 all: build
 
@@ -36,3 +36,11 @@ test: build build-san
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)
+
+# Coverage-guided fuzzing of the dispatcher with clang's libFuzzer (not part of the tests).
+FUZZ_SECONDS ?= 60
+fuzz:
+	mkdir -p build-fuzz/corpus
+	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
+	  tests/fuzz/fuzz_interpret.cpp $$(find src -name '*.cpp' ! -name main.cpp) -ldl -lm -o build-fuzz/fuzz_interpret
+	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus tests/fuzz/corpus

@@ -22,7 +22,6 @@
 
 // The first name found anywhere in the line wins, so a name that contains
 // another must come before it. The order is behaviour: do not sort.
-// Commands of families not built yet have no handler and count as unknown names.
 const Command command_table[] = {
     {"ki.console", handle_console},
     {"ki.math.median", handle_math_median},

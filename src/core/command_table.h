@@ -6,7 +6,7 @@ using CommandHandler = void (*)(char* line);
 
 struct Command {
     const char* name;
-    CommandHandler handler;  // nullptr: not available in this build
+    CommandHandler handler;
 };
 
 extern const Command command_table[];

@@ -49,8 +49,7 @@ void interpret_line(char* line) {
 
     for (std::size_t i = 0; i < command_count; ++i) {
         const Command& command = command_table[i];
-        // A command not available in this build is as unknown as any other name.
-        if (command.handler == nullptr || !contains(line, command.name)) continue;
+        if (!contains(line, command.name)) continue;
         command.handler(line);
         return;
     }

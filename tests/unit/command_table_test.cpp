@@ -19,10 +19,11 @@ TEST(CommandTable, EveryCommandIsReachable) {
     }
 }
 
-TEST(CommandTable, SeventySevenDistinctBuiltInNames) {
+TEST(CommandTable, SeventySevenDistinctNamesEachWithItsHandler) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < command_count; ++i) {
         EXPECT_EQ(std::strncmp(command_table[i].name, "ki.", 3), 0) << command_table[i].name;
+        EXPECT_NE(command_table[i].handler, nullptr) << command_table[i].name;
         names.insert(command_table[i].name);
     }
     EXPECT_EQ(command_count, 77u);

@@ -98,5 +98,10 @@ bool fits_field(const char* text, std::size_t field_size) {
 }
 
 void copy_field(char* field, std::size_t field_size, const char* text) {
-    std::snprintf(field, field_size, "%s", text);
+    if (field_size == 0) return;
+    std::size_t length = std::strlen(text);
+    if (length >= field_size) length = field_size - 1;
+    // memmove: the text may already lie inside the field.
+    std::memmove(field, text, length);
+    field[length] = '\0';
 }

@@ -1,5 +1,7 @@
 #include "functions/modules.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +55,12 @@ void load_kivo_module(const char* path) {
         return;
     }
     std::FILE* file = std::fopen(path, "r");
+    // A directory opens but reads nothing: it must not pass for an empty module.
+    struct stat info {};
+    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier module");
         return;

@@ -1,5 +1,7 @@
 #include "functions/modules.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,9 +34,9 @@ bool cut_definition(char* line, char** name, char** code) {
     return true;
 }
 
-void report_ignored_line(int line_number, const char* reason) {
+void report_ignored_line(unsigned long long line_number, const char* reason) {
     char message[200];
-    std::snprintf(message, sizeof message, "Ligne %d du module ignorée: %s", line_number, reason);
+    std::snprintf(message, sizeof message, "Ligne %llu du module ignorée: %s", line_number, reason);
     kivo_error(message);
 }
 
@@ -53,6 +55,12 @@ void load_kivo_module(const char* path) {
         return;
     }
     std::FILE* file = std::fopen(path, "r");
+    // A directory opens but reads nothing: it must not pass for an empty module.
+    struct stat info {};
+    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier module");
         return;
@@ -70,7 +78,8 @@ void load_kivo_module(const char* path) {
     // Whole lines, whatever their length: a piece of a long line is not something the
     // author wrote as a definition, and its code could be cut short.
     std::string text;
-    int line_number = 0;
+    // 64 bits: an endless stream of lines (a pipe) must not overflow the count.
+    unsigned long long line_number = 0;
     while (read_input_line(file, text)) {
         ++line_number;
         // Bytes after a NUL are not part of the line's text.

@@ -76,6 +76,7 @@ int run_child_process(const char* const argv[], int stderr_fd) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -84,9 +85,14 @@ int run_child_process(const char* const argv[], int stderr_fd) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction old_int {}, old_quit {};
+    struct sigaction old_int {}, old_quit {}, old_child {};
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    // An inherited SIGCHLD ignore makes the kernel reap the child before waitpid sees it.
+    struct sigaction default_child {};
+    default_child.sa_handler = SIG_DFL;
+    sigemptyset(&default_child.sa_mask);
+    sigaction(SIGCHLD, &default_child, &old_child);
 
     pid_t child = 0;
     int result = -1;
@@ -101,6 +107,7 @@ int run_child_process(const char* const argv[], int stderr_fd) {
 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGCHLD, &old_child, nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result;

@@ -48,6 +48,7 @@ void cleanup_packages();
 // Starts argv[0] (looked up on PATH) directly, without a shell, and waits for it.
 // Standard output is flushed first; the child shares the interpreter's streams,
 // except standard error when `stderr_fd` is not -1. While it runs, the interpreter
-// ignores SIGINT and SIGQUIT so that Ctrl-C stops only the child.
+// ignores SIGINT and SIGQUIT so that Ctrl-C stops only the child, and keeps SIGCHLD at
+// its default (even when inherited as ignored) so that the child can be waited for.
 // Returns the exit status, or -1 when it could not start or did not exit normally.
 int run_child_process(const char* const argv[], int stderr_fd);

@@ -2,6 +2,7 @@
 // compiler whose behaviour is known), real compiler failures, whose wording
 // belongs to gcc, and the package table with its limits.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,6 +240,28 @@ TEST_F(NativeTest, RealCompilerDiagnosticsAreFramed) {
     std::istringstream lines(body);
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("   ", 0), 0u) << line;
     EXPECT_FALSE(fs::exists("casse.so"));
+}
+
+// An interpreter started with SIGCHLD ignored (an inherited disposition) could not
+// wait for its children, and neither could gcc for its own: every build "failed".
+TEST_F(NativeTest, ChildrenAreWaitedForEvenWithSigchldIgnored) {
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+    write_text("p.c", "int main(void) { return 0; }\n");
+    const char* const build[] = {"gcc", "p.c", "-o", "p", nullptr};
+    const char* const fails[] = {"false", nullptr};
+    testing::internal::CaptureStdout();
+    int built = run_child_process(build, -1);
+    int failed = run_child_process(fails, -1);
+    testing::internal::GetCapturedStdout();
+    struct sigaction after {};
+    sigaction(SIGCHLD, &previous, &after);
+    EXPECT_EQ(built, 0);
+    EXPECT_TRUE(fs::exists("p"));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "the caller's disposition is given back";
 }
 
 // One process holds one package table, so its whole life is one test.

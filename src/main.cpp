@@ -78,6 +78,9 @@ void run_prompt() {
 
 int main(int argc, char** argv) {
     reseed_random();
+    // Standard input is shared with the C programs that ki.execute.c runs: read it
+    // unbuffered so that lines meant for them are never swallowed ahead of time.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     if (argc == 2) {
         if (!has_kivo_extension(argv[1])) {
             kivo_error("Le fichier doit avoir l'extension .ki");

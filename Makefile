@@ -43,4 +43,4 @@ fuzz:
 	mkdir -p build-fuzz/corpus
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
 	  tests/fuzz/fuzz_interpret.cpp $$(find src -name '*.cpp' ! -name main.cpp) -ldl -lm -o build-fuzz/fuzz_interpret
-	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus tests/fuzz/corpus
+	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 build-fuzz/corpus tests/fuzz/corpus

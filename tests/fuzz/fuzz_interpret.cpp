@@ -1,6 +1,7 @@
 // libFuzzer target: feeds arbitrary lines to the dispatcher (make fuzz).
-// Lines that would start the C compiler are left out; pauses return at once and
-// standard input is empty, so every command runs to its end quickly.
+// Left out: lines that would start the C compiler, and counted loops, whose
+// user-chosen counts can rightly run for billions of iterations. Pauses return at
+// once and standard input is empty, so every other command ends quickly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = input.find('\n', start);
         if (end == std::string::npos) end = input.size();
         std::string line = input.substr(start, end - start);
-        if (line.find("ki.execute.c") == std::string::npos && line.find("ki.package.charge") == std::string::npos) {
-            interpret_line(line.data());
+        bool skipped = false;
+        for (const char* name : {"ki.execute.c", "ki.package.charge", "ki.for", "ki.loop"}) {
+            if (line.find(name) != std::string::npos) skipped = true;
         }
+        if (!skipped) interpret_line(line.data());
         start = end + 1;
     }
     std::clearerr(stdin);

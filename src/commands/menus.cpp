@@ -78,7 +78,7 @@ void handle_modifie_console(char* line) {
     char* message_original = argument_text(line, "ki.modifie.console");
     if (message_original == nullptr) return;
     char* delai_text = split_first_comma(message_original);
-    char* message_modifie = delai_text != nullptr ? split_first_comma(delai_text) : nullptr;
+    char* message_modifie = split_second_comma(delai_text);
     if (message_modifie == nullptr) {
         kivo_error("ki.modifie.console nécessite trois arguments");
         return;

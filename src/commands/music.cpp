@@ -8,19 +8,6 @@
 
 namespace {
 
-// Only A to Z fold: accented letters are compared byte for byte.
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(const char* a, const char* b) {
-    while (*a != '\0' && ascii_lower(*a) == ascii_lower(*b)) {
-        ++a;
-        ++b;
-    }
-    return ascii_lower(*a) == ascii_lower(*b);
-}
-
 // ---------------------------------------------------------------- tempo conversion
 
 struct TimeSignature {

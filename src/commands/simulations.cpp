@@ -31,19 +31,6 @@ int draw_mod(int n) {
     return draw_random() % n;
 }
 
-// Only A to Z fold, whatever the locale: accented letters must match byte for byte.
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(const char* a, const char* b) {
-    while (*a != '\0' && ascii_lower(*a) == ascii_lower(*b)) {
-        ++a;
-        ++b;
-    }
-    return *a == '\0' && *b == '\0';
-}
-
 constexpr int SHELL_CAPACITIES[4] = {2, 8, 18, 32};
 constexpr int LISTED_ELEMENTS = 10;
 

@@ -93,6 +93,18 @@ std::vector<char*> comma_list(char* text) {
     return items;
 }
 
+static char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(const char* a, const char* b) {
+    while (*a != '\0' && ascii_lower(*a) == ascii_lower(*b)) {
+        ++a;
+        ++b;
+    }
+    return *a == '\0' && *b == '\0';
+}
+
 bool fits_field(const char* text, std::size_t field_size) {
     return std::strlen(text) < field_size;
 }

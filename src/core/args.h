@@ -39,6 +39,10 @@ char* split_second_comma(char* second);
 // Splits at every comma, dropping empty items; items are not trimmed.
 std::vector<char*> comma_list(char* text);
 
+// Case-insensitive equality of the C locale: only A to Z fold, every other byte
+// (accented letters included) must match exactly.
+bool equal_ignoring_ascii_case(const char* a, const char* b);
+
 // True when the text fits a field of `field_size` bytes, terminator included.
 bool fits_field(const char* text, std::size_t field_size);
 

@@ -137,3 +137,24 @@ TEST(CommaList, DropsEmptyItemsKeepsBlankOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaseFolding, OnlyAsciiLettersFold) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"Do Majeur", "do majeur", true},
+        {"FER", "fer", true},
+        {"ré", "RÉ", false},  // accented letters never fold
+        {"ré", "Ré", true},
+        {"abc", "abcd", false},
+        {"", "", true},
+        {"[", "{", false},  // neighbours of the letters do not fold
+    };
+    for (const Case& c : cases) EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+}  // namespace

@@ -4,28 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "commands/narration.h"
 #include "core/args.h"
 #include "core/platform.h"
 
 namespace {
-
-struct Narration {
-    const char* text;
-    std::uint64_t pause;
-};
-
-void print_line(const char* text) {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-}
-
-template <std::size_t N>
-void narrate(const Narration (&steps)[N]) {
-    for (const Narration& step : steps) {
-        print_line(step.text);
-        pause_microseconds(step.pause);
-    }
-}
 
 int draw_mod(int n) {
     return draw_random() % n;

@@ -4,29 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "commands/narration.h"
 #include "core/args.h"
 #include "core/platform.h"
 #include "values/expression.h"
 
 namespace {
-
-// One narration line and the pause that follows it.
-struct Narration {
-    const char* text;
-    std::uint64_t pause;
-};
-
-void print_line(const char* text) {
-    std::printf("%s\n", text);
-}
-
-template <std::size_t N>
-void narrate(const Narration (&narration)[N]) {
-    for (const Narration& step : narration) {
-        print_line(step.text);
-        pause_microseconds(step.pause);
-    }
-}
 
 // ---------------------------------------------------------------- tales
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/narration.h"
 #include "core/args.h"
 #include "core/platform.h"
 #include "values/console.h"
@@ -181,11 +182,6 @@ const char* pick(const char* const (&words)[N], int draw) {
     return words[static_cast<unsigned>(draw) % N];
 }
 
-// One narrated step: its line, then its pause.
-void step(const char* text, std::uint64_t microseconds) {
-    std::printf("%s\n", text);
-    pause_microseconds(microseconds);
-}
 
 const char* const PET_RULE = "═══════════════════════════════════════";
 const char* const TITAN_RULE = "═══════════════════════════════════════════════════";
@@ -275,10 +271,13 @@ void handle_own_pet(char* line) {
     if (text == nullptr) return;
     std::printf("🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾\n");
     std::printf("Histoire de l'animal: %s\n", text);
-    step("🧬 Génération de l'ADN unique...", 800000);
-    step("🎨 Création de l'apparence...", 600000);
-    step("🧠 Développement de la personnalité...", 500000);
-    step("⚡ Insufflation de la vie...", 700000);
+    static const Narration steps[] = {
+        {"🧬 Génération de l'ADN unique...", 800000},
+        {"🎨 Création de l'apparence...", 600000},
+        {"🧠 Développement de la personnalité...", 500000},
+        {"⚡ Insufflation de la vie...", 700000},
+    };
+    narrate(steps);
     reseed_random();
     const char* couleur = pick(couleurs, draw_random());
     const char* taille = pick(tailles, draw_random());
@@ -301,10 +300,13 @@ void handle_own_titan(char* line) {
     if (text == nullptr) return;
     std::printf("⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡\n");
     std::printf("Légende du titan: %s\n", text);
-    step("🌋 Éveil des forces primordiales...", 1000000);
-    step("⚡ Forge du corps titanesque...", 800000);
-    step("🔥 Allumage de l'âme immortelle...", 600000);
-    step("👑 Couronnement du pouvoir ultime...", 900000);
+    static const Narration steps[] = {
+        {"🌋 Éveil des forces primordiales...", 1000000},
+        {"⚡ Forge du corps titanesque...", 800000},
+        {"🔥 Allumage de l'âme immortelle...", 600000},
+        {"👑 Couronnement du pouvoir ultime...", 900000},
+    };
+    narrate(steps);
     reseed_random();
     const char* element = pick(elements, draw_random());
     const char* arme = pick(armes, draw_random());

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/narration.h"
 #include "core/args.h"
-#include "core/platform.h"
 
 namespace {
 
@@ -26,14 +26,13 @@ void handle_owngame(char* line) {
     std::printf("🎮 CRÉATEUR DE JEUX KIVO v6.0 🎮\n");
     std::printf("Concept de jeu: %s\n", game_concept);
 
-    std::printf("🔧 Génération du moteur de jeu...\n");
-    pause_microseconds(800000);
-    std::printf("🎨 Création des graphismes ASCII...\n");
-    pause_microseconds(600000);
-    std::printf("🎵 Composition de la bande sonore...\n");
-    pause_microseconds(500000);
-    std::printf("🎯 Programmation de la logique de jeu...\n");
-    pause_microseconds(700000);
+    static const Narration steps[] = {
+        {"🔧 Génération du moteur de jeu...", 800000},
+        {"🎨 Création des graphismes ASCII...", 600000},
+        {"🎵 Composition de la bande sonore...", 500000},
+        {"🎯 Programmation de la logique de jeu...", 700000},
+    };
+    narrate(steps);
 
     std::printf("🌟 ===== VOTRE JEU PERSONNALISÉ ===== 🌟\n");
     std::printf("Titre: %s\n", game_concept);
@@ -74,10 +73,11 @@ void handle_create_robot(char* line) {
 
     std::printf("🤖 CRÉATION CHATBOT KIVO v6.0 🤖\n");
     std::printf("Nom du robot: %s\n", robot_name);
-    std::printf("🧠 Installation de l'intelligence artificielle...\n");
-    pause_microseconds(800000);
-    std::printf("💬 Configuration des réponses conversationnelles...\n");
-    pause_microseconds(600000);
+    static const Narration steps[] = {
+        {"🧠 Installation de l'intelligence artificielle...", 800000},
+        {"💬 Configuration des réponses conversationnelles...", 600000},
+    };
+    narrate(steps);
     std::printf("📚 Base de connaissances du robot:\n");
 
     // Pieces without a ':' are not pairs: skipped, and they use up none of the ten places.

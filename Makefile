@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-san
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-san run test test-fast clean fuzz
+.PHONY: all deps build build-san run test test-fast clean fuzz bench
 
 all: build
 
@@ -44,3 +44,9 @@ fuzz:
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
 	  tests/fuzz/fuzz_interpret.cpp $$(find src -name '*.cpp' ! -name main.cpp) -ldl -lm -o build-fuzz/fuzz_interpret
 	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 build-fuzz/corpus tests/fuzz/corpus
+
+# Google Benchmark of the dispatcher (not part of the tests).
+bench: | deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF -DKIVO_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	./build-bench/dispatch_bench

@@ -1,0 +1,47 @@
+// Cost of one statement through the dispatcher: the table's substring search,
+// the argument cutting and the evaluator. Output goes to /dev/null.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/dispatcher.h"
+#include "values/variables.h"
+
+namespace {
+
+void run_statement(benchmark::State& state, const char* statement) {
+    // Only the statements' output goes to /dev/null; the report still reaches the terminal.
+    std::fflush(stdout);
+    int saved = dup(1);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    set_variable("x", "41", 1);
+    char line[1000];
+    for (auto _ : state) {
+        std::snprintf(line, sizeof line, "%s", statement);
+        interpret_line(line);
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(devnull);
+}
+
+void BM_Math(benchmark::State& state) { run_statement(state, "ki.math(x + 1)"); }
+void BM_ConsoleJoin(benchmark::State& state) { run_statement(state, "ki.console('Bonjour' + x + '!')"); }
+// The last name of the table: the dispatcher tests all 77 names first.
+void BM_LastCommand(benchmark::State& state) { run_statement(state, "ki.package.charge)("); }
+void BM_UnknownLine(benchmark::State& state) { run_statement(state, "bonjour tout le monde"); }
+
+BENCHMARK(BM_Math);
+BENCHMARK(BM_ConsoleJoin);
+BENCHMARK(BM_LastCommand);
+BENCHMARK(BM_UnknownLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();

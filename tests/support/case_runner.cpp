@@ -9,6 +9,8 @@
 //   status        expected exit status (default 0)
 //   pause         expected total of all pauses in microseconds (default 0)
 //   time          clock seconds seen by the interpreter (default 1700000000)
+//   clock-follows-pauses   the clock moves on by the pauses made so far (default: fixed)
+//   pauses        expected pauses, one count per line, in order (besides their total)
 //   file NAME     a file created in the working directory before the run
 //   exists GLOB   a file that must exist afterwards; "absent GLOB" one that must not
 // Text before the first section is a comment. In every section "\e" is the escape
@@ -168,7 +170,9 @@ int main(int argc, char** argv) {
 
     std::vector<Section> sections = parse(read_file(case_path));
     std::string script, stdin_data, expected, time_text = "1700000000";
-    bool has_script = false, has_args = false;
+    bool has_script = false, has_args = false, clock_follows_pauses = false;
+    bool check_pause_list = false;
+    std::vector<unsigned long long> expected_pause_list;
     std::vector<std::string> args;
     int expected_status = 0;
     unsigned long long expected_pause = 0;
@@ -191,6 +195,13 @@ int main(int argc, char** argv) {
             expected_status = std::atoi(trimmed(section.body).c_str());
         } else if (section.kind == "pause") {
             expected_pause = std::strtoull(trimmed(section.body).c_str(), nullptr, 10);
+        } else if (section.kind == "clock-follows-pauses") {
+            clock_follows_pauses = true;
+        } else if (section.kind == "pauses") {
+            check_pause_list = true;
+            std::istringstream counts(section.body);
+            unsigned long long one;
+            while (counts >> one) expected_pause_list.push_back(one);
         } else if (section.kind == "time") {
             time_text = trimmed(section.body);
         } else if (section.kind == "file") {
@@ -230,6 +241,7 @@ int main(int argc, char** argv) {
         setenv("LD_PRELOAD", preload.c_str(), 1);
         setenv("KIVO_TEST_TIME", time_text.c_str(), 1);
         setenv("KIVO_TEST_PAUSE_LOG", pause_path.c_str(), 1);
+        if (clock_follows_pauses) setenv("KIVO_TEST_CLOCK_FOLLOWS_PAUSES", "1", 1);
         // The sanitizer runtime accepts the preloaded clock ahead of it.
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0:abort_on_error=0:exitcode=99", 1);
         setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=98", 1);
@@ -256,10 +268,22 @@ int main(int argc, char** argv) {
         ok = false;
     }
     unsigned long long total_pause = 0;
+    std::vector<unsigned long long> pause_list;
     {
         std::istringstream pauses(read_file(pause_path));
         unsigned long long one;
-        while (pauses >> one) total_pause += one;
+        while (pauses >> one) {
+            total_pause += one;
+            pause_list.push_back(one);
+        }
+    }
+    if (check_pause_list && pause_list != expected_pause_list) {
+        std::cerr << "pauses in order:";
+        for (unsigned long long one : pause_list) std::cerr << " " << one;
+        std::cerr << "\nexpected:";
+        for (unsigned long long one : expected_pause_list) std::cerr << " " << one;
+        std::cerr << "\n";
+        ok = false;
     }
     if (total_pause != expected_pause) {
         std::cerr << "total pause " << total_pause << " us, expected " << expected_pause << " us\n";

@@ -2,6 +2,8 @@
  * instead of slept, so paced commands run at once and their total is checked.
  *   KIVO_TEST_TIME       seconds returned by time() (default 1700000000)
  *   KIVO_TEST_PAUSE_LOG  file receiving one line per pause, in microseconds
+ *   KIVO_TEST_CLOCK_FOLLOWS_PAUSES  when set, the clock moves on by the pauses
+ *                        recorded so far (whole seconds), as a real clock would
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -9,7 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
+static unsigned long long paused_total;
+
 static void record_pause(unsigned long long microseconds) {
+    paused_total += microseconds;
     const char *log = getenv("KIVO_TEST_PAUSE_LOG");
     if (log == NULL) return;
     FILE *file = fopen(log, "a");
@@ -21,6 +26,7 @@ static void record_pause(unsigned long long microseconds) {
 time_t time(time_t *out) {
     const char *fixed = getenv("KIVO_TEST_TIME");
     time_t now = fixed != NULL ? (time_t)strtoll(fixed, NULL, 10) : (time_t)1700000000;
+    if (getenv("KIVO_TEST_CLOCK_FOLLOWS_PAUSES") != NULL) now += (time_t)(paused_total / 1000000ULL);
     if (out != NULL) *out = now;
     return now;
 }

@@ -43,7 +43,7 @@ fuzz:
 	mkdir -p build-fuzz/corpus
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
 	  tests/fuzz/fuzz_interpret.cpp $$(find src -name '*.cpp' ! -name main.cpp) -ldl -lm -o build-fuzz/fuzz_interpret
-	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 build-fuzz/corpus tests/fuzz/corpus
+	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 -dict=tests/fuzz/kivo.dict build-fuzz/corpus tests/fuzz/corpus
 
 # Google Benchmark of the dispatcher (not part of the tests).
 bench: | deps

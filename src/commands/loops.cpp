@@ -47,11 +47,8 @@ void handle_for_loop(char* line) {
 void handle_while_loop(char* line) {
     char* condition = argument_text(line, "ki.while");
     if (condition == nullptr) return;
+    // Part of a statement line, which the dispatcher keeps within 999 characters.
     char test[MAX_LINE_LENGTH + 1];
-    if (!fits_field(condition, sizeof test)) {
-        kivo_error("Condition trop longue (999 caractères au maximum)");
-        return;
-    }
     std::printf("🔄 BOUCLE WHILE KIVO v6.0 🔄\n");
     std::printf("Condition: %s\n", condition);
     int count = 0;

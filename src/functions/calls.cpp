@@ -13,11 +13,8 @@ constexpr std::size_t C_NAME_SIZE = 50;
 
 void route_kiv_call(char* line) {
     // The statement line itself stays untouched.
+    // The dispatcher refuses longer lines, so the copy is whole.
     char work[MAX_LINE_LENGTH + 1];
-    if (!fits_field(line, sizeof work)) {
-        kivo_error("Ligne trop longue (999 caractères au maximum)");
-        return;
-    }
     copy_field(work, sizeof work, line);
 
     char* name = work;

@@ -5,6 +5,7 @@
 
 #include "core/args.h"
 #include "core/platform.h"
+#include "values/console.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void handle_histoire_recit(char* line) {
     if (text == nullptr) return;
 
     std::printf("📖 RÉCIT KIVO v6.0 📖\n");
-    std::printf("\033[95m");
+    apply_color("PINK");
     std::printf("%s\n", RULE);
     std::printf("                          📚 HISTOIRE 📚\n");
     std::printf("%s\n", RULE);
@@ -50,7 +51,7 @@ void handle_histoire_recit(char* line) {
 
     std::printf("\n\n");
     std::printf("%s\n", RULE);
-    std::printf("\033[0m");
+    reset_color();
     std::printf("✨ Histoire racontée avec la magie de Kivo!\n");
 }
 
@@ -59,7 +60,7 @@ void handle_histoire_end(char* line) {
     if (text == nullptr) return;
 
     std::printf("🎬 FIN DE L'HISTOIRE KIVO v6.0 🎬\n");
-    std::printf("\033[31m");
+    apply_color("RED");
     std::printf("╔══════════════════════════════════════════════════════════════╗\n");
     std::printf("║                        🎭 ÉPILOGUE 🎭                        ║\n");
     std::printf("╠══════════════════════════════════════════════════════════════╣\n");
@@ -79,7 +80,7 @@ void handle_histoire_end(char* line) {
 
     std::printf("║                                                              ║\n");
     std::printf("╚══════════════════════════════════════════════════════════════╝\n");
-    std::printf("\033[0m");
+    reset_color();
     std::printf("\n🌟 THE END 🌟\n");
     std::printf("👏 Bravo! Histoire terminée avec panache!\n");
     std::printf("📚 Merci d'avoir utilisé le conteur Kivo v6.0!\n");

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dispatcher.h"
+#include <memory>
+
+#include "app/command_table.h"
+#include "interp/dispatcher.h"
 #include "values/variables.h"
 
 namespace {
@@ -19,11 +22,13 @@ void run_statement(benchmark::State& state, const char* statement) {
     int saved = dup(1);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    set_variable("x", "41", 1);
+    auto interpreter = std::make_unique<State>();
+    install_kivo_commands(*interpreter);
+    set_variable(*interpreter, "x", "41");
     char line[1000];
     for (auto _ : state) {
         std::snprintf(line, sizeof line, "%s", statement);
-        interpret_line(line);
+        interpret_line(*interpreter, line);
     }
     std::fflush(stdout);
     dup2(saved, 1);

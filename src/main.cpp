@@ -1,10 +1,12 @@
 // Kivo: program entry, the prompt loop and the script reader.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/command_table.h"
 #include "core/args.h"
-#include "core/dispatcher.h"
+#include "interp/dispatcher.h"
 #include "core/input.h"
 #include "core/platform.h"
 #include "native/packages.h"
@@ -43,7 +45,7 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
-void execute_kivo_file(const char* filename) {
+void execute_kivo_file(State& state, const char* filename) {
     std::FILE* file = std::fopen(filename, "r");
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier");
@@ -52,12 +54,12 @@ void execute_kivo_file(const char* filename) {
     std::string line;
     while (read_input_line(file, line)) {
         // interpret_line trims, passes over comments and refuses overlong lines.
-        interpret_line(line.data());
+        interpret_line(state, line.data());
     }
     std::fclose(file);
 }
 
-void run_prompt() {
+void run_prompt(State& state) {
     for (const char* text : banner) std::printf("%s\n", text);
     std::string line;
     while (true) {
@@ -69,15 +71,18 @@ void run_prompt() {
             break;
         }
         if (line.empty()) continue;
-        interpret_line(line.data());
+        interpret_line(state, line.data());
     }
-    cleanup_packages();
+    cleanup_packages(state);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     reseed_random();
+    // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
+    auto state = std::make_unique<State>();
+    install_kivo_commands(*state);
     // Standard input is shared with the C programs that ki.execute.c runs: read it
     // unbuffered so that lines meant for them are never swallowed ahead of time.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -86,9 +91,9 @@ int main(int argc, char** argv) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             return 1;
         }
-        execute_kivo_file(argv[1]);
+        execute_kivo_file(*state, argv[1]);
         return 0;
     }
-    run_prompt();
+    run_prompt(*state);
     return 0;
 }

@@ -206,7 +206,8 @@ void draw_sheep() { print_lines(sheep_lines); }
 void draw_bird() { print_lines(bird_lines); }
 void draw_fish() { print_lines(fish_lines); }
 
-void handle_draw(char* line) {
+void handle_draw(Statement& statement) {
+    char* line = statement.line;
     for (const NamedDrawing& drawing : drawings) {
         if (std::strstr(line, drawing.name) != nullptr) {
             drawing.draw();
@@ -220,7 +221,8 @@ void handle_draw(char* line) {
     kivo_error("Fonction de dessin non reconnue");
 }
 
-void handle_jolie_txt(char* line) {
+void handle_jolie_txt(Statement& statement) {
+    char* line = statement.line;
     char* text = argument_text(line, "ki.jolie.txt");
     if (text == nullptr) return;
     char* police = split_first_comma(text);
@@ -235,7 +237,8 @@ void handle_jolie_txt(char* line) {
     std::printf("╚══════════════════════════════════════╝\n");
 }
 
-void handle_palette(char* line) {
+void handle_palette(Statement& statement) {
+    char* line = statement.line;
     char* dessin = argument_text(line, "ki.palette");
     if (dessin == nullptr) return;
     char* couleur = split_first_comma(dessin);
@@ -266,7 +269,8 @@ void handle_palette(char* line) {
     std::printf("🌈 Création artistique terminée!\n");
 }
 
-void handle_own_pet(char* line) {
+void handle_own_pet(Statement& statement) {
+    char* line = statement.line;
     char* text = creature_text(line, "ki.own.pet");
     if (text == nullptr) return;
     std::printf("🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾\n");
@@ -295,7 +299,8 @@ void handle_own_pet(char* line) {
     std::printf("🐾 Votre compagnon Kivo est prêt à vous accompagner dans vos aventures!\n");
 }
 
-void handle_own_titan(char* line) {
+void handle_own_titan(Statement& statement) {
+    char* line = statement.line;
     char* text = creature_text(line, "ki.own.titan");
     if (text == nullptr) return;
     std::printf("⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡\n");
@@ -326,7 +331,7 @@ void handle_own_titan(char* line) {
     std::printf("⚡ Le titan %s domine désormais l'univers Kivo!\n", text);
 }
 
-void handle_nombre_pet(char*) {
+void handle_nombre_pet(Statement&) {
     std::printf("🐾 GÉNÉRATEUR DE STATS D'ANIMAUX KIVO v6.0 🐾\n");
     reseed_random();
     int vie = draw_random() % 150 + 50;
@@ -356,7 +361,7 @@ void handle_nombre_pet(char*) {
     std::printf("🎯 Animal généré avec succès!\n");
 }
 
-void handle_nombre_titan(char*) {
+void handle_nombre_titan(Statement&) {
     std::printf("⚡ GÉNÉRATEUR DE STATS DE TITANS KIVO v6.0 ⚡\n");
     reseed_random();
     int puissance = draw_random() % 5000 + 5000;

@@ -1,10 +1,11 @@
 #pragma once
 // Creative commands: drawings, styled text, the colour palette and creatures.
+#include "interp/command.h"
 
 // Every line containing "ki.draw" lands here; the drawing is picked from the line itself.
-void handle_draw(char* line);
-void handle_jolie_txt(char* line);
-void handle_palette(char* line);
+void handle_draw(Statement& statement);
+void handle_jolie_txt(Statement& statement);
+void handle_palette(Statement& statement);
 
 void draw_heart();
 void draw_tree();
@@ -15,7 +16,7 @@ void draw_sheep();
 void draw_bird();
 void draw_fish();
 
-void handle_own_pet(char* line);
-void handle_own_titan(char* line);
-void handle_nombre_pet(char* line);
-void handle_nombre_titan(char* line);
+void handle_own_pet(Statement& statement);
+void handle_own_titan(Statement& statement);
+void handle_nombre_pet(Statement& statement);
+void handle_nombre_titan(Statement& statement);

@@ -18,7 +18,8 @@ void print_lines(const char* const* lines, std::size_t count) {
 
 }  // namespace
 
-void handle_owngame(char* line) {
+void handle_owngame(Statement& statement) {
+    char* line = statement.line;
     char* game_concept = argument_text(line, "ki.owngame");
     if (game_concept == nullptr) return;
     strip_quotes_raw(game_concept);
@@ -60,7 +61,8 @@ void handle_owngame(char* line) {
     std::printf("🎮 Prêt à jouer! Que l'aventure commence!\n");
 }
 
-void handle_create_robot(char* line) {
+void handle_create_robot(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.create.robot");
     if (args == nullptr) return;
     char* responses = split_first_comma(args);
@@ -100,7 +102,8 @@ void handle_create_robot(char* line) {
     std::printf("🗣️ %s: 'Bonjour! Je suis %s, votre assistant Kivo!'\n", robot_name, robot_name);
 }
 
-void handle_exercice_create(char* line) {
+void handle_exercice_create(Statement& statement) {
+    char* line = statement.line;
     // The subject is shown exactly as written, quotes and blanks included.
     char* subject = argument_text(line, "ki.exercice.create");
     if (subject == nullptr) return;
@@ -114,7 +117,7 @@ void handle_exercice_create(char* line) {
 
 // The fixed exercises take no arguments and ignore whatever the line holds.
 
-void handle_exercice_gest_pgi(char* /*line*/) {
+void handle_exercice_gest_pgi(Statement&) {
     static const char* const lines[] = {
         "💼 EXERCICE PGI KIVO - BAC STMG 💼",
         "📊 Progiciel de Gestion Intégrée",
@@ -125,7 +128,7 @@ void handle_exercice_gest_pgi(char* /*line*/) {
     print_lines(lines, sizeof lines / sizeof lines[0]);
 }
 
-void handle_exercice_gest_treso(char* /*line*/) {
+void handle_exercice_gest_treso(Statement&) {
     static const char* const lines[] = {
         "💰 EXERCICE TRÉSORERIE KIVO - BAC STMG 💰",
         "📈 Gestion financière",
@@ -137,7 +140,7 @@ void handle_exercice_gest_treso(char* /*line*/) {
     print_lines(lines, sizeof lines / sizeof lines[0]);
 }
 
-void handle_exercice_math(char* /*line*/) {
+void handle_exercice_math(Statement&) {
     static const char* const lines[] = {
         "🔢 EXERCICE MATHÉMATIQUES KIVO 🔢",
         "📐 Mathématiques BAC Général/STMG",
@@ -149,7 +152,7 @@ void handle_exercice_math(char* /*line*/) {
     print_lines(lines, sizeof lines / sizeof lines[0]);
 }
 
-void handle_exercice_histoire(char* /*line*/) {
+void handle_exercice_histoire(Statement&) {
     static const char* const lines[] = {
         "🏛️ EXERCICE HISTOIRE-GÉO KIVO 🏛️",
         "🌍 Histoire-Géographie",
@@ -160,7 +163,7 @@ void handle_exercice_histoire(char* /*line*/) {
     print_lines(lines, sizeof lines / sizeof lines[0]);
 }
 
-void handle_exercice_mana(char* /*line*/) {
+void handle_exercice_mana(Statement&) {
     static const char* const lines[] = {
         "👔 EXERCICE MANAGEMENT KIVO - BAC STMG 👔",
         "🏢 Sciences de gestion et management",

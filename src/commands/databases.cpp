@@ -5,9 +5,6 @@
 
 #include "core/args.h"
 
-KivoDatabase kivo_databases[MAX_DATABASES];
-int kivo_db_count = 0;
-
 namespace {
 
 constexpr std::size_t DB_ID_LENGTH = DB_ID_SIZE - 1;
@@ -20,11 +17,11 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 // The one-identifier commands: trimmed, quotes removed, then looked up.
 // Returns the slot index, or -1 after the message; `id` is left pointing at the identifier.
-int lookup_argument(char* line, const char* command, char** id) {
+int lookup_argument(const State& state, char* line, const char* command, char** id) {
     char* args = argument_text(line, command);
     if (args == nullptr) return -1;
     *id = strip_quotes_trimmed(args);
-    int index = find_database(*id);
+    int index = find_database(state, *id);
     if (index < 0) kivo_error("Base de données non trouvée");
     return index;
 }
@@ -42,14 +39,13 @@ int validate_db_id(const char* id) {
     return digits >= DB_ID_MIN_DIGITS && letters >= DB_ID_MIN_LETTERS ? 1 : 0;
 }
 
-int find_database(const char* id) {
-    for (int i = 0; i < kivo_db_count; ++i) {
-        if (kivo_databases[i].active != 0 && std::strcmp(kivo_databases[i].id, id) == 0) return i;
-    }
-    return -1;
+int find_database(const State& state, const char* id) {
+    return state.databases.find(
+        [id](const KivoDatabase& slot) { return slot.active != 0 && std::strcmp(slot.id, id) == 0; });
 }
 
-void handle_db(char* line) {
+void handle_db(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.db");
     if (args == nullptr) return;
     // Only the first comma separates: the data keep theirs.
@@ -65,7 +61,7 @@ void handle_db(char* line) {
         kivo_error("ID base de données invalide (8 caractères: min 4 chiffres, 2 lettres)");
         return;
     }
-    if (kivo_db_count == MAX_DATABASES) {
+    if (statement.state.databases.full()) {
         kivo_error("Trop de bases de données créées");
         return;
     }
@@ -73,11 +69,10 @@ void handle_db(char* line) {
         kivo_error("Données trop longues pour la base de données (2499 caractères au maximum)");
         return;
     }
-    KivoDatabase& slot = kivo_databases[kivo_db_count];
+    KivoDatabase& slot = *statement.state.databases.append();
     copy_field(slot.id, sizeof slot.id, db_id);
     copy_field(slot.data, sizeof slot.data, data);
     slot.active = 1;
-    ++kivo_db_count;
 
     std::printf("🗄️ BASE DE DONNÉES KIVO CRÉÉE 🗄️\n");
     std::printf("ID: %s\n", slot.id);
@@ -85,22 +80,24 @@ void handle_db(char* line) {
     std::printf("✅ Base de données active!\n");
 }
 
-void handle_send_db(char* line) {
+void handle_send_db(Statement& statement) {
+    char* line = statement.line;
     char* id = nullptr;
-    int index = lookup_argument(line, "ki.send.db", &id);
+    int index = lookup_argument(statement.state, line, "ki.send.db", &id);
     if (index < 0) return;
-    const KivoDatabase& slot = kivo_databases[index];
+    const KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
     std::printf("📤 RÉCUPÉRATION BASE DE DONNÉES KIVO 📤\n");
     std::printf("ID: %s\n", slot.id);
     std::printf("Données: %s\n", slot.data);
     std::printf("Statut: Active\n");
 }
 
-void handle_util_db(char* line) {
+void handle_util_db(Statement& statement) {
+    char* line = statement.line;
     char* id = nullptr;
-    int index = lookup_argument(line, "ki.util.db", &id);
+    int index = lookup_argument(statement.state, line, "ki.util.db", &id);
     if (index < 0) return;
-    const KivoDatabase& slot = kivo_databases[index];
+    const KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
     std::printf("💾 UTILISATION BASE DE DONNÉES KIVO 💾\n");
     std::printf("ID: %s\n", slot.id);
     std::printf("Données disponibles: %s\n", slot.data);
@@ -108,11 +105,12 @@ void handle_util_db(char* line) {
 }
 
 // The slot keeps its place and identifier; only its data go.
-void handle_supp_db(char* line) {
+void handle_supp_db(Statement& statement) {
+    char* line = statement.line;
     char* id = nullptr;
-    int index = lookup_argument(line, "ki.supp.db", &id);
+    int index = lookup_argument(statement.state, line, "ki.supp.db", &id);
     if (index < 0) return;
-    KivoDatabase& slot = kivo_databases[index];
+    KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
     slot.active = 0;
     slot.data[0] = '\0';
     std::printf("🗑️ BASE DE DONNÉES SUPPRIMÉE 🗑️\n");

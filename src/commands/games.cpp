@@ -49,7 +49,8 @@ int typed_number(const char* text) {
     return static_cast<int>(value);
 }
 
-void handle_nombre_random(char* line) {
+void handle_nombre_random(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.nombre.random");
     if (args == nullptr) return;
     char* max_text = split_first_comma(args);
@@ -57,8 +58,8 @@ void handle_nombre_random(char* line) {
         kivo_error("ki.nombre.random nécessite deux arguments: min et max");
         return;
     }
-    int min = numeric_argument(args);
-    int max = numeric_argument(max_text);
+    int min = numeric_argument(statement.state, args);
+    int max = numeric_argument(statement.state, max_text);
     if (min >= max) {
         kivo_error("Le minimum doit être inférieur au maximum");
         return;
@@ -70,7 +71,8 @@ void handle_nombre_random(char* line) {
     std::printf("Nombre aléatoire: %d\n", static_cast<int>(random_num));
 }
 
-void handle_random_txt(char* line) {
+void handle_random_txt(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.random.txt");
     if (args == nullptr) return;
     std::vector<char*> pieces = comma_list(args);
@@ -95,7 +97,8 @@ void handle_random_txt(char* line) {
     std::printf("Texte aléatoire: %s\n", texts[random_index]);
 }
 
-void handle_quizz(char* line) {
+void handle_quizz(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.quizz");
     if (args == nullptr) return;
     char* answer = split_first_comma(args);
@@ -119,13 +122,14 @@ void handle_quizz(char* line) {
     }
 }
 
-void handle_dice(char* line) {
+void handle_dice(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.dice");
     if (args == nullptr) return;
     trim(args);
     int faces = 6;
     if (std::strcmp(args, "true") != 0) {
-        faces = numeric_argument(args);
+        faces = numeric_argument(statement.state, args);
         if (faces < 2) faces = 6;
     }
     std::printf("🎲 JEU DE DÉS KIVO 🎲\n");
@@ -142,7 +146,7 @@ void handle_dice(char* line) {
     }
 }
 
-void handle_rock_leaf(char*) {
+void handle_rock_leaf(Statement&) {
     static const char* const choices[] = {"", "Pierre 🪨", "Feuille 📄", "Ciseau ✂️"};
     std::printf("🪨📄✂️ PIERRE-FEUILLE-CISEAU KIVO ✂️📄🪨\n");
     std::printf("Choisissez: 1=Pierre, 2=Feuille, 3=Ciseau\n");
@@ -166,7 +170,8 @@ void handle_rock_leaf(char*) {
     }
 }
 
-void handle_devine_number(char* line) {
+void handle_devine_number(Statement& statement) {
+    char* line = statement.line;
     constexpr int tries = 7;
     if (argument_text(line, "ki.devine.number") == nullptr) return;
     std::printf("🔢 DEVINE LE NOMBRE KIVO 🔢\n");
@@ -193,7 +198,7 @@ void handle_devine_number(char* line) {
     std::printf("💀 Perdu! Le nombre était %d\n", number);
 }
 
-void handle_puissance4(char*) {
+void handle_puissance4(Statement&) {
     constexpr int rows = 6;
     constexpr int columns = 7;
     char grid[rows][columns];
@@ -211,7 +216,8 @@ void handle_puissance4(char*) {
     std::printf("Ajoutez votre logique de jeu avec les autres fonctions Kivo!\n");
 }
 
-void handle_pendu(char* line) {
+void handle_pendu(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.pendu");
     if (args == nullptr) return;
     strip_quotes_trimmed(args);
@@ -231,7 +237,8 @@ void handle_pendu(char* line) {
     std::printf("🎮 Votre jeu du pendu est prêt!\n");
 }
 
-void handle_worldgame(char* line) {
+void handle_worldgame(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.worldgame");
     if (args == nullptr) return;
     std::printf("🧩 JEU DE MOTS RÉFLÉCHIS KIVO 🧩\n");
@@ -240,7 +247,7 @@ void handle_worldgame(char* line) {
     std::printf("🎮 Votre jeu de mots est prêt!\n");
 }
 
-void handle_snake(char*) {
+void handle_snake(Statement&) {
     constexpr int rows = 10;
     constexpr int columns = 20;
     std::printf("🐍 SNAKE KIVO 🐍\n");
@@ -266,7 +273,7 @@ void handle_snake(char*) {
     std::printf("O = Tête, o = Corps, * = Nourriture, # = Mur\n");
 }
 
-void handle_tictac(char*) {
+void handle_tictac(Statement&) {
     std::printf("❌⭕ TIC TAC TOE KIVO ⭕❌\n");
     std::printf("Grille 3x3:\n");
     std::printf(" 1 | 2 | 3 \n");
@@ -278,13 +285,14 @@ void handle_tictac(char*) {
     std::printf("Utilisez les numéros 1-9 pour jouer!\n");
 }
 
-void handle_memory(char* line) {
+void handle_memory(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.memory");
     if (args == nullptr) return;
     trim(args);
     int size = 4;
     if (std::strcmp(args, "true") != 0) {
-        size = numeric_argument(args);
+        size = numeric_argument(statement.state, args);
         if (size < 2) size = 4;
     }
     if (size > MEMORY_MAX_SIZE) {

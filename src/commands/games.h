@@ -1,23 +1,24 @@
 #pragma once
 // Mini-games, board displays and random draws.
+#include "interp/command.h"
 
 // Random draws.
-void handle_nombre_random(char* line);
-void handle_random_txt(char* line);
+void handle_nombre_random(Statement& statement);
+void handle_random_txt(Statement& statement);
 
 // Games that read the keyboard.
-void handle_quizz(char* line);
-void handle_dice(char* line);
-void handle_rock_leaf(char* line);
-void handle_devine_number(char* line);
+void handle_quizz(Statement& statement);
+void handle_dice(Statement& statement);
+void handle_rock_leaf(Statement& statement);
+void handle_devine_number(Statement& statement);
 
 // Starting boards.
-void handle_puissance4(char* line);
-void handle_pendu(char* line);
-void handle_worldgame(char* line);
-void handle_snake(char* line);
-void handle_tictac(char* line);
-void handle_memory(char* line);
+void handle_puissance4(Statement& statement);
+void handle_pendu(Statement& statement);
+void handle_worldgame(Statement& statement);
+void handle_snake(Statement& statement);
+void handle_tictac(Statement& statement);
+void handle_memory(Statement& statement);
 
 // Decimal integer at the start of a typed line (blanks skipped, optional sign);
 // beyond the int range it saturates, and a line without a number gives 0.

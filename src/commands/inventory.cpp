@@ -5,35 +5,34 @@
 #include <vector>
 
 #include "core/args.h"
+#include "interp/state.h"
 
 namespace {
 
-// Slots are filled in order and never reused: a used-up item keeps its place and number.
-InventaireItem inventaire_kivo[MAX_INVENTAIRE_ITEMS];
-int inventaire_count = 0;
+using Inventory = FixedTable<InventaireItem, MAX_INVENTAIRE_ITEMS>;
+using Pieces = std::vector<char*>;
 
 constexpr std::size_t MAX_PIECES = 4;
 const char* const SEPARATOR = "════════════════════════════════════";
 
-void list_inventaire() {
+void list_inventaire(const Inventory& inventory) {
     std::printf("🎒 INVENTAIRE KIVO v6.0 🎒\n");
     std::printf("%s\n", SEPARATOR);
-    if (inventaire_count == 0) std::printf("Inventaire vide\n");
-    for (int i = 0; i < inventaire_count; ++i) {
-        const InventaireItem& item = inventaire_kivo[i];
+    if (inventory.empty()) std::printf("Inventaire vide\n");
+    for (std::size_t i = 0; i < inventory.size(); ++i) {
+        const InventaireItem& item = inventory[i];
         if (item.actif == 0) continue;
-        std::printf("[%d] %s (%s) x%d\n", i + 1, item.nom, item.type, item.quantite);
+        std::printf("[%zu] %s (%s) x%d\n", i + 1, item.nom, item.type, item.quantite);
         std::printf("    Description: %s\n", item.description);
     }
     std::printf("%s\n", SEPARATOR);
 }
 
 // First active slot with exactly this name, or -1.
-int find_item(const char* nom) {
-    for (int i = 0; i < inventaire_count; ++i) {
-        if (inventaire_kivo[i].actif != 0 && std::strcmp(inventaire_kivo[i].nom, nom) == 0) return i;
-    }
-    return -1;
+InventaireItem* find_item(Inventory& inventory, const char* nom) {
+    int index = inventory.find(
+        [nom](const InventaireItem& item) { return item.actif != 0 && std::strcmp(item.nom, nom) == 0; });
+    return index < 0 ? nullptr : &inventory[static_cast<std::size_t>(index)];
 }
 
 // A text too long for its field is refused rather than cut, so two long names never merge.
@@ -53,12 +52,12 @@ bool fields_fit(const char* nom, const char* type, const char* description) {
     return true;
 }
 
-void add_item(const std::vector<char*>& pieces) {
+void add_item(Inventory& inventory, const Pieces& pieces) {
     if (pieces.size() < MAX_PIECES) {
         kivo_error("ajouter nécessite: nom, type, description");
         return;
     }
-    if (inventaire_count >= MAX_INVENTAIRE_ITEMS) {
+    if (inventory.full()) {
         std::printf("❌ Inventaire plein!\n");
         return;
     }
@@ -66,25 +65,25 @@ void add_item(const std::vector<char*>& pieces) {
     const char* type = pieces[2];
     const char* description = pieces[3];
     if (!fields_fit(nom, type, description)) return;
-    InventaireItem& item = inventaire_kivo[inventaire_count];
+    InventaireItem& item = *inventory.append();
     copy_field(item.nom, sizeof item.nom, nom);
     copy_field(item.type, sizeof item.type, type);
     copy_field(item.description, sizeof item.description, description);
     item.quantite = 1;
     item.actif = 1;
-    ++inventaire_count;
     std::printf("✅ %s ajouté à l'inventaire!\n", nom);
     std::printf("Type: %s\n", type);
     std::printf("Description: %s\n", description);
 }
 
-void use_item(const char* nom) {
-    int index = find_item(nom);
-    if (index < 0) {
+void use_item(Inventory& inventory, const Pieces& pieces) {
+    const char* nom = pieces[1];
+    InventaireItem* found = find_item(inventory, nom);
+    if (found == nullptr) {
         std::printf("❌ %s non trouvé dans l'inventaire\n", nom);
         return;
     }
-    InventaireItem& item = inventaire_kivo[index];
+    InventaireItem& item = *found;
     std::printf("⚡ Utilisation de: %s\n", nom);
     std::printf("📝 %s\n", item.description);
     --item.quantite;
@@ -94,24 +93,37 @@ void use_item(const char* nom) {
     }
 }
 
-void remove_item(const char* nom) {
-    int index = find_item(nom);
-    if (index < 0) {
+void remove_item(Inventory& inventory, const Pieces& pieces) {
+    const char* nom = pieces[1];
+    InventaireItem* found = find_item(inventory, nom);
+    if (found == nullptr) {
         std::printf("❌ %s non trouvé dans l'inventaire\n", nom);
         return;
     }
-    inventaire_kivo[index].actif = 0;
+    found->actif = 0;
     std::printf("🗑️ %s supprimé de l'inventaire\n", nom);
 }
 
+struct InventoryAction {
+    const char* name;
+    void (*run)(Inventory& inventory, const Pieces& pieces);
+};
+
+constexpr InventoryAction inventory_actions[] = {
+    {"ajouter", add_item},
+    {"utiliser", use_item},
+    {"supprimer", remove_item},
+};
+
 }  // namespace
 
-void handle_inventaire(char* line) {
+void handle_inventaire(Statement& statement) {
+    char* line = statement.line;
     char* open = std::strchr(line, '(');
     char* close = std::strrchr(line, ')');
     // Without a usable pair of parentheses the statement is the listing, not an error.
     if (open == nullptr || close == nullptr || close < open) {
-        list_inventaire();
+        list_inventaire(statement.state.inventory);
         return;
     }
     char* args = argument_text(line, "ki.inventaire");
@@ -125,14 +137,18 @@ void handle_inventaire(char* line) {
     }
     const char* action = pieces[0];
     std::printf("🎒 INVENTAIRE KIVO v6.0 - %s 🎒\n", action);
-    if (std::strcmp(action, "ajouter") == 0) {
-        add_item(pieces);
-    } else if (std::strcmp(action, "utiliser") == 0) {
-        use_item(pieces[1]);
-    } else if (std::strcmp(action, "supprimer") == 0) {
-        remove_item(pieces[1]);
-    } else {
-        std::printf("❌ Action non reconnue: %s\n", action);
-        std::printf("Actions disponibles: ajouter, utiliser, supprimer\n");
+    for (const InventoryAction& entry : inventory_actions) {
+        if (std::strcmp(action, entry.name) == 0) {
+            entry.run(statement.state.inventory, pieces);
+            return;
+        }
     }
+    std::printf("❌ Action non reconnue: %s\n", action);
+    std::printf("Actions disponibles:");
+    const char* separator = " ";
+    for (const InventoryAction& entry : inventory_actions) {
+        std::printf("%s%s", separator, entry.name);
+        separator = ", ";
+    }
+    std::printf("\n");
 }

@@ -16,7 +16,8 @@ constexpr std::uint64_t LOOP_PAUSE = 400000;
 constexpr int WHILE_LIMIT = 100;
 }  // namespace
 
-void handle_for_loop(char* line) {
+void handle_for_loop(Statement& statement) {
+    char* line = statement.line;
     char* name = argument_text(line, "ki.for");
     if (name == nullptr) return;
     char* start_text = split_first_comma(name);
@@ -28,8 +29,8 @@ void handle_for_loop(char* line) {
     trim(name);
     trim(start_text);
     trim(end_text);
-    int start = numeric_argument(start_text);
-    int end = numeric_argument(end_text);
+    int start = numeric_argument(statement.state, start_text);
+    int end = numeric_argument(statement.state, end_text);
     std::printf("🔄 BOUCLE FOR KIVO v6.0 🔄\n");
     std::printf("Variable: %s, de %d à %d\n", name, start, end);
     // 64-bit counter: an end of INT_MAX must not wrap the counter back to the start.
@@ -38,13 +39,14 @@ void handle_for_loop(char* line) {
         std::printf("   Itération %s = %d\n", name, value);
         char decimal[16];
         std::snprintf(decimal, sizeof decimal, "%d", value);
-        set_variable(name, decimal, 1);
+        set_variable(statement.state, name, decimal);
         pause_microseconds(FOR_PAUSE);
     }
     std::printf("✅ Boucle for terminée!\n");
 }
 
-void handle_while_loop(char* line) {
+void handle_while_loop(Statement& statement) {
+    char* line = statement.line;
     char* condition = argument_text(line, "ki.while");
     if (condition == nullptr) return;
     // Part of a statement line, which the dispatcher keeps within 999 characters.
@@ -55,13 +57,13 @@ void handle_while_loop(char* line) {
     while (true) {
         // handle_condition cuts its text: every test gets the condition as written.
         copy_field(test, sizeof test, condition);
-        if (handle_condition(test) == 0) break;
+        if (handle_condition(statement.state, test) == 0) break;
         if (count == WHILE_LIMIT) break;
         ++count;
         std::printf("   Itération %d - Condition vraie\n", count);
         pause_microseconds(WHILE_PAUSE);
         // Without a body nothing could change the condition; setting x once lets «x < 1» end.
-        if (count == 1 && std::strchr(condition, 'x') != nullptr) set_variable("x", "1", 1);
+        if (count == 1 && std::strchr(condition, 'x') != nullptr) set_variable(statement.state, "x", "1");
     }
     if (count == WHILE_LIMIT) {
         std::printf("⚠️ Boucle arrêtée pour éviter l'infini (%d itérations max)\n", WHILE_LIMIT);
@@ -70,11 +72,12 @@ void handle_while_loop(char* line) {
     }
 }
 
-void handle_loop(char* line) {
+void handle_loop(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.loop");
     if (args == nullptr) return;
     trim(args);
-    int count = numeric_argument(args);
+    int count = numeric_argument(statement.state, args);
     std::printf("🔄 BOUCLE SIMPLE KIVO v6.0 🔄\n");
     std::printf("Nombre de répétitions: %d\n", count);
     for (std::int64_t i = 1; i <= count; ++i) {

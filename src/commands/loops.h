@@ -1,5 +1,6 @@
 #pragma once
 // Loop commands without a body, which report their iterations.
-void handle_for_loop(char* line);
-void handle_while_loop(char* line);
-void handle_loop(char* line);
+#include "interp/command.h"
+void handle_for_loop(Statement& statement);
+void handle_while_loop(Statement& statement);
+void handle_loop(Statement& statement);

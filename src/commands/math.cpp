@@ -23,7 +23,8 @@ int wrapping_product(int a, int b) {
 }  // namespace
 
 // The list commands print their title first, so the evaluator's messages follow it.
-void handle_math_median(char* line) {
+void handle_math_median(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.math.median");
     if (args == nullptr) return;
     std::printf("📊 CALCUL DE MÉDIANE KIVO 📊\n");
@@ -38,7 +39,7 @@ void handle_math_median(char* line) {
     // Pieces past the limit are not evaluated at all, so they print nothing.
     for (char* piece : pieces) {
         if (count == MEDIAN_MAX_VALUES) break;
-        numbers[count++] = static_cast<double>(numeric_argument(piece));
+        numbers[count++] = static_cast<double>(numeric_argument(statement.state, piece));
     }
 
     for (int pass = 0; pass < count - 1; ++pass) {
@@ -59,7 +60,8 @@ void handle_math_median(char* line) {
     std::printf("Médiane calculée: %.2f\n", median);
 }
 
-void handle_math_moyenne(char* line) {
+void handle_math_moyenne(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.math.moyenne");
     if (args == nullptr) return;
     std::printf("📊 CALCUL DE MOYENNE KIVO 📊\n");
@@ -72,7 +74,7 @@ void handle_math_moyenne(char* line) {
     double sum = 0;
     int count = 0;
     for (char* piece : pieces) {
-        sum += static_cast<double>(numeric_argument(piece));
+        sum += static_cast<double>(numeric_argument(statement.state, piece));
         ++count;
     }
     std::printf("Nombres: %d valeurs\n", count);
@@ -82,28 +84,31 @@ void handle_math_moyenne(char* line) {
 
 // The single-number commands evaluate first and print their title afterwards;
 // the whole argument text, commas included, is one expression.
-void handle_math_cube(char* line) {
+void handle_math_cube(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.math.cube");
     if (args == nullptr) return;
-    int number = numeric_argument(args);
+    int number = numeric_argument(statement.state, args);
     int result = wrapping_product(wrapping_product(number, number), number);
     std::printf("🔢 CALCUL AU CUBE KIVO 🔢\n");
     std::printf("%d³ = %d\n", number, result);
 }
 
-void handle_math_carre(char* line) {
+void handle_math_carre(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.math.carre");
     if (args == nullptr) return;
-    int number = numeric_argument(args);
+    int number = numeric_argument(statement.state, args);
     int result = wrapping_product(number, number);
     std::printf("🔢 CALCUL AU CARRÉ KIVO 🔢\n");
     std::printf("%d² = %d\n", number, result);
 }
 
-void handle_math_racine(char* line) {
+void handle_math_racine(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.math.racine");
     if (args == nullptr) return;
-    int number = numeric_argument(args);
+    int number = numeric_argument(statement.state, args);
     if (number < 0) {
         kivo_error("Impossible de calculer la racine d'un nombre négatif");
         return;
@@ -113,10 +118,11 @@ void handle_math_racine(char* line) {
     std::printf("√%d ≈ %.2f\n", number, result);
 }
 
-void handle_math_degres(char* line) {
+void handle_math_degres(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.math.degres");
     if (args == nullptr) return;
-    int rayon = numeric_argument(args);
+    int rayon = numeric_argument(statement.state, args);
     double circonference = static_cast<double>(rayon) * CIRCLE_FACTOR;
     std::printf("🔄 CALCUL DE DEGRÉS KIVO 🔄\n");
     std::printf("Cercle de rayon %d:\n", rayon);
@@ -125,7 +131,8 @@ void handle_math_degres(char* line) {
 }
 
 // a / b = c / d, solved for d.
-void handle_thales(char* line) {
+void handle_thales(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.thales");
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE THALÈS KIVO 📐\n");
@@ -136,9 +143,9 @@ void handle_thales(char* line) {
         return;
     }
     // All three are evaluated before a zero a is refused, so their messages all show.
-    double a = static_cast<double>(numeric_argument(args));
-    double b = static_cast<double>(numeric_argument(rest));
-    double c = static_cast<double>(numeric_argument(c_text));
+    double a = static_cast<double>(numeric_argument(statement.state, args));
+    double b = static_cast<double>(numeric_argument(statement.state, rest));
+    double c = static_cast<double>(numeric_argument(statement.state, c_text));
     if (a == 0) {
         kivo_error("Division par zéro: a ne peut pas être 0");
         return;
@@ -151,7 +158,8 @@ void handle_thales(char* line) {
     std::printf("Vérification: %.2f/%.2f = %.2f/%.2f = %.4f\n", a, b, c, result, a / b);
 }
 
-void handle_pytha(char* line) {
+void handle_pytha(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.pytha");
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE PYTHAGORE KIVO 📐\n");
@@ -160,8 +168,8 @@ void handle_pytha(char* line) {
         kivo_error("ki.pytha nécessite deux arguments: a et b");
         return;
     }
-    double a = static_cast<double>(numeric_argument(args));
-    double b = static_cast<double>(numeric_argument(b_text));
+    double a = static_cast<double>(numeric_argument(statement.state, args));
+    double b = static_cast<double>(numeric_argument(statement.state, b_text));
     if (a < 0 || b < 0) {
         kivo_error("Les côtés d'un triangle ne peuvent pas être négatifs");
         return;

@@ -1,10 +1,11 @@
 #pragma once
 // Mathematics commands.
-void handle_math_median(char* line);
-void handle_math_moyenne(char* line);
-void handle_math_cube(char* line);
-void handle_math_carre(char* line);
-void handle_math_racine(char* line);
-void handle_math_degres(char* line);
-void handle_thales(char* line);
-void handle_pytha(char* line);
+#include "interp/command.h"
+void handle_math_median(Statement& statement);
+void handle_math_moyenne(Statement& statement);
+void handle_math_cube(Statement& statement);
+void handle_math_carre(Statement& statement);
+void handle_math_racine(Statement& statement);
+void handle_math_degres(Statement& statement);
+void handle_thales(Statement& statement);
+void handle_pytha(Statement& statement);

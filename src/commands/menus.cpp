@@ -43,7 +43,8 @@ constexpr long OPTION_COUNT = sizeof MENU_ANSWERS / sizeof MENU_ANSWERS[0];
 
 }  // namespace
 
-void handle_interactive(char* line) {
+void handle_interactive(Statement& statement) {
+    char* line = statement.line;
     char* title = argument_text(line, "ki.interactive");
     if (title == nullptr) return;
     strip_quotes_raw(title);
@@ -74,7 +75,8 @@ void handle_interactive(char* line) {
     std::printf("✅ Menu interactif terminé!\n");
 }
 
-void handle_modifie_console(char* line) {
+void handle_modifie_console(Statement& statement) {
+    char* line = statement.line;
     char* message_original = argument_text(line, "ki.modifie.console");
     if (message_original == nullptr) return;
     char* delai_text = split_first_comma(message_original);
@@ -85,7 +87,7 @@ void handle_modifie_console(char* line) {
     }
     strip_quotes_trimmed(message_original);
     strip_quotes_trimmed(message_modifie);
-    int delai = numeric_argument(delai_text);
+    int delai = numeric_argument(statement.state, delai_text);
     // A negative or huge delay would wait a wrapped-around time: refused before anything shows.
     if (delai < 0 || delai > MAX_DELAI_MS) {
         kivo_error("Délai invalide pour ki.modifie.console (de 0 à 2147483 millisecondes)");

@@ -167,7 +167,8 @@ float match_rate(int confidence, int note_count) {
 
 }  // namespace
 
-void handle_rythme_convertir(char* line) {
+void handle_rythme_convertir(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.rythme.convertir");
     if (args == nullptr) return;
     std::printf("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵\n");
@@ -181,7 +182,7 @@ void handle_rythme_convertir(char* line) {
     trim(bpm_str);
     strip_quotes_trimmed(sig_source);
     strip_quotes_trimmed(sig_cible);
-    int bpm_original = numeric_argument(bpm_str);
+    int bpm_original = numeric_argument(statement.state, bpm_str);
 
     std::printf("Conversion rythmique: %s → %s\n", sig_source, sig_cible);
     std::printf("BPM original (%s): %d\n", sig_source, bpm_original);
@@ -225,7 +226,8 @@ void handle_rythme_convertir(char* line) {
     std::printf("🎼 Conversion rythmique terminée!\n");
 }
 
-void handle_renvoie_gamme(char* line) {
+void handle_renvoie_gamme(Statement& statement) {
+    char* line = statement.line;
     char* requested = argument_text(line, "ki.renvoie.gamme");
     if (requested == nullptr) return;
     // Untrimmed: a blank before the opening quote keeps the quotes.
@@ -264,7 +266,8 @@ void handle_renvoie_gamme(char* line) {
     std::printf("\n✅ Gamme analysée avec succès!\n");
 }
 
-void handle_obtenir_gamme(char* line) {
+void handle_obtenir_gamme(Statement& statement) {
+    char* line = statement.line;
     char* text = argument_text(line, "ki.obtenir.gamme");
     if (text == nullptr) return;
     strip_quotes_raw(text);

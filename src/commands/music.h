@@ -1,5 +1,6 @@
 #pragma once
 // Music theory commands: tempo conversion, scale catalogue, scale identification.
-void handle_rythme_convertir(char* line);
-void handle_renvoie_gamme(char* line);
-void handle_obtenir_gamme(char* line);
+#include "interp/command.h"
+void handle_rythme_convertir(Statement& statement);
+void handle_renvoie_gamme(Statement& statement);
+void handle_obtenir_gamme(Statement& statement);

@@ -68,7 +68,8 @@ int shell_configuration(int electrons, int counts[4]) {
     return shown;
 }
 
-void handle_simulation_atomes(char* line) {
+void handle_simulation_atomes(Statement& statement) {
+    char* line = statement.line;
     char* name = argument_text(line, "ki.simulation.atomes");
     if (name == nullptr) return;
     // Not trimmed: blanks around a bare name are part of what is looked up.
@@ -108,7 +109,7 @@ void handle_simulation_atomes(char* line) {
     print_line("✅ Simulation atomique terminée!");
 }
 
-void handle_simulation_bac(char*) {
+void handle_simulation_bac(Statement&) {
     print_line("🎓 SIMULATION BAC KIVO 🎓");
     reseed_random();
     int hundredths = draw_mod(2001);
@@ -128,7 +129,8 @@ void handle_simulation_bac(char*) {
     print_line("🎯 Simulation terminée!");
 }
 
-void handle_simulation_combat(char* line) {
+void handle_simulation_combat(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.combat");
     if (args == nullptr) return;
     print_line("⚔️ SIMULATION COMBAT KIVO ⚔️");
@@ -159,7 +161,8 @@ void handle_simulation_combat(char* line) {
     }
 }
 
-void handle_simulation_sciences(char* line) {
+void handle_simulation_sciences(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.sciences");
     if (args == nullptr) return;
     print_line("🔬 SIMULATION SCIENTIFIQUE KIVO 🔬");
@@ -183,7 +186,8 @@ void handle_simulation_sciences(char* line) {
     std::printf("📈 Taux de réussite: %d%%\n", success);
 }
 
-void handle_simulation_clone(char* line) {
+void handle_simulation_clone(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.clone");
     if (args == nullptr) return;
     print_line("🧬 SIMULATION CLONAGE KIVO 🧬");
@@ -207,7 +211,8 @@ void handle_simulation_clone(char* line) {
     }
 }
 
-void handle_simulation_tech(char* line) {
+void handle_simulation_tech(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.tech");
     if (args == nullptr) return;
     print_line("💻 SIMULATION TECHNOLOGIQUE KIVO 💻");
@@ -226,7 +231,8 @@ void handle_simulation_tech(char* line) {
     print_line("🌟 Innovation révolutionnaire créée!");
 }
 
-void handle_simulation_ia(char* line) {
+void handle_simulation_ia(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.ia");
     if (args == nullptr) return;
     print_line("🤖 SIMULATION IA KIVO 🤖");
@@ -250,7 +256,8 @@ void handle_simulation_ia(char* line) {
         print_line("✨ IA avancée opérationnelle!");
 }
 
-void handle_simulation_conscient(char* line) {
+void handle_simulation_conscient(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.conscient");
     if (args == nullptr) return;
     print_line("🧠💫 SIMULATION CONSCIENCE ARTIFICIELLE KIVO 💫🧠");
@@ -277,7 +284,8 @@ void handle_simulation_conscient(char* line) {
     std::printf("🧬 Niveau de conscience: %d%%\n", consciousness);
 }
 
-void handle_simulation_iawork(char* line) {
+void handle_simulation_iawork(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.simulation.iawork");
     if (args == nullptr) return;
     print_line("🤖🌍 SIMULATION MONDE ROBOTIQUE KIVO 🌍🤖");

@@ -1,15 +1,16 @@
 #pragma once
 // Narrated simulations with a drawn outcome, and the atom simulation.
+#include "interp/command.h"
 
-void handle_simulation_bac(char* line);
-void handle_simulation_combat(char* line);
-void handle_simulation_sciences(char* line);
-void handle_simulation_clone(char* line);
-void handle_simulation_tech(char* line);
-void handle_simulation_iawork(char* line);
-void handle_simulation_ia(char* line);
-void handle_simulation_conscient(char* line);
-void handle_simulation_atomes(char* line);
+void handle_simulation_bac(Statement& statement);
+void handle_simulation_combat(Statement& statement);
+void handle_simulation_sciences(Statement& statement);
+void handle_simulation_clone(Statement& statement);
+void handle_simulation_tech(Statement& statement);
+void handle_simulation_iawork(Statement& statement);
+void handle_simulation_ia(Statement& statement);
+void handle_simulation_conscient(Statement& statement);
+void handle_simulation_atomes(Statement& statement);
 
 struct Element {
     const char* nom;

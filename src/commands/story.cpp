@@ -31,7 +31,8 @@ void print_blanks(long long count) {
 
 }  // namespace
 
-void handle_histoire_recit(char* line) {
+void handle_histoire_recit(Statement& statement) {
+    char* line = statement.line;
     char* text = story_text(line, "ki.histoire.recit");
     if (text == nullptr) return;
 
@@ -55,7 +56,8 @@ void handle_histoire_recit(char* line) {
     std::printf("✨ Histoire racontée avec la magie de Kivo!\n");
 }
 
-void handle_histoire_end(char* line) {
+void handle_histoire_end(Statement& statement) {
+    char* line = statement.line;
     char* text = story_text(line, "ki.histoire.end");
     if (text == nullptr) return;
 

@@ -184,35 +184,40 @@ const Arrival arrivals[] = {
 
 }  // namespace
 
-void handle_simulation_fairy(char* line) {
+void handle_simulation_fairy(Statement& statement) {
+    char* line = statement.line;
     if (!open_tale(line, fairy_tale)) return;
     reseed_random();
     const int ending = draw_random() % 3;
     close_tale(fairy_tale, ending);
 }
 
-void handle_simulation_vampire(char* line) {
+void handle_simulation_vampire(Statement& statement) {
+    char* line = statement.line;
     if (!open_tale(line, vampire_tale)) return;
     reseed_random();
     const int scenario = draw_random() % 3;
     close_tale(vampire_tale, scenario);
 }
 
-void handle_simulation_sirene(char* line) {
+void handle_simulation_sirene(Statement& statement) {
+    char* line = statement.line;
     if (!open_tale(line, sirene_tale)) return;
     reseed_random();
     const int outcome = draw_random() % 3;
     close_tale(sirene_tale, outcome);
 }
 
-void handle_simulation_monster(char* line) {
+void handle_simulation_monster(Statement& statement) {
+    char* line = statement.line;
     if (!open_tale(line, monster_tale)) return;
     reseed_random();
     const int monster_action = draw_random() % 3;
     close_tale(monster_tale, monster_action);
 }
 
-void handle_simulation_monrobot(char* line) {
+void handle_simulation_monrobot(Statement& statement) {
+    char* line = statement.line;
     const char* argument = argument_text(line, "ki.simulation.monrobot");
     if (argument == nullptr) return;
     print_line("🤖 SIMULATION ROBOT PERSONNALISÉ KIVO 🤖");
@@ -223,7 +228,8 @@ void handle_simulation_monrobot(char* line) {
     print_line("🤝 Votre robot est prêt à interagir!");
 }
 
-void handle_simulation_quantique(char* line) {
+void handle_simulation_quantique(Statement& statement) {
+    char* line = statement.line;
     const char* argument = argument_text(line, "ki.simulation.quantique");
     if (argument == nullptr) return;
     print_line("⚛️ SIMULATION UNIVERS QUANTIQUE KIVO ⚛️");
@@ -236,7 +242,8 @@ void handle_simulation_quantique(char* line) {
     print_line("🎯 Simulation quantique terminée!");
 }
 
-void handle_simulation_monunivers(char* line) {
+void handle_simulation_monunivers(Statement& statement) {
+    char* line = statement.line;
     const char* argument = argument_text(line, "ki.simulation.monunivers");
     if (argument == nullptr) return;
     print_line("🌍 CRÉATION UNIVERS PERSONNALISÉ KIVO 🌍");
@@ -245,12 +252,13 @@ void handle_simulation_monunivers(char* line) {
     for (const char* text : universe_report) print_line(text);
 }
 
-void handle_simulation_timetravel(char* line) {
+void handle_simulation_timetravel(Statement& statement) {
+    char* line = statement.line;
     char* argument = argument_text(line, "ki.simulation.timetravel");
     if (argument == nullptr) return;
     trim(argument);
     // "true" counts one year, as every numeric argument does.
-    const int years = numeric_argument(argument);
+    const int years = numeric_argument(statement.state, argument);
     if (years < MIN_TRIP_YEARS || years > MAX_TRIP_YEARS) {
         kivo_error("Voyage temporel limité entre 1 et 15 ans");
         return;

@@ -11,7 +11,9 @@ namespace {
 constexpr std::size_t C_NAME_SIZE = 50;
 }
 
-void route_kiv_call(char* line) {
+void route_kiv_call(Statement& statement) {
+    State& state = statement.state;
+    const char* line = statement.line;
     // The statement line itself stays untouched.
     // The dispatcher refuses longer lines, so the copy is whole.
     char work[MAX_LINE_LENGTH + 1];
@@ -42,24 +44,24 @@ void route_kiv_call(char* line) {
     }
     std::printf("🔧 Nom C converti: %s\n", c_name);
 
-    if (find_package_function(c_name) >= 0) {
+    if (find_package_function(state, c_name) >= 0) {
         std::printf("📦 Fonction trouvée dans package C\n");
-        call_package_function(c_name, args);
+        call_package_function(state, c_name, args);
         return;
     }
-    if (find_kivo_function(name) >= 0) {
+    if (find_kivo_function(state, name) >= 0) {
         std::printf("🌟 Fonction Kivo réutilisable trouvée\n");
-        execute_kivo_function(name, args);
+        execute_kivo_function(state, name, args);
         return;
     }
 
     std::printf("❌ Fonction introuvable: %s\n", name);
     std::printf("📋 Fonctions disponibles:\n");
     std::printf("   🅒 Packages C:\n");
-    print_package_function_names("      ");
+    print_package_function_names(state, "      ");
     std::printf("   🌟 Fonctions Kivo:\n");
-    for (int i = 0; i < kivo_function_count; ++i) std::printf("      - %s\n", kivo_functions[i].name);
-    if (kivo_function_count == 0 && package_record_count() == 0) {
+    for (const KivoFunction& function : state.functions) std::printf("      - %s\n", function.name);
+    if (state.functions.empty() && state.packages.empty()) {
         std::printf("   (Aucune fonction personnalisée chargée)\n");
         std::printf("💡 Utilisez ki.package.charge('fichier.c') pour charger un package\n");
     }

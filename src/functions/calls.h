@@ -1,3 +1,5 @@
 #pragma once
 // Routing of lines containing "kiv.": native package, then script function, then the listing.
-void route_kiv_call(char* line);
+#include "interp/command.h"
+
+void route_kiv_call(Statement& statement);

@@ -4,31 +4,24 @@
 #include <cstring>
 
 #include "core/args.h"
-#include "core/dispatcher.h"
-
-KivoFunction kivo_functions[MAX_FUNCTIONS];
-int kivo_function_count = 0;
+#include "interp/dispatcher.h"
 
 namespace {
 // Deep enough for any sensible nesting, far below what the stack can take.
 constexpr int MAX_CALL_DEPTH = 64;
-int call_depth = 0;
-// Set when the depth limit is hit: every enclosing call stops too, or a body calling
-// itself twice would still run 2^64 statements.
-bool calls_aborted = false;
 }  // namespace
 
-bool append_kivo_function(const char* name, const char* code, const char* filename) {
-    if (kivo_function_count >= MAX_FUNCTIONS) return false;
-    KivoFunction& slot = kivo_functions[kivo_function_count];
-    copy_field(slot.name, sizeof slot.name, name);
-    copy_field(slot.code, sizeof slot.code, code);
-    copy_field(slot.filename, sizeof slot.filename, filename);
-    ++kivo_function_count;
+bool append_kivo_function(State& state, const char* name, const char* code, const char* filename) {
+    KivoFunction* slot = state.functions.append();
+    if (slot == nullptr) return false;
+    copy_field(slot->name, sizeof slot->name, name);
+    copy_field(slot->code, sizeof slot->code, code);
+    copy_field(slot->filename, sizeof slot->filename, filename);
     return true;
 }
 
-void handle_fonction(char* line) {
+void handle_fonction(Statement& statement) {
+    char* line = statement.line;
     char* name = argument_text(line, "ki.fonction");
     if (name == nullptr) return;
     char* code = split_first_comma(name);
@@ -48,33 +41,30 @@ void handle_fonction(char* line) {
         kivo_error("Nom de fonction trop long (49 caractères au maximum)");
         return;
     }
-    if (kivo_function_count >= MAX_FUNCTIONS) {
+    if (statement.state.functions.full()) {
         kivo_error("Trop de fonctions définies");
         return;
     }
-    append_kivo_function(name, code, "current");
+    append_kivo_function(statement.state, name, code, "current");
     std::printf("✅ Fonction '%s' créée avec succès!\n", name);
     std::printf("📝 Code: %s\n", code);
 }
 
-int find_kivo_function(const char* name) {
-    for (int i = 0; i < kivo_function_count; ++i) {
-        if (std::strcmp(kivo_functions[i].name, name) == 0) return i;
-    }
-    return -1;
+int find_kivo_function(const State& state, const char* name) {
+    return state.functions.find([name](const KivoFunction& f) { return std::strcmp(f.name, name) == 0; });
 }
 
-void execute_kivo_function(const char* function_name, const char* /*args: accepted, not used*/) {
-    int index = find_kivo_function(function_name);
+void execute_kivo_function(State& state, const char* function_name, const char* /*args: accepted, not used*/) {
+    int index = find_kivo_function(state, function_name);
     if (index < 0) {
         kivo_error("Fonction Kivo non trouvée");
         return;
     }
-    const KivoFunction& function = kivo_functions[index];
-    if (calls_aborted) return;
-    if (call_depth >= MAX_CALL_DEPTH) {
+    const KivoFunction& function = state.functions[static_cast<std::size_t>(index)];
+    if (state.calls_aborted) return;
+    if (state.call_depth >= MAX_CALL_DEPTH) {
         kivo_error("Trop d'appels de fonctions imbriqués (64 au maximum): exécution interrompue");
-        calls_aborted = true;
+        state.calls_aborted = true;
         return;
     }
     std::printf("🔄 Exécution de la fonction '%s'...\n", function.name);
@@ -83,21 +73,21 @@ void execute_kivo_function(const char* function_name, const char* /*args: accept
     // Each call walks its own copy, so nested statements never move this position.
     char body[FUNCTION_CODE_SIZE];
     copy_field(body, sizeof body, function.code);
-    ++call_depth;
+    ++state.call_depth;
     char* cursor = body;
-    while (!calls_aborted) {
+    while (!state.calls_aborted) {
         char* semicolon = std::strchr(cursor, ';');
         if (semicolon != nullptr) *semicolon = '\0';
         if (*cursor != '\0') {
             trim(cursor);
-            if (cursor[0] != '\0' && cursor[0] != '#') interpret_line(cursor);
+            if (cursor[0] != '\0' && cursor[0] != '#') interpret_line(state, cursor);
         }
         if (semicolon == nullptr) break;
         cursor = semicolon + 1;
     }
-    --call_depth;
-    if (calls_aborted) {
-        if (call_depth == 0) calls_aborted = false;
+    --state.call_depth;
+    if (state.calls_aborted) {
+        if (state.call_depth == 0) state.calls_aborted = false;
         return;
     }
     std::printf("✅ Fonction '%s' exécutée avec succès!\n", function.name);

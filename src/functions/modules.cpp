@@ -8,9 +8,7 @@
 
 #include "core/args.h"
 #include "core/input.h"
-
-KivoModule kivo_modules[MAX_MODULES];
-int kivo_module_count = 0;
+#include "functions/functions.h"
 
 namespace {
 
@@ -42,13 +40,14 @@ void report_ignored_line(unsigned long long line_number, const char* reason) {
 
 }  // namespace
 
-void handle_lire_module(char* line) {
+void handle_lire_module(Statement& statement) {
+    char* line = statement.line;
     char* path = argument_text(line, "ki.lire.module");
     if (path == nullptr) return;
-    load_kivo_module(strip_quotes_trimmed(path));
+    load_kivo_module(statement.state, strip_quotes_trimmed(path));
 }
 
-void load_kivo_module(const char* path) {
+void load_kivo_module(State& state, const char* path) {
     if (!fits_field(path, MODULE_PATH_SIZE)) {
         // A cut path would name another file than the one written.
         kivo_error("Chemin de module trop long (499 caractères au maximum)");
@@ -66,14 +65,12 @@ void load_kivo_module(const char* path) {
         return;
     }
     std::printf("📦 Chargement du module Kivo: %s\n", path);
-    if (kivo_module_count >= MAX_MODULES) {
+    if (state.module_count >= MAX_MODULES) {
         std::fclose(file);
         return;
     }
-    KivoModule& module = kivo_modules[kivo_module_count];
-    copy_field(module.path, sizeof module.path, path);
-    module.function_count = 0;
-    module.loaded = 1;
+    // Definitions counted against the module's own limit, whether the function table takes them or not.
+    std::size_t function_count = 0;
 
     // Whole lines, whatever their length: a piece of a long line is not something the
     // author wrote as a definition, and its code could be cut short.
@@ -94,21 +91,17 @@ void load_kivo_module(const char* path) {
         char* name = nullptr;
         char* code = nullptr;
         if (!cut_definition(line, &name, &code)) continue;
-        if (module.function_count >= MAX_MODULE_FUNCTIONS) continue;
+        if (function_count >= MAX_MODULE_FUNCTIONS) continue;
         if (!fits_field(name, FUNCTION_NAME_SIZE)) {
             // Cutting it could make two definitions share one name.
             report_ignored_line(line_number, "nom de fonction trop long (49 caractères au maximum)");
             continue;
         }
-        KivoFunction& entry = module.functions[module.function_count];
-        copy_field(entry.name, sizeof entry.name, name);
-        copy_field(entry.code, sizeof entry.code, code);
-        copy_field(entry.filename, sizeof entry.filename, path);
-        ++module.function_count;
-        // When the global table is full the function stays in the module record only.
-        append_kivo_function(name, code, path);
+        ++function_count;
+        // When the function table is full the definition is counted but not kept.
+        append_kivo_function(state, name, code, path);
     }
-    std::printf("✅ Module chargé avec succès! %d fonctions importées.\n", module.function_count);
-    ++kivo_module_count;
+    std::printf("✅ Module chargé avec succès! %zu fonctions importées.\n", function_count);
+    ++state.module_count;
     std::fclose(file);
 }

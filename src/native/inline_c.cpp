@@ -15,8 +15,6 @@ namespace {
 constexpr const char* SOURCE_FILE = "temp_kivo_c.c";
 constexpr const char* PROGRAM_FILE = "temp_kivo_c";
 
-char c_code[2500];
-
 // The diagnostics are not shown: only the outcome of the build counts.
 bool compile_program() {
     int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -28,20 +26,22 @@ bool compile_program() {
 
 }  // namespace
 
-const char* extract_c_code(char* line) {
+const char* extract_c_code(State& state, char* line) {
+    char* c_code = state.c_code;
     char* snippet = argument_text(line, "ki.execute.c");
     if (snippet == nullptr) return nullptr;
     strip_quotes_raw(snippet);
-    if (!fits_field(snippet, sizeof c_code)) {
+    if (!fits_field(snippet, C_CODE_SIZE)) {
         kivo_error("Code C trop long (2499 caractères au maximum)");
         return nullptr;
     }
-    copy_field(c_code, sizeof c_code, snippet);
+    copy_field(c_code, C_CODE_SIZE, snippet);
     return c_code;
 }
 
-void handle_execute_c(char* line) {
-    const char* code = extract_c_code(line);
+void handle_execute_c(Statement& statement) {
+    char* line = statement.line;
+    const char* code = extract_c_code(statement.state, line);
     if (code == nullptr) return;
     std::printf("⚡ EXÉCUTION CODE C KIVO ⚡\n");
     std::printf("Code C à exécuter: %s\n", code);

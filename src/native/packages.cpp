@@ -20,9 +20,6 @@
 
 extern char** environ;
 
-KivoPackage kivo_packages[MAX_PACKAGES];
-int kivo_package_count = 0;
-
 namespace {
 
 constexpr const char* FUNCTION_PREFIX = "kiv_package_";
@@ -173,7 +170,7 @@ int detect_package_functions(const char* source_path,
                                           "char* kiv_package_"};
     int count = 0;
     char line[1000];
-    while (count < MAX_PACKAGE_FUNCTIONS && std::fgets(line, sizeof line, source) != nullptr) {
+    while (count < static_cast<int>(MAX_PACKAGE_FUNCTIONS) && std::fgets(line, sizeof line, source) != nullptr) {
         bool candidate = false;
         for (const char* marker : markers) {
             if (std::strstr(line, marker) != nullptr) {
@@ -196,7 +193,7 @@ int detect_package_functions(const char* source_path,
     return count;
 }
 
-void load_kivo_package(const char* path) {
+void load_kivo_package(State& state, const char* path) {
     std::printf("🔧 CHARGEMENT PACKAGE C KIVO SIMPLIFIÉ 🔧\n");
     std::printf("📂 Fichier source: %s\n", path);
 
@@ -208,8 +205,8 @@ void load_kivo_package(const char* path) {
     }
     std::fclose(probe);
 
-    if (kivo_package_count >= MAX_PACKAGES) {
-        std::printf("❌ Limite de packages atteinte (%d max)\n", MAX_PACKAGES);
+    if (state.packages.full()) {
+        std::printf("❌ Limite de packages atteinte (%zu max)\n", MAX_PACKAGES);
         return;
     }
     if (!fits_field(path, PACKAGE_PATH_SIZE)) {
@@ -218,7 +215,7 @@ void load_kivo_package(const char* path) {
     }
 
     char so_path[PACKAGE_PATH_SIZE];
-    std::snprintf(so_path, sizeof so_path, "./kivo_pkg_%d_%ld.so", kivo_package_count, clock_number());
+    std::snprintf(so_path, sizeof so_path, "./kivo_pkg_%zu_%ld.so", state.packages.size(), clock_number());
     std::printf("🔨 Compilation en cours...\n");
     if (compile_c_package(path, so_path) == 0) {
         std::printf("❌ COMPILATION ÉCHOUÉE!\n");
@@ -239,12 +236,9 @@ void load_kivo_package(const char* path) {
         return;
     }
 
-    KivoPackage& package = kivo_packages[kivo_package_count];
-    copy_field(package.path, sizeof package.path, path);
+    KivoPackage& package = *state.packages.append();
     copy_field(package.so_path, sizeof package.so_path, so_path);
     package.handle = handle;
-    package.loaded = 1;
-    package.function_count = 0;
 
     std::printf("🔍 Détection automatique des fonctions...\n");
     char detected_functions[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
@@ -278,19 +272,18 @@ void load_kivo_package(const char* path) {
     std::printf("   - Fonctions chargées: %d\n", loaded_count);
     std::printf("💡 Utilisez: kiv.package.nom_fonction()\n");
     std::printf("🚀 Package prêt à l'emploi!\n");
-    ++kivo_package_count;
 }
 
-void handle_package_charge(char* line) {
+void handle_package_charge(Statement& statement) {
+    char* line = statement.line;
     char* path = argument_text(line, "ki.package.charge");
     if (path == nullptr) return;
-    load_kivo_package(strip_quotes_trimmed(path));
+    load_kivo_package(statement.state, strip_quotes_trimmed(path));
 }
 
-int find_package_function(const char* name) {
-    for (int p = 0; p < kivo_package_count; ++p) {
-        const KivoPackage& package = kivo_packages[p];
-        if (package.loaded == 0) continue;
+int find_package_function(const State& state, const char* name) {
+    for (int p = 0; p < static_cast<int>(state.packages.size()); ++p) {
+        const KivoPackage& package = state.packages[static_cast<std::size_t>(p)];
         for (int f = 0; f < package.function_count; ++f) {
             if (std::strcmp(package.function_names[f], name) == 0) return p * 100 + f;
         }
@@ -303,19 +296,19 @@ void get_package_info(int func_index, int* package_index, int* local_index) {
     *local_index = func_index % 100;
 }
 
-void call_package_function(const char* function_name, const char*) {
-    int index = find_package_function(function_name);
+void call_package_function(const State& state, const char* function_name, const char*) {
+    int index = find_package_function(state, function_name);
     if (index < 0) {
         std::printf("❌ Fonction de package non trouvée: %s\n", function_name);
         std::printf("🔍 Fonctions disponibles:\n");
-        print_package_function_names("   ");
+        print_package_function_names(state, "   ");
         return;
     }
     std::printf("🔄 Exécution de la fonction C: %s\n", function_name);
     int package_index = 0;
     int local_index = 0;
     get_package_info(index, &package_index, &local_index);
-    PackageFunction function = kivo_packages[package_index].functions[local_index];
+    PackageFunction function = state.packages[static_cast<std::size_t>(package_index)].functions[local_index];
     if (function == nullptr) {
         std::printf("❌ Fonction invalide dans le package\n");
         return;
@@ -326,21 +319,14 @@ void call_package_function(const char* function_name, const char*) {
     std::printf("✅ Fonction C exécutée avec succès!\n");
 }
 
-int package_record_count() {
-    return kivo_package_count;
-}
-
-void print_package_function_names(const char* indent) {
-    for (int p = 0; p < kivo_package_count; ++p) {
-        const KivoPackage& package = kivo_packages[p];
-        if (package.loaded == 0) continue;
+void print_package_function_names(const State& state, const char* indent) {
+    for (const KivoPackage& package : state.packages) {
         for (int f = 0; f < package.function_count; ++f) std::printf("%s- %s\n", indent, package.function_names[f]);
     }
 }
 
-void cleanup_packages() {
-    for (int p = 0; p < kivo_package_count; ++p) {
-        KivoPackage& package = kivo_packages[p];
+void cleanup_packages(State& state) {
+    for (KivoPackage& package : state.packages) {
         if (package.handle == nullptr) continue;
         dlclose(package.handle);
         package.handle = nullptr;

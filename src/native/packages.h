@@ -1,29 +1,12 @@
 #pragma once
 // C packages compiled into shared libraries and called by name.
+#include "interp/command.h"
 #include <cstddef>
 
-constexpr int MAX_PACKAGES = 20;
-constexpr int MAX_PACKAGE_FUNCTIONS = 100;
-constexpr std::size_t PACKAGE_NAME_SIZE = 50;
-constexpr std::size_t PACKAGE_PATH_SIZE = 500;
+#include "interp/state.h"
 
-using PackageFunction = void (*)();
-
-struct KivoPackage {
-    char path[PACKAGE_PATH_SIZE];
-    char so_path[PACKAGE_PATH_SIZE];
-    void* handle;
-    int loaded;
-    char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
-    PackageFunction functions[MAX_PACKAGE_FUNCTIONS];
-    int function_count;
-};
-
-extern KivoPackage kivo_packages[MAX_PACKAGES];
-extern int kivo_package_count;
-
-void handle_package_charge(char* line);
-void load_kivo_package(const char* path);
+void handle_package_charge(Statement& statement);
+void load_kivo_package(State& state, const char* path);
 
 // Builds `output_path` from `source_path` with gcc and reports; 1 when the library exists.
 int compile_c_package(const char* source_path, const char* output_path);
@@ -33,17 +16,15 @@ int detect_package_functions(const char* source_path,
                              char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]);
 
 // Package function index (package index * 100 + local index) of a C name, or -1.
-int find_package_function(const char* name);
+int find_package_function(const State& state, const char* name);
 void get_package_info(int func_index, int* package_index, int* local_index);
-void call_package_function(const char* function_name, const char* args);
+void call_package_function(const State& state, const char* function_name, const char* args);
 
-// For the listing of callable names: how many package records exist, and
-// each loaded package's function names printed through "<indent>- %s\n".
-int package_record_count();
-void print_package_function_names(const char* indent);
+// For the listing of callable names: each package's function names through "<indent>- %s\n".
+void print_package_function_names(const State& state, const char* indent);
 
 // Closes every loaded library and deletes its file (end of interactive mode).
-void cleanup_packages();
+void cleanup_packages(State& state);
 
 // Starts argv[0] (looked up on PATH) directly, without a shell, and waits for it.
 // Standard output is flushed first; the child shares the interpreter's streams,

@@ -9,12 +9,9 @@
 #include "values/expression.h"
 #include "values/variables.h"
 
-char current_color[COLOR_NAME_SIZE] = "DEFAULT";
-
 namespace {
 
 constexpr std::size_t JOIN_INPUT_SIZE = 500;
-constexpr std::size_t JOIN_RESULT_SIZE = 1000;
 
 struct ColorEntry {
     const char* name;
@@ -27,8 +24,6 @@ constexpr ColorEntry color_table[] = {
     {"WHITE", "\033[37m"},   {"BLACK", "\033[30m"},  {"PINK", "\033[95m"},
     {"ORANGE", "\033[93m"},  {"PURPLE", "\033[94m"}, {"BROWN", "\033[33m"},
 };
-
-char join_result[JOIN_RESULT_SIZE];
 
 }  // namespace
 
@@ -45,7 +40,8 @@ void reset_color() {
     std::fputs("\033[0m", stdout);
 }
 
-const char* process_string_with_variables(const char* input) {
+const char* process_string_with_variables(State& state, const char* input) {
+    char* join_result = state.join_result;
     if (!fits_field(input, JOIN_INPUT_SIZE)) {
         kivo_error("Texte à joindre trop long (499 caractères au maximum)");
         return nullptr;
@@ -63,7 +59,7 @@ const char* process_string_with_variables(const char* input) {
         if (*cursor != '\0') {
             trim(cursor);
             // The piece is trimmed already, so raw stripping is the quoted-text test.
-            const char* contribution = strip_quotes_raw(cursor) ? cursor : get_variable_value(cursor);
+            const char* contribution = strip_quotes_raw(cursor) ? cursor : get_variable_value(state, cursor);
             if (contribution != nullptr) {
                 const char* space = first ? "" : " ";
                 std::size_t needed = std::strlen(space) + std::strlen(contribution);
@@ -89,24 +85,26 @@ const char* process_string_with_variables(const char* input) {
     return join_result;
 }
 
-void handle_console(char* line) {
+void handle_console(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.console");
     if (args == nullptr) return;
     const char* text;
     if (std::strchr(args, '+') != nullptr) {
-        text = process_string_with_variables(args);
+        text = process_string_with_variables(statement.state, args);
     } else if (strip_quotes_raw(args)) {
         text = args;
     } else {
-        text = get_variable_value(args);
+        text = get_variable_value(statement.state, args);
     }
     if (text == nullptr) return;
-    apply_color(current_color);
+    apply_color(statement.state.color);
     std::printf("%s\n", text);
     reset_color();
 }
 
-void handle_color_console(char* line) {
+void handle_color_console(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.color.console");
     if (args == nullptr) return;
     strip_quotes_raw(args);
@@ -114,12 +112,13 @@ void handle_color_console(char* line) {
         kivo_error("Nom de couleur trop long (19 caractères au maximum)");
         return;
     }
-    copy_field(current_color, COLOR_NAME_SIZE, args);
+    copy_field(statement.state.color, COLOR_NAME_SIZE, args);
 }
 
-void handle_delai(char* line) {
+void handle_delai(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.delai");
     if (args == nullptr) return;
-    int milliseconds = numeric_argument(args);
+    int milliseconds = numeric_argument(statement.state, args);
     if (milliseconds > 0) pause_microseconds(static_cast<std::uint64_t>(milliseconds) * 1000u);
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/args.h"
-#include "core/dispatcher.h"
 #include "values/variables.h"
 
 namespace {
@@ -32,29 +31,29 @@ int leading_integer(const char* text, bool allow_blanks_and_plus) {
     return static_cast<int>(value);
 }
 
-int operand_value(const char* text) {
+int operand_value(const State& state, const char* text) {
     if ((text[0] >= '0' && text[0] <= '9') || text[0] == '-') return leading_integer(text, false);
-    const char* value = get_variable_value(text);
+    const char* value = get_variable_value(state, text);
     if (value == nullptr) return 0;
     return leading_integer(value, true);
 }
 
 }  // namespace
 
-int evaluate_expression_numeric(char* expr) {
+int evaluate_expression_numeric(const State& state, char* expr) {
     trim(expr);
     if (std::strcmp(expr, "true") == 0) return 1;
     if (std::strcmp(expr, "false") == 0) return 0;
     char* op = expr[0] == '\0' ? nullptr : std::strpbrk(expr + 1, "+-*/");
-    if (op == nullptr) return operand_value(expr);
+    if (op == nullptr) return operand_value(state, expr);
     char symbol = *op;
     *op = '\0';
     char* left_text = expr;
     char* right_text = op + 1;
     trim(left_text);
     trim(right_text);
-    std::uint32_t left = static_cast<std::uint32_t>(operand_value(left_text));
-    std::uint32_t right = static_cast<std::uint32_t>(operand_value(right_text));
+    std::uint32_t left = static_cast<std::uint32_t>(operand_value(state, left_text));
+    std::uint32_t right = static_cast<std::uint32_t>(operand_value(state, right_text));
     switch (symbol) {
     case '+': return static_cast<int>(left + right);
     case '-': return static_cast<int>(left - right);
@@ -70,13 +69,13 @@ int evaluate_expression_numeric(char* expr) {
     return static_cast<int>(static_cast<std::uint32_t>(quotient));
 }
 
-int numeric_argument(char* text) {
+int numeric_argument(const State& state, char* text) {
     trim(text);
     if (std::strcmp(text, "true") == 0) return 1;
-    return evaluate_expression_numeric(text);
+    return evaluate_expression_numeric(state, text);
 }
 
-int handle_condition(char* condition) {
+int handle_condition(const State& state, char* condition) {
     trim(condition);
     char* op = std::strstr(condition, ">=");
     std::size_t op_length = 2;
@@ -85,34 +84,36 @@ int handle_condition(char* condition) {
         op = std::strpbrk(condition, "<>");
         op_length = 1;
     }
-    if (op == nullptr) return evaluate_expression_numeric(condition);
+    if (op == nullptr) return evaluate_expression_numeric(state, condition);
     char kind[3] = {op[0], op_length == 2 ? op[1] : '\0', '\0'};
     *op = '\0';
     char* left_text = condition;
     char* right_text = op + op_length;
     trim(left_text);
     trim(right_text);
-    int left = evaluate_expression_numeric(left_text);
-    int right = evaluate_expression_numeric(right_text);
+    int left = evaluate_expression_numeric(state, left_text);
+    int right = evaluate_expression_numeric(state, right_text);
     if (std::strcmp(kind, ">=") == 0) return left >= right ? 1 : 0;
     if (std::strcmp(kind, "<=") == 0) return left <= right ? 1 : 0;
     if (kind[0] == '<') return left < right ? 1 : 0;
     return left > right ? 1 : 0;
 }
 
-void handle_math(char* line) {
+void handle_math(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "opération mathématique");
     if (args == nullptr) return;
-    int value = numeric_argument(args);
+    int value = numeric_argument(statement.state, args);
     std::printf("Résultat: %d\n", value);
 }
 
-void handle_if(char* line) {
+void handle_if(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "condition");
     if (args == nullptr) return;
     if (args[0] == '\0') {
         kivo_error("Condition vide");
         return;
     }
-    last_condition_result = handle_condition(args);
+    statement.state.blocks.last_condition = handle_condition(statement.state, args);
 }

@@ -7,10 +7,15 @@
 #include "core/args.h"
 #include "core/input.h"
 
-Variable variables[MAX_VARIABLES];
-int var_count = 0;
+namespace {
 
-void set_variable(const char* name, const char* value, int is_numeric) {
+int find_variable(const State& state, const char* name) {
+    return state.variables.find([name](const Variable& v) { return std::strcmp(v.name, name) == 0; });
+}
+
+}  // namespace
+
+void set_variable(State& state, const char* name, const char* value) {
     if (!fits_field(name, VARIABLE_NAME_SIZE)) {
         kivo_error("Nom de variable trop long (49 caractères au maximum)");
         return;
@@ -19,33 +24,30 @@ void set_variable(const char* name, const char* value, int is_numeric) {
         kivo_error("Valeur trop longue (499 caractères au maximum)");
         return;
     }
-    for (int i = 0; i < var_count; ++i) {
-        if (std::strcmp(variables[i].name, name) == 0) {
-            copy_field(variables[i].value, VARIABLE_VALUE_SIZE, value);
-            variables[i].is_numeric = is_numeric;
-            return;
-        }
+    int index = find_variable(state, name);
+    if (index >= 0) {
+        Variable& existing = state.variables[static_cast<std::size_t>(index)];
+        copy_field(existing.value, VARIABLE_VALUE_SIZE, value);
+        return;
     }
-    if (var_count >= MAX_VARIABLES) {
+    Variable* slot = state.variables.append();
+    if (slot == nullptr) {
         kivo_error("Trop de variables définies");
         return;
     }
-    Variable& slot = variables[var_count];
-    copy_field(slot.name, VARIABLE_NAME_SIZE, name);
-    copy_field(slot.value, VARIABLE_VALUE_SIZE, value);
-    slot.is_numeric = is_numeric;
-    ++var_count;
+    copy_field(slot->name, VARIABLE_NAME_SIZE, name);
+    copy_field(slot->value, VARIABLE_VALUE_SIZE, value);
 }
 
-const char* get_variable_value(const char* name) {
-    for (int i = 0; i < var_count; ++i) {
-        if (std::strcmp(variables[i].name, name) == 0) return variables[i].value;
-    }
+const char* get_variable_value(const State& state, const char* name) {
+    int index = find_variable(state, name);
+    if (index >= 0) return state.variables[static_cast<std::size_t>(index)].value;
     kivo_error("Variable non trouvée");
     return nullptr;
 }
 
-void handle_variable(char* line) {
+void handle_variable(Statement& statement) {
+    char* line = statement.line;
     char* equals = std::strchr(line, '=');
     if (equals == nullptr) {
         kivo_error("Syntaxe incorrecte pour variable - signe '=' manquant");
@@ -65,17 +67,12 @@ void handle_variable(char* line) {
         kivo_error("Nom de variable vide");
         return;
     }
-    if (value[0] == '\'') {
-        strip_leading_quote(value);
-        set_variable(name, value, 0);
-    } else if (std::strcmp(value, "true") == 0 || std::strcmp(value, "false") == 0) {
-        set_variable(name, value, 0);
-    } else {
-        set_variable(name, value, 1);
-    }
+    if (value[0] == '\'') strip_leading_quote(value);
+    set_variable(statement.state, name, value);
 }
 
-void handle_input(char* line) {
+void handle_input(Statement& statement) {
+    char* line = statement.line;
     char* args = argument_text(line, "ki.input");
     if (args == nullptr) return;
     char* message = split_first_comma(args);
@@ -93,5 +90,5 @@ void handle_input(char* line) {
     std::string answer;
     if (!read_input_line(stdin, answer)) return;
     // The whole typed line is the answer: a long one is refused, never split into statements.
-    set_variable(args, answer.c_str(), 0);
+    set_variable(statement.state, args, answer.c_str());
 }

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
-#include "core/dispatcher.h"
+#include "app/command_table.h"
+#include "interp/dispatcher.h"
 
 extern "C" int usleep(useconds_t) { return 0; }
 extern "C" int nanosleep(const timespec*, timespec*) { return 0; }
@@ -22,6 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A fresh interpreter per input, so that each run is reproducible on its own.
+    auto state = std::make_unique<State>();
+    install_kivo_commands(*state);
     std::string input(reinterpret_cast<const char*>(data), size);
     std::size_t start = 0;
     while (start <= input.size()) {
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* name : {"ki.execute.c", "ki.package.charge", "ki.for", "ki.loop"}) {
             if (line.find(name) != std::string::npos) skipped = true;
         }
-        if (!skipped) interpret_line(line.data());
+        if (!skipped) interpret_line(*state, line.data());
         start = end + 1;
     }
     std::clearerr(stdin);

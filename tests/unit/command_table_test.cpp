@@ -1,33 +1,53 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 
-#include "core/command_table.h"
+#include "test_state.h"
 
 namespace {
 
-// The dispatcher takes the first name found anywhere in the line, so a name that
-// contains an earlier one could never be reached.
-TEST(CommandTable, EveryCommandIsReachable) {
-    for (std::size_t i = 0; i < command_count; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            EXPECT_EQ(std::strstr(command_table[i].name, command_table[j].name), nullptr)
-                << command_table[i].name << " is shadowed by " << command_table[j].name;
-        }
+// The dispatcher takes the first name found anywhere in the line, so a row whose
+// name contains an earlier one could never be reached.
+TEST(CommandTable, EveryRowIsReachedByItsOwnName) {
+    auto state = fresh_state();
+    for (const Command& row : kivo_commands()) {
+        EXPECT_EQ(find_command(*state, row.name), &row) << row.name << " is shadowed";
+        EXPECT_NE(row.handler, nullptr) << row.name;
     }
 }
 
-TEST(CommandTable, SeventySevenDistinctNamesEachWithItsHandler) {
-    std::set<std::string> names;
-    for (std::size_t i = 0; i < command_count; ++i) {
-        EXPECT_EQ(std::strncmp(command_table[i].name, "ki.", 3), 0) << command_table[i].name;
-        EXPECT_NE(command_table[i].handler, nullptr) << command_table[i].name;
-        names.insert(command_table[i].name);
+TEST(CommandTable, FallBacksAndTheNoMatchRule) {
+    auto state = fresh_state();
+    EXPECT_EQ(run_line(*state, "bonjour"), "\033[31mERREUR KIVO: Commande Kivo non reconnue\033[0m\n");
+    EXPECT_EQ(run_line(*state, "ki.inconnue()"), "\033[31mERREUR KIVO: Fonction Kivo non implémentée\033[0m\n");
+    EXPECT_EQ(run_line(*state, "ki.alors"), "");
+    EXPECT_EQ(run_line(*state, "ki.autre"), "");
+    // A command name wins over the fall-backs wherever it stands in the line.
+    EXPECT_EQ(run_line(*state, "ki.math(2+3) ki.if"), "Résultat: 5\n");
+    EXPECT_EQ(find_command(*state, "kiv.a()")->name, std::string("kiv."));
+}
+
+TEST(CommandTable, BlocksFollowTheLastCondition) {
+    auto state = fresh_state();
+    std::string script[] = {"ki.if(2 > 1)", "ki.alors {", "ki.math(1)", "}", "ki.autre {", "ki.math(2)", "}"};
+    std::string printed;
+    for (const std::string& line : script) printed += run_line(*state, line);
+    EXPECT_EQ(printed, "Résultat: 1\n");
+}
+
+// Every command name of the table is in the fuzzing dictionary, so the fuzzer
+// reaches each handler without having to guess its name.
+TEST(CommandTable, FuzzDictionaryHoldsEveryName) {
+    std::ifstream dictionary(KIVO_FUZZ_DICT);
+    ASSERT_TRUE(dictionary) << KIVO_FUZZ_DICT;
+    std::set<std::string> words;
+    for (std::string entry; std::getline(dictionary, entry);) {
+        if (entry.rfind("kw=\"", 0) == 0 && entry.size() > 5) words.insert(entry.substr(4, entry.size() - 5));
     }
-    EXPECT_EQ(command_count, 77u);
-    EXPECT_EQ(names.size(), command_count);
+    for (const Command& row : kivo_commands()) EXPECT_EQ(words.count(row.name), 1u) << row.name;
 }
 
 }  // namespace

@@ -4,21 +4,15 @@
 #include <string>
 
 #include "commands/databases.h"
+#include "test_state.h"
 
 namespace {
 
 class Databases : public testing::Test {
 protected:
-    void SetUp() override {
-        std::memset(kivo_databases, 0, sizeof kivo_databases);
-        kivo_db_count = 0;
-    }
+    std::unique_ptr<State> state = fresh_state();
 
-    static std::string run(void (*handler)(char*), std::string line) {
-        testing::internal::CaptureStdout();
-        handler(line.data());
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string run(std::string line) { return run_handler(*state, line); }
 };
 
 TEST(DatabaseId, Rule) {
@@ -43,28 +37,28 @@ TEST(DatabaseId, Rule) {
 // rely on its caller for that.
 TEST_F(Databases, DataLongerThanTheFieldIsRefused) {
     std::string fits(DB_DATA_SIZE - 1, 'x');
-    std::string printed = run(handle_db, "ki.db(1234abcd, " + fits + ")");
-    EXPECT_EQ(kivo_db_count, 1);
-    EXPECT_EQ(std::strlen(kivo_databases[0].data), fits.size());
+    std::string printed = run("ki.db(1234abcd, " + fits + ")");
+    EXPECT_EQ(state->databases.size(), 1u);
+    EXPECT_EQ(std::strlen(state->databases[0].data), fits.size());
 
-    printed = run(handle_db, "ki.db(5678abcd, " + fits + "y)");
+    printed = run("ki.db(5678abcd, " + fits + "y)");
     EXPECT_EQ(printed,
               "\033[31mERREUR KIVO: Données trop longues pour la base de données (2499 caractères au "
               "maximum)\033[0m\n");
-    EXPECT_EQ(kivo_db_count, 1);
-    EXPECT_EQ(find_database("5678abcd"), -1);
+    EXPECT_EQ(state->databases.size(), 1u);
+    EXPECT_EQ(find_database(*state, "5678abcd"), -1);
 }
 
 TEST_F(Databases, LookupSkipsDeletedSlots) {
-    run(handle_db, "ki.db(1234abcd, un)");
-    run(handle_db, "ki.db(1234abcd, deux)");
-    EXPECT_EQ(find_database("1234abcd"), 0);
-    run(handle_supp_db, "ki.supp.db(1234abcd)");
-    EXPECT_EQ(kivo_databases[0].active, 0);
-    EXPECT_STREQ(kivo_databases[0].id, "1234abcd");
-    EXPECT_STREQ(kivo_databases[0].data, "");
-    EXPECT_EQ(find_database("1234abcd"), 1);
-    EXPECT_EQ(kivo_db_count, 2);
+    run("ki.db(1234abcd, un)");
+    run("ki.db(1234abcd, deux)");
+    EXPECT_EQ(find_database(*state, "1234abcd"), 0);
+    run("ki.supp.db(1234abcd)");
+    EXPECT_EQ(state->databases[0].active, 0);
+    EXPECT_STREQ(state->databases[0].id, "1234abcd");
+    EXPECT_STREQ(state->databases[0].data, "");
+    EXPECT_EQ(find_database(*state, "1234abcd"), 1);
+    EXPECT_EQ(state->databases.size(), 2u);
 }
 
 }  // namespace

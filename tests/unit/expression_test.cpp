@@ -7,6 +7,7 @@
 #include "core/args.h"
 #include "values/expression.h"
 #include "values/variables.h"
+#include "test_state.h"
 
 namespace {
 
@@ -21,17 +22,18 @@ struct Case {
 
 template <typename F>
 void run_table(const std::vector<Case>& cases, F evaluate) {
-    set_variable("x", "5", 1);
-    set_variable("somme", "2+3", 1);
-    set_variable("mot", "Bonjour", 0);
-    set_variable("signe", "  +7", 1);
-    set_variable("a", "4", 1);
-    set_variable("b", "6", 1);
+    auto state = fresh_state();
+    set_variable(*state, "x", "5");
+    set_variable(*state, "somme", "2+3");
+    set_variable(*state, "mot", "Bonjour");
+    set_variable(*state, "signe", "  +7");
+    set_variable(*state, "a", "4");
+    set_variable(*state, "b", "6");
     for (const Case& c : cases) {
         char buffer[200];
         std::snprintf(buffer, sizeof buffer, "%s", c.text);
         testing::internal::CaptureStdout();
-        int value = evaluate(buffer);
+        int value = evaluate(*state, buffer);
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(value, c.expected) << "text: " << c.text;
         EXPECT_EQ(printed, c.messages) << "text: " << c.text;
@@ -100,36 +102,26 @@ TEST(Condition, ComparisonsAndPlainValues) {
 
 namespace {
 
-int numeric_flag_of(const char* name) {
-    for (int i = 0; i < var_count; ++i) {
-        if (std::strcmp(variables[i].name, name) == 0) return variables[i].is_numeric;
-    }
-    return -1;
-}
-
-TEST(VariableStore, AssignmentRecordsTheNumericFlag) {
+TEST(VariableStore, AssignmentKeepsTheTextAsWritten) {
     struct Case {
         const char* line;
         const char* name;
         const char* value;
-        int is_numeric;
     } cases[] = {
-        {"ki.variable drapeau = 'texte'", "drapeau", "texte", 0},
-        {"ki.variable drapeau = 2+3", "drapeau", "2+3", 1},  // overwriting changes the flag too
-        {"ki.variable vrai = true", "vrai", "true", 0},
-        {"ki.variable faux = false", "faux", "false", 0},
-        {"ki.variable autre = drapeau", "autre", "drapeau", 1},
-        {"ki.variable presque = trueish", "presque", "trueish", 1},
+        {"ki.variable drapeau = 'texte'", "drapeau", "texte"},
+        {"ki.variable drapeau = 2+3", "drapeau", "2+3"},  // overwriting
+        {"ki.variable vrai = true", "vrai", "true"},
+        {"ki.variable autre = drapeau", "autre", "drapeau"},
+        {"ki.variable cite = 'a' + b", "cite", "a' + "},  // a leading quote drops the first and last byte
     };
+    auto state = fresh_state();
     for (const Case& c : cases) {
-        char line[100];
-        std::snprintf(line, sizeof line, "%s", c.line);
-        handle_variable(line);
-        const char* value = get_variable_value(c.name);
+        EXPECT_EQ(run_line(*state, c.line), "") << c.line;
+        const char* value = get_variable_value(*state, c.name);
         ASSERT_NE(value, nullptr) << c.line;
         EXPECT_STREQ(value, c.value) << c.line;
-        EXPECT_EQ(numeric_flag_of(c.name), c.is_numeric) << c.line;
     }
+    EXPECT_EQ(state->variables.size(), 4u);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/dispatcher.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
+#include "test_state.h"
 
 namespace {
 
@@ -17,23 +17,16 @@ int occurrences(const std::string& text, const std::string& piece) {
     return count;
 }
 
-std::string run(const char* statement) {
-    char line[1000];
-    std::snprintf(line, sizeof line, "%s", statement);
-    testing::internal::CaptureStdout();
-    interpret_line(line);
-    return testing::internal::GetCapturedStdout();
-}
 
 const std::string too_deep = "ERREUR KIVO: Trop d'appels de fonctions imbriqués";
 
 // A body that calls itself twice would run 2^64 times if each level only stopped
 // its own walk; the limit must end the whole chain at once, every time.
 TEST(CallDepth, BranchingRecursionStopsOnceAndTheLimitResets) {
-    kivo_function_count = 0;
-    run("ki.fonction(kiv.r, 'kiv.r(); kiv.r()')");
+    auto state = fresh_state();
+    run_line(*state, "ki.fonction(kiv.r, 'kiv.r(); kiv.r()')");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string out = run("kiv.r()");
+        std::string out = run_line(*state, "kiv.r()");
         EXPECT_EQ(occurrences(out, "🔄 Exécution de la fonction 'kiv.r'"), 64);
         EXPECT_EQ(occurrences(out, too_deep), 1);
         EXPECT_EQ(occurrences(out, "exécutée avec succès"), 0);
@@ -41,28 +34,27 @@ TEST(CallDepth, BranchingRecursionStopsOnceAndTheLimitResets) {
 }
 
 TEST(CallDepth, MutualRecursionIsCaughtToo) {
-    kivo_function_count = 0;
-    run("ki.fonction(kiv.ping, 'kiv.pong()')");
-    run("ki.fonction(kiv.pong, 'kiv.ping()')");
-    std::string out = run("kiv.ping()");
+    auto state = fresh_state();
+    run_line(*state, "ki.fonction(kiv.ping, 'kiv.pong()')");
+    run_line(*state, "ki.fonction(kiv.pong, 'kiv.ping()')");
+    std::string out = run_line(*state, "kiv.ping()");
     EXPECT_EQ(occurrences(out, "🔄 Exécution de la fonction"), 64);
     EXPECT_EQ(occurrences(out, too_deep), 1);
 }
 
 // The call routing only runs names it found; a direct call of an unknown one runs nothing.
 TEST(Execute, UnknownNameIsReported) {
-    kivo_function_count = 0;
+    auto state = fresh_state();
     testing::internal::CaptureStdout();
-    execute_kivo_function("kiv.absente", "");
+    execute_kivo_function(*state, "kiv.absente", "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\033[31mERREUR KIVO: Fonction Kivo non trouvée\033[0m\n");
 }
 
-// With the global table full, a module's definitions live only in its record.
-TEST(Modules, RecordKeepsWhatTheFullGlobalTableCannotHold) {
-    kivo_function_count = 0;
-    kivo_module_count = 0;
-    for (int i = 0; i < MAX_FUNCTIONS - 1; ++i) append_kivo_function("kiv.rempli", "", "current");
+// With the function table full, a module's definitions are counted but not kept.
+TEST(Modules, DefinitionsPastTheFullTableAreCountedNotKept) {
+    auto state = fresh_state();
+    for (std::size_t i = 0; i + 1 < MAX_FUNCTIONS; ++i) append_kivo_function(*state, "kiv.rempli", "", "current");
 
     char path[] = "/tmp/kivo_module_test_XXXXXX";
     int fd = mkstemp(path);
@@ -71,22 +63,15 @@ TEST(Modules, RecordKeepsWhatTheFullGlobalTableCannotHold) {
     ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
     close(fd);
     testing::internal::CaptureStdout();
-    load_kivo_module(path);
+    load_kivo_module(*state, path);
     std::string out = testing::internal::GetCapturedStdout();
     unlink(path);
 
     EXPECT_NE(out.find("2 fonctions importées"), std::string::npos);
-    EXPECT_EQ(kivo_function_count, MAX_FUNCTIONS);
-    EXPECT_GE(find_kivo_function("kiv.a"), 0);
-    EXPECT_EQ(find_kivo_function("kiv.b"), -1);
-    ASSERT_EQ(kivo_module_count, 1);
-    const KivoModule& module = kivo_modules[0];
-    EXPECT_EQ(module.loaded, 1);
-    EXPECT_STREQ(module.path, path);
-    ASSERT_EQ(module.function_count, 2);
-    EXPECT_STREQ(module.functions[1].name, "kiv.b");
-    EXPECT_STREQ(module.functions[1].code, "y");
-    EXPECT_STREQ(module.functions[1].filename, path);
+    EXPECT_TRUE(state->functions.full());
+    EXPECT_GE(find_kivo_function(*state, "kiv.a"), 0);
+    EXPECT_EQ(find_kivo_function(*state, "kiv.b"), -1);
+    EXPECT_EQ(state->module_count, 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/games.h"
+#include "test_state.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Exchange {
 // whose keyboard stays silent until the expected prompt has arrived, as a user
 // at a terminal would. A prompt left in the buffer would leave both sides
 // waiting; the timeout turns that into a failure. Returns the whole output.
-std::string play(void (*handler)(char*), const char* statement, const std::vector<Exchange>& steps) {
+std::string play(const char* statement, const std::vector<Exchange>& steps) {
     int to_child[2];
     int from_child[2];
     if (pipe(to_child) != 0 || pipe(from_child) != 0) {
@@ -68,7 +69,7 @@ std::string play(void (*handler)(char*), const char* statement, const std::vecto
         std::clearerr(stdin);
         char line[1000];
         std::snprintf(line, sizeof line, "%s", statement);
-        handler(line);
+        interpret_line(*fresh_state(), line);
         std::fflush(stdout);
         _exit(0);
     }
@@ -122,14 +123,14 @@ std::string play(void (*handler)(char*), const char* statement, const std::vecto
 
 // Every game shows its prompt before it waits for the keyboard.
 TEST(GamePrompts, ShownBeforeEachRead) {
-    std::string quiz = play(handle_quizz, "ki.quizz(q, r)", {{"Votre réponse: ", "r"}});
+    std::string quiz = play("ki.quizz(q, r)", {{"Votre réponse: ", "r"}});
     EXPECT_NE(quiz.find("🎉 Correct! Bonne réponse!\n"), std::string::npos) << quiz;
 
-    std::string rock = play(handle_rock_leaf, "ki.rock.leaf", {{"Votre choix: ", "2"}});
+    std::string rock = play("ki.rock.leaf", {{"Votre choix: ", "2"}});
     EXPECT_NE(rock.find("Vous: Feuille 📄\n"), std::string::npos) << rock;
 
     // 0 is below any number drawn; the third prompt comes out and the keyboard closes there.
-    std::string guess = play(handle_devine_number, "ki.devine.number()",
+    std::string guess = play("ki.devine.number()",
                              {{"Essai 1/7: ", "0"}, {"Essai 2/7: ", "0"}, {"Essai 3/7: ", nullptr}});
     EXPECT_NE(guess.find("Essai 2/7: 📈 Plus grand!\nEssai 3/7: Essai 4/7: "), std::string::npos) << guess;
     EXPECT_NE(guess.find("💀 Perdu! Le nombre était "), std::string::npos) << guess;

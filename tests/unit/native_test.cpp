@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "native/packages.h"
+#include "test_state.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ std::string header(const std::string& source, const std::string& output) {
 // working directory and PATH as they were.
 class NativeTest : public testing::Test {
 protected:
+    std::unique_ptr<State> state = fresh_state();
     void SetUp() override {
         old_cwd_ = fs::current_path();
         const char* path = std::getenv("PATH");
@@ -209,9 +211,9 @@ TEST_F(NativeTest, SourceUnreadableByTheBuild) {
 TEST_F(NativeTest, LoadReportsFailedBuildAndKeepsTheSlot) {
     use_fake_compiler(1, "erreur\n");
     write_text("pkg.c", "int x;\n");
-    int count = kivo_package_count;
+    int count = static_cast<int>(state->packages.size());
     testing::internal::CaptureStdout();
-    load_kivo_package("pkg.c");
+    load_kivo_package(*state, "pkg.c");
     std::string printed = testing::internal::GetCapturedStdout();
     std::string start = "🔧 CHARGEMENT PACKAGE C KIVO SIMPLIFIÉ 🔧\n📂 Fichier source: pkg.c\n🔨 Compilation en cours...\n";
     EXPECT_EQ(printed.substr(0, start.size()), start);
@@ -219,7 +221,7 @@ TEST_F(NativeTest, LoadReportsFailedBuildAndKeepsTheSlot) {
     std::string tail = RULE + "   erreur\n" + RULE + ADVICE + BUILD_FAILED;
     ASSERT_GE(printed.size(), tail.size());
     EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail);
-    EXPECT_EQ(kivo_package_count, count);
+    EXPECT_EQ(static_cast<int>(state->packages.size()), count);
 }
 
 // The compiler's own words are its own: only the frame around them is checked.
@@ -264,9 +266,8 @@ TEST_F(NativeTest, ChildrenAreWaitedForEvenWithSigchldIgnored) {
     EXPECT_EQ(after.sa_handler, SIG_IGN) << "the caller's disposition is given back";
 }
 
-// One process holds one package table, so its whole life is one test.
 TEST_F(NativeTest, PackageTableLimitsAndCalls) {
-    ASSERT_EQ(kivo_package_count, 0);
+    ASSERT_EQ(static_cast<int>(state->packages.size()), 0);
     write_text("une.c", "#include <stdio.h>\nvoid kiv_package_un(void) { printf(\"un\\n\"); }\n");
     std::string start = "🔧 CHARGEMENT PACKAGE C KIVO SIMPLIFIÉ 🔧\n📂 Fichier source: ";
 
@@ -275,62 +276,61 @@ TEST_F(NativeTest, PackageTableLimitsAndCalls) {
     for (int i = 0; i < 248; ++i) too_long += "./";
     too_long += "une.c";  // 501 bytes
     testing::internal::CaptureStdout();
-    load_kivo_package(too_long.c_str());
+    load_kivo_package(*state, too_long.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               start + too_long + "\n\033[31mERREUR KIVO: Chemin du fichier source trop long (499 caractères au maximum)\033[0m\n");
-    EXPECT_EQ(kivo_package_count, 0);
+    EXPECT_EQ(static_cast<int>(state->packages.size()), 0);
 
     std::string longest = too_long.substr(2);  // 499 bytes
     testing::internal::CaptureStdout();
-    load_kivo_package(longest.c_str());
+    load_kivo_package(*state, longest.c_str());
     std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(kivo_package_count, 1) << printed;
-    EXPECT_EQ(std::string(kivo_packages[0].path), longest);
-    EXPECT_EQ(kivo_packages[0].function_count, 1);
+    ASSERT_EQ(static_cast<int>(state->packages.size()), 1) << printed;
+    EXPECT_EQ(state->packages[0].function_count, 1);
 
-    EXPECT_EQ(find_package_function("kiv_package_un"), 0);
-    EXPECT_EQ(find_package_function("kiv_package_u"), -1);
+    EXPECT_EQ(find_package_function(*state, "kiv_package_un"), 0);
+    EXPECT_EQ(find_package_function(*state, "kiv_package_u"), -1);
     int package_index = 0, local_index = 0;
     get_package_info(1903, &package_index, &local_index);
     EXPECT_EQ(package_index, 19);
     EXPECT_EQ(local_index, 3);
 
     testing::internal::CaptureStdout();
-    call_package_function("kiv_package_un", "1, 2");
+    call_package_function(*state, "kiv_package_un", "1, 2");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "🔄 Exécution de la fonction C: kiv_package_un\nun\n✅ Fonction C exécutée avec succès!\n");
 
     testing::internal::CaptureStdout();
-    call_package_function("kiv_package_deux", "");
+    call_package_function(*state, "kiv_package_deux", "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "❌ Fonction de package non trouvée: kiv_package_deux\n🔍 Fonctions disponibles:\n   - kiv_package_un\n");
 
-    PackageFunction saved = kivo_packages[0].functions[0];
-    kivo_packages[0].functions[0] = nullptr;
+    PackageFunction saved = state->packages[0].functions[0];
+    state->packages[0].functions[0] = nullptr;
     testing::internal::CaptureStdout();
-    call_package_function("kiv_package_un", "");
+    call_package_function(*state, "kiv_package_un", "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "🔄 Exécution de la fonction C: kiv_package_un\n❌ Fonction invalide dans le package\n");
-    kivo_packages[0].functions[0] = saved;
+    state->packages[0].functions[0] = saved;
 
     testing::internal::CaptureStdout();
-    while (kivo_package_count < MAX_PACKAGES) {
-        int before = kivo_package_count;
-        load_kivo_package("une.c");
-        if (kivo_package_count == before) break;
+    while (!state->packages.full()) {
+        int before = static_cast<int>(state->packages.size());
+        load_kivo_package(*state, "une.c");
+        if (static_cast<int>(state->packages.size()) == before) break;
     }
     printed = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(kivo_package_count, 20) << printed;
+    ASSERT_EQ(static_cast<int>(state->packages.size()), 20) << printed;
 
     // The existence test comes before the limit.
     testing::internal::CaptureStdout();
-    load_kivo_package("une.c");
-    load_kivo_package("absente.c");
+    load_kivo_package(*state, "une.c");
+    load_kivo_package(*state, "absente.c");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               start + "une.c\n❌ Limite de packages atteinte (20 max)\n" + start +
                   "absente.c\n❌ Fichier source introuvable: absente.c\n"
                   "💡 Conseil: Vérifiez le nom et l'emplacement du fichier\n");
-    EXPECT_EQ(kivo_package_count, 20);
+    EXPECT_EQ(static_cast<int>(state->packages.size()), 20);
 
     int libraries = 0;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -340,8 +340,8 @@ TEST_F(NativeTest, PackageTableLimitsAndCalls) {
     }
     EXPECT_EQ(libraries, 20);
 
-    cleanup_packages();
-    cleanup_packages();  // nothing left to close
+    cleanup_packages(*state);
+    cleanup_packages(*state);  // nothing left to close
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_NE(entry.path().filename().string().rfind("kivo_pkg_", 0), 0u) << entry.path();
 }

@@ -1,4 +1,4 @@
-#include "core/command_table.h"
+#include "app/command_table.h"
 
 #include "commands/creative.h"
 #include "commands/creators.h"
@@ -12,6 +12,8 @@
 #include "commands/simulations.h"
 #include "commands/story.h"
 #include "commands/tales.h"
+#include "core/args.h"
+#include "functions/calls.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
 #include "native/inline_c.h"
@@ -19,6 +21,15 @@
 #include "values/console.h"
 #include "values/expression.h"
 #include "values/variables.h"
+
+namespace {
+
+// A block line that is not a block opener ("ki.alors" without '{') does nothing.
+void ignore_statement(Statement&) {}
+
+void report_not_implemented(Statement&) {
+    kivo_error("Fonction Kivo non implémentée");
+}
 
 // The first name found anywhere in the line wins, so a name that contains
 // another must come before it. The order is behaviour: do not sort.
@@ -30,7 +41,7 @@ const Command command_table[] = {
     {"ki.math.carre", handle_math_carre},
     {"ki.math.racine", handle_math_racine},
     {"ki.math.degres", handle_math_degres},
-    {"ki.math", handle_math},
+    {"ki.math", handle_math, nullptr, "opération mathématique"},
     {"ki.thales", handle_thales},
     {"ki.pytha", handle_pytha},
     {"ki.rythme.convertir", handle_rythme_convertir},
@@ -100,6 +111,20 @@ const Command command_table[] = {
     {"ki.fonction", handle_fonction},
     {"ki.lire.module", handle_lire_module},
     {"ki.package.charge", handle_package_charge},
+    // Fall-backs, tried only when no command above matched.
+    {"ki.if", handle_if, nullptr, "condition"},
+    {"ki.alors", ignore_statement},
+    {"ki.autre", ignore_statement},
+    {"kiv.", route_kiv_call},
+    {"ki.", report_not_implemented},
 };
 
-const std::size_t command_count = sizeof command_table / sizeof command_table[0];
+}  // namespace
+
+std::span<const Command> kivo_commands() {
+    return command_table;
+}
+
+void install_kivo_commands(State& state) {
+    state.commands = kivo_commands();
+}

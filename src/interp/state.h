@@ -1,0 +1,103 @@
+#pragma once
+// The interpreter's whole mutable state: one object, created by main (or by a test,
+// or by the fuzz target for each input) and handed to every statement.
+#include <cstddef>
+#include <span>
+
+#include "interp/fixed_table.h"
+
+struct Command;
+
+constexpr std::size_t MAX_VARIABLES = 100;
+constexpr std::size_t VARIABLE_NAME_SIZE = 50;
+constexpr std::size_t VARIABLE_VALUE_SIZE = 500;
+
+struct Variable {
+    char name[VARIABLE_NAME_SIZE];
+    char value[VARIABLE_VALUE_SIZE];
+};
+
+constexpr std::size_t MAX_FUNCTIONS = 100;
+constexpr std::size_t FUNCTION_NAME_SIZE = 50;
+constexpr std::size_t FUNCTION_CODE_SIZE = 5000;
+constexpr std::size_t FUNCTION_FILENAME_SIZE = 500;
+
+struct KivoFunction {
+    char name[FUNCTION_NAME_SIZE];
+    char code[FUNCTION_CODE_SIZE];
+    char filename[FUNCTION_FILENAME_SIZE];
+};
+
+// Modules are only counted: their definitions go to the function table.
+constexpr std::size_t MAX_MODULES = 20;
+constexpr std::size_t MAX_MODULE_FUNCTIONS = 100;
+constexpr std::size_t MODULE_PATH_SIZE = 500;
+
+constexpr std::size_t MAX_PACKAGES = 20;
+constexpr std::size_t MAX_PACKAGE_FUNCTIONS = 100;
+constexpr std::size_t PACKAGE_NAME_SIZE = 50;
+constexpr std::size_t PACKAGE_PATH_SIZE = 500;
+
+using PackageFunction = void (*)();
+
+struct KivoPackage {
+    char so_path[PACKAGE_PATH_SIZE];
+    void* handle;
+    char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
+    PackageFunction functions[MAX_PACKAGE_FUNCTIONS];
+    int function_count;
+};
+
+constexpr std::size_t MAX_DATABASES = 50;
+constexpr std::size_t DB_ID_SIZE = 9;
+constexpr std::size_t DB_DATA_SIZE = 2500;
+
+// Slots are filled in order and never reused: a deleted slot still counts.
+struct KivoDatabase {
+    char id[DB_ID_SIZE];
+    char data[DB_DATA_SIZE];
+    int active;
+};
+
+constexpr std::size_t MAX_INVENTAIRE_ITEMS = 50;
+constexpr std::size_t INVENTAIRE_NOM_SIZE = 50;
+constexpr std::size_t INVENTAIRE_TYPE_SIZE = 30;
+constexpr std::size_t INVENTAIRE_DESCRIPTION_SIZE = 100;
+
+// Slots are filled in order and never reused: a used-up item keeps its place and number.
+struct InventaireItem {
+    char nom[INVENTAIRE_NOM_SIZE];
+    char type[INVENTAIRE_TYPE_SIZE];
+    char description[INVENTAIRE_DESCRIPTION_SIZE];
+    int quantite;
+    int actif;
+};
+
+constexpr std::size_t COLOR_NAME_SIZE = 20;
+constexpr std::size_t JOIN_RESULT_SIZE = 1000;
+constexpr std::size_t C_CODE_SIZE = 2500;
+
+// ki.alors / ki.autre blocks and the condition they test.
+struct Blocks {
+    int last_condition = 0;
+    bool skipping = false;
+};
+
+struct State {
+    FixedTable<Variable, MAX_VARIABLES> variables;
+    FixedTable<KivoFunction, MAX_FUNCTIONS> functions;
+    std::size_t module_count = 0;
+    FixedTable<KivoPackage, MAX_PACKAGES> packages;
+    FixedTable<KivoDatabase, MAX_DATABASES> databases;
+    FixedTable<InventaireItem, MAX_INVENTAIRE_ITEMS> inventory;
+    Blocks blocks;
+    char color[COLOR_NAME_SIZE] = "DEFAULT";
+    int call_depth = 0;
+    // Set when the depth limit is hit: every enclosing call stops too, or a body calling
+    // itself twice would still run 2^64 statements.
+    bool calls_aborted = false;
+    char join_result[JOIN_RESULT_SIZE] = "";
+    char c_code[C_CODE_SIZE] = "";
+    // The command table, searched in order (see find_command).
+    std::span<const Command> commands;
+};

@@ -189,8 +189,8 @@ const char* const PET_STATS_RULE = "══════════════�
 const char* const TITAN_STATS_RULE = "════════════════════════════════════";
 
 // The story or legend: the untrimmed argument text, without its quotes when it has both.
-char* creature_text(char* line, const char* command) {
-    char* text = argument_text(line, command);
+char* creature_text(Statement& statement) {
+    char* text = statement.arguments();
     if (text != nullptr) strip_quotes_raw(text);
     return text;
 }
@@ -222,12 +222,11 @@ void handle_draw(Statement& statement) {
 }
 
 void handle_jolie_txt(Statement& statement) {
-    char* line = statement.line;
-    char* text = argument_text(line, "ki.jolie.txt");
+    char* text = statement.arguments();
     if (text == nullptr) return;
     char* police = split_first_comma(text);
     if (police == nullptr) {
-        kivo_error("ki.jolie.txt nécessite deux arguments: texte et police");
+        statement.arity_error("deux arguments: texte et police");
         return;
     }
     trim(police);
@@ -238,12 +237,11 @@ void handle_jolie_txt(Statement& statement) {
 }
 
 void handle_palette(Statement& statement) {
-    char* line = statement.line;
-    char* dessin = argument_text(line, "ki.palette");
+    char* dessin = statement.arguments();
     if (dessin == nullptr) return;
     char* couleur = split_first_comma(dessin);
     if (couleur == nullptr) {
-        kivo_error("ki.palette nécessite deux arguments: dessin et couleur");
+        statement.arity_error("deux arguments: dessin et couleur");
         return;
     }
     strip_quotes_trimmed(dessin);
@@ -270,8 +268,7 @@ void handle_palette(Statement& statement) {
 }
 
 void handle_own_pet(Statement& statement) {
-    char* line = statement.line;
-    char* text = creature_text(line, "ki.own.pet");
+    char* text = creature_text(statement);
     if (text == nullptr) return;
     std::printf("🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾\n");
     std::printf("Histoire de l'animal: %s\n", text);
@@ -300,8 +297,7 @@ void handle_own_pet(Statement& statement) {
 }
 
 void handle_own_titan(Statement& statement) {
-    char* line = statement.line;
-    char* text = creature_text(line, "ki.own.titan");
+    char* text = creature_text(statement);
     if (text == nullptr) return;
     std::printf("⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡\n");
     std::printf("Légende du titan: %s\n", text);

@@ -19,8 +19,7 @@ void print_lines(const char* const* lines, std::size_t count) {
 }  // namespace
 
 void handle_owngame(Statement& statement) {
-    char* line = statement.line;
-    char* game_concept = argument_text(line, "ki.owngame");
+    char* game_concept = statement.arguments();
     if (game_concept == nullptr) return;
     strip_quotes_raw(game_concept);
 
@@ -62,12 +61,11 @@ void handle_owngame(Statement& statement) {
 }
 
 void handle_create_robot(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.create.robot");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     char* responses = split_first_comma(args);
     if (responses == nullptr) {
-        kivo_error("ki.create.robot nécessite deux arguments: nom et réponses");
+        statement.arity_error("deux arguments: nom et réponses");
         return;
     }
     char* robot_name = strip_quotes_trimmed(args);
@@ -103,9 +101,8 @@ void handle_create_robot(Statement& statement) {
 }
 
 void handle_exercice_create(Statement& statement) {
-    char* line = statement.line;
     // The subject is shown exactly as written, quotes and blanks included.
-    char* subject = argument_text(line, "ki.exercice.create");
+    char* subject = statement.arguments();
     if (subject == nullptr) return;
 
     std::printf("📚 CRÉATEUR D'EXERCICES KIVO 📚\n");

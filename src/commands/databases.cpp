@@ -17,11 +17,11 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 // The one-identifier commands: trimmed, quotes removed, then looked up.
 // Returns the slot index, or -1 after the message; `id` is left pointing at the identifier.
-int lookup_argument(const State& state, char* line, const char* command, char** id) {
-    char* args = argument_text(line, command);
+int lookup_argument(Statement& statement, char** id) {
+    char* args = statement.arguments();
     if (args == nullptr) return -1;
     *id = strip_quotes_trimmed(args);
-    int index = find_database(state, *id);
+    int index = find_database(statement.state, *id);
     if (index < 0) kivo_error("Base de données non trouvée");
     return index;
 }
@@ -45,13 +45,12 @@ int find_database(const State& state, const char* id) {
 }
 
 void handle_db(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.db");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     // Only the first comma separates: the data keep theirs.
     char* data = split_first_comma(args);
     if (data == nullptr) {
-        kivo_error("ki.db nécessite deux arguments: id et données");
+        statement.arity_error("deux arguments: id et données");
         return;
     }
     char* db_id = strip_quotes_trimmed(args);
@@ -81,9 +80,8 @@ void handle_db(Statement& statement) {
 }
 
 void handle_send_db(Statement& statement) {
-    char* line = statement.line;
     char* id = nullptr;
-    int index = lookup_argument(statement.state, line, "ki.send.db", &id);
+    int index = lookup_argument(statement, &id);
     if (index < 0) return;
     const KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
     std::printf("📤 RÉCUPÉRATION BASE DE DONNÉES KIVO 📤\n");
@@ -93,9 +91,8 @@ void handle_send_db(Statement& statement) {
 }
 
 void handle_util_db(Statement& statement) {
-    char* line = statement.line;
     char* id = nullptr;
-    int index = lookup_argument(statement.state, line, "ki.util.db", &id);
+    int index = lookup_argument(statement, &id);
     if (index < 0) return;
     const KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
     std::printf("💾 UTILISATION BASE DE DONNÉES KIVO 💾\n");
@@ -106,9 +103,8 @@ void handle_util_db(Statement& statement) {
 
 // The slot keeps its place and identifier; only its data go.
 void handle_supp_db(Statement& statement) {
-    char* line = statement.line;
     char* id = nullptr;
-    int index = lookup_argument(statement.state, line, "ki.supp.db", &id);
+    int index = lookup_argument(statement, &id);
     if (index < 0) return;
     KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
     slot.active = 0;

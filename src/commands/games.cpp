@@ -50,12 +50,11 @@ int typed_number(const char* text) {
 }
 
 void handle_nombre_random(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.nombre.random");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     char* max_text = split_first_comma(args);
     if (max_text == nullptr) {
-        kivo_error("ki.nombre.random nécessite deux arguments: min et max");
+        statement.arity_error("deux arguments: min et max");
         return;
     }
     int min = numeric_argument(statement.state, args);
@@ -72,8 +71,7 @@ void handle_nombre_random(Statement& statement) {
 }
 
 void handle_random_txt(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.random.txt");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::vector<char*> pieces = comma_list(args);
     if (pieces.empty()) {
@@ -98,12 +96,11 @@ void handle_random_txt(Statement& statement) {
 }
 
 void handle_quizz(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.quizz");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     char* answer = split_first_comma(args);
     if (answer == nullptr) {
-        kivo_error("ki.quizz nécessite deux arguments: question et réponse");
+        statement.arity_error("deux arguments: question et réponse");
         return;
     }
     char* question = strip_quotes_trimmed(args);
@@ -123,8 +120,7 @@ void handle_quizz(Statement& statement) {
 }
 
 void handle_dice(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.dice");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     trim(args);
     int faces = 6;
@@ -171,9 +167,8 @@ void handle_rock_leaf(Statement&) {
 }
 
 void handle_devine_number(Statement& statement) {
-    char* line = statement.line;
     constexpr int tries = 7;
-    if (argument_text(line, "ki.devine.number") == nullptr) return;
+    if (statement.arguments() == nullptr) return;
     std::printf("🔢 DEVINE LE NOMBRE KIVO 🔢\n");
     reseed_random();
     int number = draw_random() % 100 + 1;
@@ -217,8 +212,7 @@ void handle_puissance4(Statement&) {
 }
 
 void handle_pendu(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.pendu");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     strip_quotes_trimmed(args);
     if (!fits_field(args, PENDU_WORD_SIZE)) {
@@ -238,8 +232,7 @@ void handle_pendu(Statement& statement) {
 }
 
 void handle_worldgame(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.worldgame");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("🧩 JEU DE MOTS RÉFLÉCHIS KIVO 🧩\n");
     std::printf("Créez votre propre jeu de mots!\n");
@@ -286,8 +279,7 @@ void handle_tictac(Statement&) {
 }
 
 void handle_memory(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.memory");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     trim(args);
     int size = 4;

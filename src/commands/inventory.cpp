@@ -126,13 +126,13 @@ void handle_inventaire(Statement& statement) {
         list_inventaire(statement.state.inventory);
         return;
     }
-    char* args = argument_text(line, "ki.inventaire");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::vector<char*> pieces = comma_list(args);
     if (pieces.size() > MAX_PIECES) pieces.resize(MAX_PIECES);
     for (char* piece : pieces) strip_quotes_trimmed(piece);
     if (pieces.size() < 2) {
-        kivo_error("ki.inventaire nécessite au moins action et nom");
+        statement.arity_error("au moins action et nom");
         return;
     }
     const char* action = pieces[0];

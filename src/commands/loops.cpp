@@ -17,13 +17,12 @@ constexpr int WHILE_LIMIT = 100;
 }  // namespace
 
 void handle_for_loop(Statement& statement) {
-    char* line = statement.line;
-    char* name = argument_text(line, "ki.for");
+    char* name = statement.arguments();
     if (name == nullptr) return;
     char* start_text = split_first_comma(name);
     char* end_text = split_second_comma(start_text);
     if (end_text == nullptr) {
-        kivo_error("ki.for nécessite trois arguments: variable, début, fin");
+        statement.arity_error("trois arguments: variable, début, fin");
         return;
     }
     trim(name);
@@ -46,8 +45,7 @@ void handle_for_loop(Statement& statement) {
 }
 
 void handle_while_loop(Statement& statement) {
-    char* line = statement.line;
-    char* condition = argument_text(line, "ki.while");
+    char* condition = statement.arguments();
     if (condition == nullptr) return;
     // Part of a statement line, which the dispatcher keeps within 999 characters.
     char test[MAX_LINE_LENGTH + 1];
@@ -73,8 +71,7 @@ void handle_while_loop(Statement& statement) {
 }
 
 void handle_loop(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.loop");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     trim(args);
     int count = numeric_argument(statement.state, args);

@@ -24,8 +24,7 @@ int wrapping_product(int a, int b) {
 
 // The list commands print their title first, so the evaluator's messages follow it.
 void handle_math_median(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.math.median");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("📊 CALCUL DE MÉDIANE KIVO 📊\n");
     std::vector<char*> pieces = comma_list(args);
@@ -61,8 +60,7 @@ void handle_math_median(Statement& statement) {
 }
 
 void handle_math_moyenne(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.math.moyenne");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("📊 CALCUL DE MOYENNE KIVO 📊\n");
     std::vector<char*> pieces = comma_list(args);
@@ -85,8 +83,7 @@ void handle_math_moyenne(Statement& statement) {
 // The single-number commands evaluate first and print their title afterwards;
 // the whole argument text, commas included, is one expression.
 void handle_math_cube(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.math.cube");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     int number = numeric_argument(statement.state, args);
     int result = wrapping_product(wrapping_product(number, number), number);
@@ -95,8 +92,7 @@ void handle_math_cube(Statement& statement) {
 }
 
 void handle_math_carre(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.math.carre");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     int number = numeric_argument(statement.state, args);
     int result = wrapping_product(number, number);
@@ -105,8 +101,7 @@ void handle_math_carre(Statement& statement) {
 }
 
 void handle_math_racine(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.math.racine");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     int number = numeric_argument(statement.state, args);
     if (number < 0) {
@@ -119,8 +114,7 @@ void handle_math_racine(Statement& statement) {
 }
 
 void handle_math_degres(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.math.degres");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     int rayon = numeric_argument(statement.state, args);
     double circonference = static_cast<double>(rayon) * CIRCLE_FACTOR;
@@ -132,14 +126,13 @@ void handle_math_degres(Statement& statement) {
 
 // a / b = c / d, solved for d.
 void handle_thales(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.thales");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE THALÈS KIVO 📐\n");
     char* rest = split_first_comma(args);
     char* c_text = split_second_comma(rest);
     if (c_text == nullptr) {
-        kivo_error("ki.thales nécessite trois arguments: a, b, c");
+        statement.arity_error("trois arguments: a, b, c");
         return;
     }
     // All three are evaluated before a zero a is refused, so their messages all show.
@@ -159,13 +152,12 @@ void handle_thales(Statement& statement) {
 }
 
 void handle_pytha(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.pytha");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE PYTHAGORE KIVO 📐\n");
     char* b_text = split_first_comma(args);
     if (b_text == nullptr) {
-        kivo_error("ki.pytha nécessite deux arguments: a et b");
+        statement.arity_error("deux arguments: a et b");
         return;
     }
     double a = static_cast<double>(numeric_argument(statement.state, args));

@@ -44,8 +44,7 @@ constexpr long OPTION_COUNT = sizeof MENU_ANSWERS / sizeof MENU_ANSWERS[0];
 }  // namespace
 
 void handle_interactive(Statement& statement) {
-    char* line = statement.line;
-    char* title = argument_text(line, "ki.interactive");
+    char* title = statement.arguments();
     if (title == nullptr) return;
     strip_quotes_raw(title);
 
@@ -76,13 +75,12 @@ void handle_interactive(Statement& statement) {
 }
 
 void handle_modifie_console(Statement& statement) {
-    char* line = statement.line;
-    char* message_original = argument_text(line, "ki.modifie.console");
+    char* message_original = statement.arguments();
     if (message_original == nullptr) return;
     char* delai_text = split_first_comma(message_original);
     char* message_modifie = split_second_comma(delai_text);
     if (message_modifie == nullptr) {
-        kivo_error("ki.modifie.console nécessite trois arguments");
+        statement.arity_error("trois arguments");
         return;
     }
     strip_quotes_trimmed(message_original);

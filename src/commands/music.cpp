@@ -168,14 +168,13 @@ float match_rate(int confidence, int note_count) {
 }  // namespace
 
 void handle_rythme_convertir(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.rythme.convertir");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵\n");
     char* sig_source = split_first_comma(args);
     char* sig_cible = split_second_comma(sig_source);
     if (sig_cible == nullptr) {
-        kivo_error("ki.rythme.convertir nécessite 3 arguments: BPM, signature_source, signature_cible");
+        statement.arity_error("3 arguments: BPM, signature_source, signature_cible");
         return;
     }
     char* bpm_str = args;
@@ -227,8 +226,7 @@ void handle_rythme_convertir(Statement& statement) {
 }
 
 void handle_renvoie_gamme(Statement& statement) {
-    char* line = statement.line;
-    char* requested = argument_text(line, "ki.renvoie.gamme");
+    char* requested = statement.arguments();
     if (requested == nullptr) return;
     // Untrimmed: a blank before the opening quote keeps the quotes.
     strip_quotes_raw(requested);
@@ -267,8 +265,7 @@ void handle_renvoie_gamme(Statement& statement) {
 }
 
 void handle_obtenir_gamme(Statement& statement) {
-    char* line = statement.line;
-    char* text = argument_text(line, "ki.obtenir.gamme");
+    char* text = statement.arguments();
     if (text == nullptr) return;
     strip_quotes_raw(text);
     std::printf("🎼 IDENTIFICATION DE GAMME KIVO 🎼\n");

@@ -69,8 +69,7 @@ int shell_configuration(int electrons, int counts[4]) {
 }
 
 void handle_simulation_atomes(Statement& statement) {
-    char* line = statement.line;
-    char* name = argument_text(line, "ki.simulation.atomes");
+    char* name = statement.arguments();
     if (name == nullptr) return;
     // Not trimmed: blanks around a bare name are part of what is looked up.
     strip_quotes_raw(name);
@@ -130,8 +129,7 @@ void handle_simulation_bac(Statement&) {
 }
 
 void handle_simulation_combat(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.combat");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("⚔️ SIMULATION COMBAT KIVO ⚔️");
     std::printf("Paramètres: %s\n", args);
@@ -162,8 +160,7 @@ void handle_simulation_combat(Statement& statement) {
 }
 
 void handle_simulation_sciences(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.sciences");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("🔬 SIMULATION SCIENTIFIQUE KIVO 🔬");
     std::printf("Expérience: %s\n", args);
@@ -187,8 +184,7 @@ void handle_simulation_sciences(Statement& statement) {
 }
 
 void handle_simulation_clone(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.clone");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("🧬 SIMULATION CLONAGE KIVO 🧬");
     std::printf("Animal à cloner: %s\n", args);
@@ -212,8 +208,7 @@ void handle_simulation_clone(Statement& statement) {
 }
 
 void handle_simulation_tech(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.tech");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("💻 SIMULATION TECHNOLOGIQUE KIVO 💻");
     std::printf("Technologie: %s\n", args);
@@ -232,8 +227,7 @@ void handle_simulation_tech(Statement& statement) {
 }
 
 void handle_simulation_ia(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.ia");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("🤖 SIMULATION IA KIVO 🤖");
     std::printf("Type d'IA: %s\n", args);
@@ -257,8 +251,7 @@ void handle_simulation_ia(Statement& statement) {
 }
 
 void handle_simulation_conscient(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.conscient");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("🧠💫 SIMULATION CONSCIENCE ARTIFICIELLE KIVO 💫🧠");
     std::printf("Entité: %s\n", args);
@@ -285,8 +278,7 @@ void handle_simulation_conscient(Statement& statement) {
 }
 
 void handle_simulation_iawork(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.simulation.iawork");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     print_line("🤖🌍 SIMULATION MONDE ROBOTIQUE KIVO 🌍🤖");
     std::printf("Scénario: %s\n", args);

@@ -18,8 +18,8 @@ constexpr unsigned TYPING_PAUSE_US = 50000;
 constexpr int BOX_INNER_WIDTH = 62;
 
 // Argument text with its enclosing quotes dropped only when they sit at the very edges.
-char* story_text(char* line, const char* command) {
-    char* text = argument_text(line, command);
+char* story_text(Statement& statement) {
+    char* text = statement.arguments();
     if (text == nullptr) return nullptr;
     strip_quotes_raw(text);
     return text;
@@ -32,8 +32,7 @@ void print_blanks(long long count) {
 }  // namespace
 
 void handle_histoire_recit(Statement& statement) {
-    char* line = statement.line;
-    char* text = story_text(line, "ki.histoire.recit");
+    char* text = story_text(statement);
     if (text == nullptr) return;
 
     std::printf("📖 RÉCIT KIVO v6.0 📖\n");
@@ -57,8 +56,7 @@ void handle_histoire_recit(Statement& statement) {
 }
 
 void handle_histoire_end(Statement& statement) {
-    char* line = statement.line;
-    char* text = story_text(line, "ki.histoire.end");
+    char* text = story_text(statement);
     if (text == nullptr) return;
 
     std::printf("🎬 FIN DE L'HISTOIRE KIVO v6.0 🎬\n");

@@ -16,7 +16,6 @@ namespace {
 // A tale: its opening, four paced narration lines, three possible endings of two
 // lines each, and the line that closes every run.
 struct Tale {
-    const char* command;
     const char* title;
     const char* label_format;  // takes the user's title, printed as typed
     Narration narration[4];
@@ -25,7 +24,6 @@ struct Tale {
 };
 
 const Tale fairy_tale = {
-    "ki.simulation.fairy",
     "🧚♀️ CONTE DE FÉE KIVO 🧚♀️",
     "Histoire: %s\n",
     {
@@ -46,7 +44,6 @@ const Tale fairy_tale = {
 };
 
 const Tale vampire_tale = {
-    "ki.simulation.vampire",
     "🧛♂️ HISTOIRE DE VAMPIRE KIVO 🧛♂️",
     "Récit: %s\n",
     {
@@ -67,7 +64,6 @@ const Tale vampire_tale = {
 };
 
 const Tale sirene_tale = {
-    "ki.simulation.sirene",
     "🧜♀️ RÉCIT DE SIRÈNE KIVO 🧜♀️",
     "Histoire: %s\n",
     {
@@ -88,7 +84,6 @@ const Tale sirene_tale = {
 };
 
 const Tale monster_tale = {
-    "ki.simulation.monster",
     "👹 SIMULATION MONSTRE KIVO 👹",
     "Créature: %s\n",
     {
@@ -109,8 +104,8 @@ const Tale monster_tale = {
 };
 
 // Title, label and narration; false when the line has no parentheses.
-bool open_tale(char* line, const Tale& tale) {
-    const char* argument = argument_text(line, tale.command);
+bool open_tale(Statement& statement, const Tale& tale) {
+    const char* argument = statement.arguments();
     if (argument == nullptr) return false;
     print_line(tale.title);
     std::printf(tale.label_format, argument);
@@ -185,40 +180,35 @@ const Arrival arrivals[] = {
 }  // namespace
 
 void handle_simulation_fairy(Statement& statement) {
-    char* line = statement.line;
-    if (!open_tale(line, fairy_tale)) return;
+    if (!open_tale(statement, fairy_tale)) return;
     reseed_random();
     const int ending = draw_random() % 3;
     close_tale(fairy_tale, ending);
 }
 
 void handle_simulation_vampire(Statement& statement) {
-    char* line = statement.line;
-    if (!open_tale(line, vampire_tale)) return;
+    if (!open_tale(statement, vampire_tale)) return;
     reseed_random();
     const int scenario = draw_random() % 3;
     close_tale(vampire_tale, scenario);
 }
 
 void handle_simulation_sirene(Statement& statement) {
-    char* line = statement.line;
-    if (!open_tale(line, sirene_tale)) return;
+    if (!open_tale(statement, sirene_tale)) return;
     reseed_random();
     const int outcome = draw_random() % 3;
     close_tale(sirene_tale, outcome);
 }
 
 void handle_simulation_monster(Statement& statement) {
-    char* line = statement.line;
-    if (!open_tale(line, monster_tale)) return;
+    if (!open_tale(statement, monster_tale)) return;
     reseed_random();
     const int monster_action = draw_random() % 3;
     close_tale(monster_tale, monster_action);
 }
 
 void handle_simulation_monrobot(Statement& statement) {
-    char* line = statement.line;
-    const char* argument = argument_text(line, "ki.simulation.monrobot");
+    const char* argument = statement.arguments();
     if (argument == nullptr) return;
     print_line("🤖 SIMULATION ROBOT PERSONNALISÉ KIVO 🤖");
     std::printf("Paramètres: %s\n", argument);
@@ -229,8 +219,7 @@ void handle_simulation_monrobot(Statement& statement) {
 }
 
 void handle_simulation_quantique(Statement& statement) {
-    char* line = statement.line;
-    const char* argument = argument_text(line, "ki.simulation.quantique");
+    const char* argument = statement.arguments();
     if (argument == nullptr) return;
     print_line("⚛️ SIMULATION UNIVERS QUANTIQUE KIVO ⚛️");
     std::printf("Paramètres: %s\n", argument);
@@ -243,8 +232,7 @@ void handle_simulation_quantique(Statement& statement) {
 }
 
 void handle_simulation_monunivers(Statement& statement) {
-    char* line = statement.line;
-    const char* argument = argument_text(line, "ki.simulation.monunivers");
+    const char* argument = statement.arguments();
     if (argument == nullptr) return;
     print_line("🌍 CRÉATION UNIVERS PERSONNALISÉ KIVO 🌍");
     std::printf("Spécifications: %s\n", argument);
@@ -253,8 +241,7 @@ void handle_simulation_monunivers(Statement& statement) {
 }
 
 void handle_simulation_timetravel(Statement& statement) {
-    char* line = statement.line;
-    char* argument = argument_text(line, "ki.simulation.timetravel");
+    char* argument = statement.arguments();
     if (argument == nullptr) return;
     trim(argument);
     // "true" counts one year, as every numeric argument does.

@@ -21,12 +21,11 @@ bool append_kivo_function(State& state, const char* name, const char* code, cons
 }
 
 void handle_fonction(Statement& statement) {
-    char* line = statement.line;
-    char* name = argument_text(line, "ki.fonction");
+    char* name = statement.arguments();
     if (name == nullptr) return;
     char* code = split_first_comma(name);
     if (code == nullptr) {
-        kivo_error("ki.fonction nécessite deux arguments: nom et code");
+        statement.arity_error("deux arguments: nom et code");
         return;
     }
     trim(name);

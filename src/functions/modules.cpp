@@ -41,8 +41,7 @@ void report_ignored_line(unsigned long long line_number, const char* reason) {
 }  // namespace
 
 void handle_lire_module(Statement& statement) {
-    char* line = statement.line;
-    char* path = argument_text(line, "ki.lire.module");
+    char* path = statement.arguments();
     if (path == nullptr) return;
     load_kivo_module(statement.state, strip_quotes_trimmed(path));
 }

@@ -26,9 +26,9 @@ bool compile_program() {
 
 }  // namespace
 
-const char* extract_c_code(State& state, char* line) {
-    char* c_code = state.c_code;
-    char* snippet = argument_text(line, "ki.execute.c");
+const char* extract_c_code(Statement& statement) {
+    char* c_code = statement.state.c_code;
+    char* snippet = statement.arguments();
     if (snippet == nullptr) return nullptr;
     strip_quotes_raw(snippet);
     if (!fits_field(snippet, C_CODE_SIZE)) {
@@ -40,8 +40,7 @@ const char* extract_c_code(State& state, char* line) {
 }
 
 void handle_execute_c(Statement& statement) {
-    char* line = statement.line;
-    const char* code = extract_c_code(statement.state, line);
+    const char* code = extract_c_code(statement);
     if (code == nullptr) return;
     std::printf("⚡ EXÉCUTION CODE C KIVO ⚡\n");
     std::printf("Code C à exécuter: %s\n", code);

@@ -275,8 +275,7 @@ void load_kivo_package(State& state, const char* path) {
 }
 
 void handle_package_charge(Statement& statement) {
-    char* line = statement.line;
-    char* path = argument_text(line, "ki.package.charge");
+    char* path = statement.arguments();
     if (path == nullptr) return;
     load_kivo_package(statement.state, strip_quotes_trimmed(path));
 }

@@ -86,8 +86,7 @@ const char* process_string_with_variables(State& state, const char* input) {
 }
 
 void handle_console(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.console");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     const char* text;
     if (std::strchr(args, '+') != nullptr) {
@@ -104,8 +103,7 @@ void handle_console(Statement& statement) {
 }
 
 void handle_color_console(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.color.console");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     strip_quotes_raw(args);
     if (!fits_field(args, COLOR_NAME_SIZE)) {
@@ -116,8 +114,7 @@ void handle_color_console(Statement& statement) {
 }
 
 void handle_delai(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.delai");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     int milliseconds = numeric_argument(statement.state, args);
     if (milliseconds > 0) pause_microseconds(static_cast<std::uint64_t>(milliseconds) * 1000u);

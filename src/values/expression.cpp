@@ -100,16 +100,14 @@ int handle_condition(const State& state, char* condition) {
 }
 
 void handle_math(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "opération mathématique");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     int value = numeric_argument(statement.state, args);
     std::printf("Résultat: %d\n", value);
 }
 
 void handle_if(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "condition");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     if (args[0] == '\0') {
         kivo_error("Condition vide");

@@ -58,9 +58,9 @@ void handle_variable(Statement& statement) {
     char* value = equals + 1;
     trim(name);
     trim(value);
-    static const char command[] = "ki.variable";
+    const char* command = statement.command.name;
     if (std::strstr(name, command) != nullptr) {
-        name += sizeof command - 1;
+        name += std::strlen(command);
         trim(name);
     }
     if (name[0] == '\0') {
@@ -72,12 +72,11 @@ void handle_variable(Statement& statement) {
 }
 
 void handle_input(Statement& statement) {
-    char* line = statement.line;
-    char* args = argument_text(line, "ki.input");
+    char* args = statement.arguments();
     if (args == nullptr) return;
     char* message = split_first_comma(args);
     if (message == nullptr) {
-        kivo_error("ki.input nécessite deux arguments: variable et message");
+        statement.arity_error("deux arguments: variable et message");
         return;
     }
     trim(args);

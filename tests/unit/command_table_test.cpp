@@ -38,6 +38,24 @@ TEST(CommandTable, BlocksFollowTheLastCondition) {
     EXPECT_EQ(printed, "Résultat: 1\n");
 }
 
+// The statement's helpers speak under the row's name, or its label when it has one.
+TEST(Statement, MessagesNameTheMatchedRow) {
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"ki.pytha", "Syntaxe incorrecte pour ki.pytha - parenthèses manquantes"},
+        {"ki.math 2", "Syntaxe incorrecte pour opération mathématique - parenthèses manquantes"},
+        {"ki.if 1", "Syntaxe incorrecte pour condition - parenthèses manquantes"},
+        {"ki.db(1234abcd)", "ki.db nécessite deux arguments: id et données"},
+        {"ki.for(i, 1)", "ki.for nécessite trois arguments: variable, début, fin"},
+    };
+    auto state = fresh_state();
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_line(*state, c.line), std::string("\033[31mERREUR KIVO: ") + c.message + "\033[0m\n") << c.line;
+    }
+}
+
 // Every command name of the table is in the fuzzing dictionary, so the fuzzer
 // reaches each handler without having to guess its name.
 TEST(CommandTable, FuzzDictionaryHoldsEveryName) {

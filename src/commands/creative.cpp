@@ -15,8 +15,8 @@ namespace {
 // ---------------------------------------------------------------- drawings
 
 template <std::size_t N>
-void print_lines(const char* const (&lines)[N]) {
-    for (const char* text : lines) std::printf("%s\n", text);
+constexpr Drawing drawing_of(const char* const (&lines)[N]) {
+    return {lines, N};
 }
 
 const char* const heart_lines[] = {
@@ -126,25 +126,6 @@ const char* const palette_dragon[] = {
     "   /_____\\",
 };
 
-struct NamedDrawing {
-    const char* name;
-    void (*draw)();
-};
-
-// Tested in this order on the whole line; the first name found wins.
-const NamedDrawing drawings[] = {
-    {"ki.draw.heart", draw_heart}, {"ki.draw.tree", draw_tree},   {"ki.draw.dog", draw_dog},
-    {"ki.draw.horse", draw_horse}, {"ki.draw.goat", draw_goat},   {"ki.draw.sheep", draw_sheep},
-    {"ki.draw.bird", draw_bird},   {"ki.draw.fish", draw_fish},
-};
-
-// The user's own line is printed only when it is quoted, with nothing around the quotes.
-void draw_pers(char* line) {
-    char* text = argument_text(line, "ki.draw.pers");
-    if (text == nullptr) return;
-    if (strip_quotes_raw(text)) std::printf("%s\n", text);
-}
-
 struct PaletteDrawing {
     const char* name;
     const char* const* lines;
@@ -197,27 +178,28 @@ char* creature_text(Statement& statement) {
 
 }  // namespace
 
-void draw_heart() { print_lines(heart_lines); }
-void draw_tree() { print_lines(tree_lines); }
-void draw_dog() { print_lines(dog_lines); }
-void draw_horse() { print_lines(horse_lines); }
-void draw_goat() { print_lines(goat_lines); }
-void draw_sheep() { print_lines(sheep_lines); }
-void draw_bird() { print_lines(bird_lines); }
-void draw_fish() { print_lines(fish_lines); }
+const Drawing heart_drawing = drawing_of(heart_lines);
+const Drawing tree_drawing = drawing_of(tree_lines);
+const Drawing dog_drawing = drawing_of(dog_lines);
+const Drawing horse_drawing = drawing_of(horse_lines);
+const Drawing goat_drawing = drawing_of(goat_lines);
+const Drawing sheep_drawing = drawing_of(sheep_lines);
+const Drawing bird_drawing = drawing_of(bird_lines);
+const Drawing fish_drawing = drawing_of(fish_lines);
 
-void handle_draw(Statement& statement) {
-    char* line = statement.line;
-    for (const NamedDrawing& drawing : drawings) {
-        if (std::strstr(line, drawing.name) != nullptr) {
-            drawing.draw();
-            return;
-        }
-    }
-    if (std::strstr(line, "ki.draw.pers") != nullptr) {
-        draw_pers(line);
-        return;
-    }
+void handle_drawing(Statement& statement) {
+    const Drawing& drawing = statement.data<Drawing>();
+    for (std::size_t i = 0; i < drawing.line_count; ++i) std::printf("%s\n", drawing.lines[i]);
+}
+
+// The user's own line is printed only when it is quoted, with nothing around the quotes.
+void handle_draw_pers(Statement& statement) {
+    char* text = statement.arguments();
+    if (text == nullptr) return;
+    if (strip_quotes_raw(text)) std::printf("%s\n", text);
+}
+
+void handle_draw(Statement&) {
     kivo_error("Fonction de dessin non reconnue");
 }
 

@@ -1,20 +1,30 @@
 #pragma once
 // Creative commands: drawings, styled text, the colour palette and creatures.
+#include <cstddef>
+
 #include "interp/command.h"
 
-// Every line containing "ki.draw" lands here; the drawing is picked from the line itself.
+// A fixed ASCII drawing: the data of a ki.draw.<name> row, printed by handle_drawing.
+struct Drawing {
+    const char* const* lines;
+    std::size_t line_count;
+};
+
+extern const Drawing heart_drawing;
+extern const Drawing tree_drawing;
+extern const Drawing dog_drawing;
+extern const Drawing horse_drawing;
+extern const Drawing goat_drawing;
+extern const Drawing sheep_drawing;
+extern const Drawing bird_drawing;
+extern const Drawing fish_drawing;
+
+void handle_drawing(Statement& statement);
+void handle_draw_pers(Statement& statement);
+// A line naming ki.draw but none of its forms.
 void handle_draw(Statement& statement);
 void handle_jolie_txt(Statement& statement);
 void handle_palette(Statement& statement);
-
-void draw_heart();
-void draw_tree();
-void draw_dog();
-void draw_horse();
-void draw_goat();
-void draw_sheep();
-void draw_bird();
-void draw_fish();
 
 void handle_own_pet(Statement& statement);
 void handle_own_titan(Statement& statement);

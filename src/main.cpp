@@ -65,7 +65,7 @@ void run_prompt(State& state) {
     while (true) {
         std::fputs("kivo> ", stdout);
         std::fflush(stdout);
-        if (!read_input_line(stdin, line)) break;
+        if (!read_line(line)) break;
         if (std::strcmp(line.c_str(), "exit") == 0) {
             std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
             break;
@@ -83,9 +83,7 @@ int main(int argc, char** argv) {
     // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
     auto state = std::make_unique<State>();
     install_kivo_commands(*state);
-    // Standard input is shared with the C programs that ki.execute.c runs: read it
-    // unbuffered so that lines meant for them are never swallowed ahead of time.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    prepare_input();
     if (argc == 2) {
         if (!has_kivo_extension(argv[1])) {
             kivo_error("Le fichier doit avoir l'extension .ki");

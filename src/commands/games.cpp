@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/args.h"
-#include "core/input.h"
 #include "core/platform.h"
 #include "values/expression.h"
 
@@ -23,7 +22,7 @@ constexpr int MEMORY_MAX_SIZE = 100;
 // Reads one answer line; the prompt must be visible before the wait.
 bool read_answer(std::string& answer) {
     std::fflush(stdout);
-    return read_input_line(stdin, answer);
+    return read_line(answer);
 }
 
 }  // namespace

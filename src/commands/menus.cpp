@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/args.h"
-#include "core/input.h"
 #include "core/platform.h"
 #include "values/expression.h"
 
@@ -59,7 +58,7 @@ void handle_interactive(Statement& statement) {
 
     // The whole answer line is consumed, so an overlong answer never leaks into the next statement.
     std::string answer;
-    if (read_input_line(stdin, answer)) {
+    if (read_line(answer)) {
         char choice[CHOICE_SIZE];
         std::size_t kept = answer.size() < CHOICE_SIZE - 1 ? answer.size() : CHOICE_SIZE - 1;
         std::memcpy(choice, answer.data(), kept);

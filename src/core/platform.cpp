@@ -1,9 +1,12 @@
 #include "core/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
+
+#include "core/input.h"
 
 long clock_seconds() {
     return static_cast<long>(std::time(nullptr));
@@ -29,4 +32,13 @@ void reseed_random() {
 
 int draw_random() {
     return std::rand();
+}
+
+void prepare_input() {
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+bool read_line(std::string& line) {
+    std::fflush(stdout);
+    return read_input_line(stdin, line);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The one seam between the interpreter and the clock, the pauses and the
-// random generator; the test suite interposes time/usleep/nanosleep beneath it.
+// The one seam between the interpreter and its host: the clock, the pauses, the
+// random generator and the user's input lines. A build for another host (a browser)
+// supplies its own platform.cpp; the test suite interposes time/usleep/nanosleep beneath this one.
 #include <cstdint>
+#include <string>
 
 // Current clock time in whole seconds since the epoch.
 long clock_seconds();
@@ -14,3 +16,13 @@ void reseed_random();
 
 // One value of the C library generator, 0 to RAND_MAX.
 int draw_random();
+
+// Called once before the first statement. Standard input is shared with the C
+// programs that ki.execute.c runs, so it is read unbuffered: lines meant for them
+// are never swallowed ahead of time.
+void prepare_input();
+
+// Reads one line the user typed (or piped), without its newline, after flushing
+// standard output. False at end of input when nothing was read. The whole line is
+// consumed, whatever its length.
+bool read_line(std::string& line);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/args.h"
-#include "core/input.h"
+#include "core/platform.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void handle_input(Statement& statement) {
     }
     std::fflush(stdout);
     std::string answer;
-    if (!read_input_line(stdin, answer)) return;
+    if (!read_line(answer)) return;
     // The whole typed line is the answer: a long one is refused, never split into statements.
     set_variable(statement.state, args, answer.c_str());
 }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/command_table.h"
-#include "core/args.h"
+#include "base/args.h"
 #include "interp/dispatcher.h"
-#include "core/input.h"
-#include "core/platform.h"
+#include "base/input.h"
+#include "base/platform.h"
 #include "native/packages.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "commands/simulations.h"
 #include "commands/story.h"
 #include "commands/tales.h"
-#include "core/args.h"
+#include "base/args.h"
 #include "functions/calls.h"
 #include "functions/functions.h"
 #include "functions/modules.h"

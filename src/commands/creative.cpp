@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "commands/narration.h"
-#include "core/args.h"
-#include "core/platform.h"
+#include "base/args.h"
+#include "base/platform.h"
 #include "values/console.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/narration.h"
-#include "core/args.h"
+#include "base/args.h"
 
 namespace {
 

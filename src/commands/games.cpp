@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/args.h"
-#include "core/platform.h"
+#include "base/args.h"
+#include "base/platform.h"
 #include "values/expression.h"
 
 namespace {

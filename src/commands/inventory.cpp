@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "interp/state.h"
 
 namespace {

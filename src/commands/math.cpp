@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "values/expression.h"
 
 namespace {

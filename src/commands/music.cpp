@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "values/expression.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/platform.h"
+#include "base/platform.h"
 
 void print_line(const char* text) {
     std::printf("%s\n", text);

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "commands/narration.h"
-#include "core/args.h"
-#include "core/platform.h"
+#include "base/args.h"
+#include "base/platform.h"
 
 namespace {
 

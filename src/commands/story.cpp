@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/args.h"
-#include "core/platform.h"
+#include "base/args.h"
+#include "base/platform.h"
 #include "values/console.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "functions/functions.h"
 #include "native/packages.h"
 

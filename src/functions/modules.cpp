@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/args.h"
-#include "core/input.h"
+#include "base/args.h"
+#include "base/input.h"
 #include "functions/functions.h"
 
 namespace {

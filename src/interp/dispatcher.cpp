@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/args.h"
+#include "base/args.h"
 
 namespace {
 

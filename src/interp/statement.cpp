@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "interp/command.h"
 
 const char* Statement::label() const {

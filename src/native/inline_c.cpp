@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "native/packages.h"
 
 namespace {

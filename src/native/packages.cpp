@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/args.h"
-#include "core/platform.h"
+#include "base/args.h"
+#include "base/platform.h"
 
 extern char** environ;
 

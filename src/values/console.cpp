@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/args.h"
-#include "core/platform.h"
+#include "base/args.h"
+#include "base/platform.h"
 #include "values/expression.h"
 #include "values/variables.h"
 

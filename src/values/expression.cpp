@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/args.h"
+#include "base/args.h"
 #include "values/variables.h"
 
 namespace {

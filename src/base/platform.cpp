@@ -1,4 +1,4 @@
-#include "core/platform.h"
+#include "base/platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "core/input.h"
+#include "base/input.h"
 
 long clock_seconds() {
     return static_cast<long>(std::time(nullptr));

@@ -1,4 +1,4 @@
-#include "core/input.h"
+#include "base/input.h"
 
 namespace {
 constexpr std::size_t KEPT_BYTES = 8192;

@@ -1,4 +1,4 @@
-#include "core/args.h"
+#include "base/args.h"
 
 #include <cctype>
 #include <cstdio>

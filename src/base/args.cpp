@@ -76,10 +76,6 @@ char* split_first_comma(char* text) {
     return comma + 1;
 }
 
-char* split_second_comma(char* second) {
-    return second == nullptr ? nullptr : split_first_comma(second);
-}
-
 std::vector<char*> comma_list(char* text) {
     std::vector<char*> items;
     char* cursor = text;

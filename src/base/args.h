@@ -32,10 +32,6 @@ bool strip_leading_quote(char* piece);
 // Cuts at the first comma; returns the rest (further commas included), or nullptr without a comma.
 char* split_first_comma(char* text);
 
-// Second-comma split: the first-comma split applied to the second piece; a missing
-// second piece (nullptr) gives nullptr, so one test covers both missing commas.
-char* split_second_comma(char* second);
-
 // Splits at every comma, dropping empty items; items are not trimmed.
 std::vector<char*> comma_list(char* text);
 

@@ -204,13 +204,10 @@ void handle_draw(Statement&) {
 }
 
 void handle_jolie_txt(Statement& statement) {
-    char* text = statement.arguments();
-    if (text == nullptr) return;
-    char* police = split_first_comma(text);
-    if (police == nullptr) {
-        statement.arity_error("deux arguments: texte et police");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: texte et police")) return;
+    char* text = pieces[0];
+    char* police = pieces[1];
     trim(police);
     strip_quotes_trimmed(text);  // the font name keeps its quotes
     std::printf("╔══════════════════════════════════════╗\n");
@@ -219,13 +216,10 @@ void handle_jolie_txt(Statement& statement) {
 }
 
 void handle_palette(Statement& statement) {
-    char* dessin = statement.arguments();
-    if (dessin == nullptr) return;
-    char* couleur = split_first_comma(dessin);
-    if (couleur == nullptr) {
-        statement.arity_error("deux arguments: dessin et couleur");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: dessin et couleur")) return;
+    char* dessin = pieces[0];
+    char* couleur = pieces[1];
     strip_quotes_trimmed(dessin);
     strip_quotes_trimmed(couleur);
     std::printf("🎨 PALETTE CRÉATIVE KIVO v6.0 🎨\n");

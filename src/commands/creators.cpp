@@ -61,13 +61,10 @@ void handle_owngame(Statement& statement) {
 }
 
 void handle_create_robot(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    char* responses = split_first_comma(args);
-    if (responses == nullptr) {
-        statement.arity_error("deux arguments: nom et réponses");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: nom et réponses")) return;
+    char* args = pieces[0];
+    char* responses = pieces[1];
     char* robot_name = strip_quotes_trimmed(args);
     strip_quotes_trimmed(responses);
 

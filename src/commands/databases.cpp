@@ -45,14 +45,11 @@ int find_database(const State& state, const char* id) {
 }
 
 void handle_db(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
     // Only the first comma separates: the data keep theirs.
-    char* data = split_first_comma(args);
-    if (data == nullptr) {
-        statement.arity_error("deux arguments: id et données");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: id et données")) return;
+    char* args = pieces[0];
+    char* data = pieces[1];
     char* db_id = strip_quotes_trimmed(args);
     strip_quotes_trimmed(data);
     // The rule fixes the length, so a valid identifier always fits its field.

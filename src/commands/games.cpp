@@ -49,13 +49,10 @@ int typed_number(const char* text) {
 }
 
 void handle_nombre_random(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    char* max_text = split_first_comma(args);
-    if (max_text == nullptr) {
-        statement.arity_error("deux arguments: min et max");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: min et max")) return;
+    char* args = pieces[0];
+    char* max_text = pieces[1];
     int min = numeric_argument(statement.state, args);
     int max = numeric_argument(statement.state, max_text);
     if (min >= max) {
@@ -95,13 +92,10 @@ void handle_random_txt(Statement& statement) {
 }
 
 void handle_quizz(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    char* answer = split_first_comma(args);
-    if (answer == nullptr) {
-        statement.arity_error("deux arguments: question et réponse");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: question et réponse")) return;
+    char* args = pieces[0];
+    char* answer = pieces[1];
     char* question = strip_quotes_trimmed(args);
     strip_quotes_trimmed(answer);
     std::printf("🎯 QUIZ KIVO 🎯\n");

@@ -17,14 +17,11 @@ constexpr int WHILE_LIMIT = 100;
 }  // namespace
 
 void handle_for_loop(Statement& statement) {
-    char* name = statement.arguments();
-    if (name == nullptr) return;
-    char* start_text = split_first_comma(name);
-    char* end_text = split_second_comma(start_text);
-    if (end_text == nullptr) {
-        statement.arity_error("trois arguments: variable, début, fin");
-        return;
-    }
+    char* pieces[3];
+    if (!statement.arguments(pieces, "trois arguments: variable, début, fin")) return;
+    char* name = pieces[0];
+    char* start_text = pieces[1];
+    char* end_text = pieces[2];
     trim(name);
     trim(start_text);
     trim(end_text);

@@ -129,12 +129,10 @@ void handle_thales(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE THALÈS KIVO 📐\n");
-    char* rest = split_first_comma(args);
-    char* c_text = split_second_comma(rest);
-    if (c_text == nullptr) {
-        statement.arity_error("trois arguments: a, b, c");
-        return;
-    }
+    char* pieces[3];
+    if (!statement.split(args, pieces, "trois arguments: a, b, c")) return;
+    char* rest = pieces[1];
+    char* c_text = pieces[2];
     // All three are evaluated before a zero a is refused, so their messages all show.
     double a = static_cast<double>(numeric_argument(statement.state, args));
     double b = static_cast<double>(numeric_argument(statement.state, rest));
@@ -155,11 +153,9 @@ void handle_pytha(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("📐 THÉORÈME DE PYTHAGORE KIVO 📐\n");
-    char* b_text = split_first_comma(args);
-    if (b_text == nullptr) {
-        statement.arity_error("deux arguments: a et b");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.split(args, pieces, "deux arguments: a et b")) return;
+    char* b_text = pieces[1];
     double a = static_cast<double>(numeric_argument(statement.state, args));
     double b = static_cast<double>(numeric_argument(statement.state, b_text));
     if (a < 0 || b < 0) {

@@ -74,14 +74,11 @@ void handle_interactive(Statement& statement) {
 }
 
 void handle_modifie_console(Statement& statement) {
-    char* message_original = statement.arguments();
-    if (message_original == nullptr) return;
-    char* delai_text = split_first_comma(message_original);
-    char* message_modifie = split_second_comma(delai_text);
-    if (message_modifie == nullptr) {
-        statement.arity_error("trois arguments");
-        return;
-    }
+    char* pieces[3];
+    if (!statement.arguments(pieces, "trois arguments")) return;
+    char* message_original = pieces[0];
+    char* delai_text = pieces[1];
+    char* message_modifie = pieces[2];
     strip_quotes_trimmed(message_original);
     strip_quotes_trimmed(message_modifie);
     int delai = numeric_argument(statement.state, delai_text);

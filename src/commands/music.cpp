@@ -171,12 +171,10 @@ void handle_rythme_convertir(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     std::printf("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵\n");
-    char* sig_source = split_first_comma(args);
-    char* sig_cible = split_second_comma(sig_source);
-    if (sig_cible == nullptr) {
-        statement.arity_error("3 arguments: BPM, signature_source, signature_cible");
-        return;
-    }
+    char* pieces[3];
+    if (!statement.split(args, pieces, "3 arguments: BPM, signature_source, signature_cible")) return;
+    char* sig_source = pieces[1];
+    char* sig_cible = pieces[2];
     char* bpm_str = args;
     trim(bpm_str);
     strip_quotes_trimmed(sig_source);

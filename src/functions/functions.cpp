@@ -21,13 +21,10 @@ bool append_kivo_function(State& state, const char* name, const char* code, cons
 }
 
 void handle_fonction(Statement& statement) {
-    char* name = statement.arguments();
-    if (name == nullptr) return;
-    char* code = split_first_comma(name);
-    if (code == nullptr) {
-        statement.arity_error("deux arguments: nom et code");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: nom et code")) return;
+    char* name = pieces[0];
+    char* code = pieces[1];
     trim(name);
     trim(code);
     if (std::strncmp(name, "kiv", 3) != 0) {

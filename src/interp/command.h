@@ -35,6 +35,21 @@ struct Statement {
     // Reports "<name> nécessite <what>", the message of a missing argument.
     void arity_error(const char* what) const;
 
+    // Cuts `text` at its first N-1 commas into `pieces` (the last keeps any further
+    // commas); false after arity_error(what) when a comma is missing.
+    bool split(char* text, char** pieces, std::size_t count, const char* what) const;
+    template <std::size_t N>
+    bool split(char* text, char* (&pieces)[N], const char* what) const {
+        return split(text, pieces, N, what);
+    }
+
+    // arguments(), then split(): false after either one's message.
+    template <std::size_t N>
+    bool arguments(char* (&pieces)[N], const char* what) {
+        char* text = arguments();
+        return text != nullptr && split(text, pieces, N, what);
+    }
+
     // The row's data, as the type its handler stored there.
     template <typename T>
     const T& data() const {

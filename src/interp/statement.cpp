@@ -16,3 +16,15 @@ void Statement::arity_error(const char* what) const {
     std::snprintf(message, sizeof message, "%s nécessite %s", command.name, what);
     kivo_error(message);
 }
+
+bool Statement::split(char* text, char** pieces, std::size_t count, const char* what) const {
+    pieces[0] = text;
+    for (std::size_t i = 1; i < count; ++i) {
+        pieces[i] = split_first_comma(pieces[i - 1]);
+        if (pieces[i] == nullptr) {
+            arity_error(what);
+            return false;
+        }
+    }
+    return true;
+}

@@ -72,13 +72,10 @@ void handle_variable(Statement& statement) {
 }
 
 void handle_input(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    char* message = split_first_comma(args);
-    if (message == nullptr) {
-        statement.arity_error("deux arguments: variable et message");
-        return;
-    }
+    char* pieces[2];
+    if (!statement.arguments(pieces, "deux arguments: variable et message")) return;
+    char* args = pieces[0];
+    char* message = pieces[1];
     trim(args);
     trim(message);
     std::size_t length = std::strlen(message);

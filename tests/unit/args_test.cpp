@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/args.h"
+#include "base/args.h"
 
 namespace {
 
@@ -97,11 +97,11 @@ TEST(QuoteStripping, TrimmedRawAndLeading) {
     }
 }
 
-TEST(CommaSplit, FirstAndSecond) {
+TEST(CommaSplit, AtTheFirstCommaOnly) {
     char text[] = "a, 'b,c', d";
     char* second = split_first_comma(text);
     ASSERT_NE(second, nullptr);
-    char* third = split_second_comma(second);
+    char* third = split_first_comma(second);
     ASSERT_NE(third, nullptr);
     EXPECT_STREQ(text, "a");
     EXPECT_STREQ(second, " 'b");

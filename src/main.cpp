@@ -6,9 +6,9 @@
 
 #include "app/command_table.h"
 #include "base/args.h"
-#include "interp/dispatcher.h"
 #include "base/input.h"
 #include "base/platform.h"
+#include "interp/dispatcher.h"
 #include "native/packages.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "base/args.h"
 #include "commands/creative.h"
 #include "commands/creators.h"
 #include "commands/databases.h"
@@ -12,7 +13,6 @@
 #include "commands/simulations.h"
 #include "commands/story.h"
 #include "commands/tales.h"
-#include "base/args.h"
 #include "functions/calls.h"
 #include "functions/functions.h"
 #include "functions/modules.h"

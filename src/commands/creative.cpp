@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/narration.h"
 #include "base/args.h"
 #include "base/platform.h"
+#include "commands/narration.h"
 #include "values/console.h"
 
 namespace {

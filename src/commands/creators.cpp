@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/narration.h"
 #include "base/args.h"
+#include "commands/narration.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "commands/narration.h"
 #include "base/args.h"
 #include "base/platform.h"
+#include "commands/narration.h"
 
 namespace {
 

@@ -35,8 +35,6 @@ public:
         return -1;
     }
 
-    void clear() { count_ = 0; }
-
 private:
     T items_[N]{};
     std::size_t count_ = 0;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/args.h"
+#include "base/args.h"
+#include "test_state.h"
 #include "values/expression.h"
 #include "values/variables.h"
-#include "test_state.h"
 
 namespace {
 

@@ -16,14 +16,16 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The one-identifier commands: trimmed, quotes removed, then looked up.
-// Returns the slot index, or -1 after the message; `id` is left pointing at the identifier.
-int lookup_argument(Statement& statement, char** id) {
+// Returns the live slot, or nullptr after the message.
+KivoDatabase* named_database(Statement& statement) {
     char* args = statement.arguments();
-    if (args == nullptr) return -1;
-    *id = strip_quotes_trimmed(args);
-    int index = find_database(statement.state, *id);
-    if (index < 0) kivo_error("Base de données non trouvée");
-    return index;
+    if (args == nullptr) return nullptr;
+    int index = find_database(statement.state, strip_quotes_trimmed(args));
+    if (index < 0) {
+        kivo_error("Base de données non trouvée");
+        return nullptr;
+    }
+    return &statement.state.databases[static_cast<std::size_t>(index)];
 }
 
 }  // namespace
@@ -77,10 +79,9 @@ void handle_db(Statement& statement) {
 }
 
 void handle_send_db(Statement& statement) {
-    char* id = nullptr;
-    int index = lookup_argument(statement, &id);
-    if (index < 0) return;
-    const KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
+    const KivoDatabase* found = named_database(statement);
+    if (found == nullptr) return;
+    const KivoDatabase& slot = *found;
     std::printf("📤 RÉCUPÉRATION BASE DE DONNÉES KIVO 📤\n");
     std::printf("ID: %s\n", slot.id);
     std::printf("Données: %s\n", slot.data);
@@ -88,10 +89,9 @@ void handle_send_db(Statement& statement) {
 }
 
 void handle_util_db(Statement& statement) {
-    char* id = nullptr;
-    int index = lookup_argument(statement, &id);
-    if (index < 0) return;
-    const KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
+    const KivoDatabase* found = named_database(statement);
+    if (found == nullptr) return;
+    const KivoDatabase& slot = *found;
     std::printf("💾 UTILISATION BASE DE DONNÉES KIVO 💾\n");
     std::printf("ID: %s\n", slot.id);
     std::printf("Données disponibles: %s\n", slot.data);
@@ -100,13 +100,12 @@ void handle_util_db(Statement& statement) {
 
 // The slot keeps its place and identifier; only its data go.
 void handle_supp_db(Statement& statement) {
-    char* id = nullptr;
-    int index = lookup_argument(statement, &id);
-    if (index < 0) return;
-    KivoDatabase& slot = statement.state.databases[static_cast<std::size_t>(index)];
+    KivoDatabase* found = named_database(statement);
+    if (found == nullptr) return;
+    KivoDatabase& slot = *found;
     slot.active = 0;
     slot.data[0] = '\0';
     std::printf("🗑️ BASE DE DONNÉES SUPPRIMÉE 🗑️\n");
-    std::printf("ID: %s\n", id);
+    std::printf("ID: %s\n", slot.id);
     std::printf("✅ Base de données nettoyée!\n");
 }

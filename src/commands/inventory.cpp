@@ -28,11 +28,15 @@ void list_inventaire(const Inventory& inventory) {
     std::printf("%s\n", SEPARATOR);
 }
 
-// First active slot with exactly this name, or -1.
+// First active slot with exactly this name, or nullptr after saying it is not there.
 InventaireItem* find_item(Inventory& inventory, const char* nom) {
     int index = inventory.find(
         [nom](const InventaireItem& item) { return item.actif != 0 && std::strcmp(item.nom, nom) == 0; });
-    return index < 0 ? nullptr : &inventory[static_cast<std::size_t>(index)];
+    if (index < 0) {
+        std::printf("❌ %s non trouvé dans l'inventaire\n", nom);
+        return nullptr;
+    }
+    return &inventory[static_cast<std::size_t>(index)];
 }
 
 // A text too long for its field is refused rather than cut, so two long names never merge.
@@ -79,10 +83,7 @@ void add_item(Inventory& inventory, const Pieces& pieces) {
 void use_item(Inventory& inventory, const Pieces& pieces) {
     const char* nom = pieces[1];
     InventaireItem* found = find_item(inventory, nom);
-    if (found == nullptr) {
-        std::printf("❌ %s non trouvé dans l'inventaire\n", nom);
-        return;
-    }
+    if (found == nullptr) return;
     InventaireItem& item = *found;
     std::printf("⚡ Utilisation de: %s\n", nom);
     std::printf("📝 %s\n", item.description);
@@ -96,10 +97,7 @@ void use_item(Inventory& inventory, const Pieces& pieces) {
 void remove_item(Inventory& inventory, const Pieces& pieces) {
     const char* nom = pieces[1];
     InventaireItem* found = find_item(inventory, nom);
-    if (found == nullptr) {
-        std::printf("❌ %s non trouvé dans l'inventaire\n", nom);
-        return;
-    }
+    if (found == nullptr) return;
     found->actif = 0;
     std::printf("🗑️ %s supprimé de l'inventaire\n", nom);
 }

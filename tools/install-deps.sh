@@ -7,10 +7,20 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 command -v gcc >/dev/null || missing+=(gcc)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installation des paquets manquants: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+# The editor grammar test runs on Node.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installation des paquets manquants: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
+editors_test="$(dirname "$0")/../editors/test"
+if [ "$editors_test/package-lock.json" -nt "$editors_test/node_modules/.package-lock.json" ]; then
+  npm ci --prefix "$editors_test" --no-audit --no-fund
+fi

@@ -1,0 +1,2 @@
+" Kivo scripts and module files.
+autocmd BufRead,BufNewFile *.ki,*.kim setfiletype kivo

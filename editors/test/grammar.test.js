@@ -72,6 +72,7 @@ const EXPECTED = [
   ['traps.ki', 'ki.consol(', 'ki.consol', 'invalid.illegal.unknown-command.kivo'],
   ['traps.ki', 'ki.console("texte")', '"texte"', 'invalid.illegal.double-quoted.kivo'],
   ['traps.ki', "ki.console('{}')", "'{}'", 'string.quoted.single.kivo'],
+  ['traps.ki', "ki.console('{}')", '}', 'invalid.illegal.brace-in-text.kivo'],
   ['traps.ki', "ki.variable t = 'ki.db est cool'", "'ki.db est cool'", 'string.quoted.single.kivo'],
   ['traps.ki', 'ki.mathematiques', 'ki.math', 'support.function.builtin.kivo'],
   ['traps.ki', 'ki.console(\'unclosed', "'unclosed", 'string.quoted.single.kivo'],

@@ -21,12 +21,14 @@ syn match kivoInclude /ki\.\%(lire\.module\|package\.charge\)/
 syn match kivoCommand /ki\.\%(console\|math\.median\|math\.moyenne\|math\.cube\|math\.carre\|math\.racine\|math\.degres\|math\|thales\|pytha\|rythme\.convertir\|renvoie\.gamme\|obtenir\.gamme\|send\.db\|supp\.db\|util\.db\|db\|execute\.c\|variable\|input\|delai\|draw\.heart\|draw\.tree\|draw\.dog\|draw\.horse\|draw\.goat\|draw\.sheep\|draw\.bird\|draw\.fish\|draw\.pers\|draw\|jolie\.txt\|color\.console\|nombre\.random\|random\.txt\|quizz\|dice\|puissance4\|pendu\|worldgame\|rock\.leaf\|devine\.number\|snake\|tictac\|memory\|simulation\.bac\|simulation\.combat\|simulation\.sciences\|simulation\.clone\|simulation\.tech\|simulation\.iawork\|simulation\.ia\|simulation\.conscient\|simulation\.monrobot\|simulation\.quantique\|simulation\.monunivers\|simulation\.atomes\|simulation\.timetravel\|simulation\.fairy\|simulation\.vampire\|simulation\.sirene\|simulation\.monster\|exercice\.gest\.pgi\|exercice\.gest\.treso\|exercice\.math\|exercice\.histoire\|exercice\.mana\|exercice\.create\|create\.robot\|palette\|owngame\|modifie\.console\|interactive\|inventaire\|histoire\.recit\|histoire\.end\|own\.pet\|own\.titan\|nombre\.pet\|nombre\.titan\)/
 syn match kivoCall /kiv\.[[:alnum:]_.]*/
 " Texts are not escaped: a quote ends the text only where an argument can end.
-syn region kivoText start=/'/ end=/'\ze\s*\%([)+,;]\|$\)/ end=/$/ oneline
+syn region kivoText start=/'/ end=/'\ze\s*\%([)+,;]\|$\)/ end=/$/ oneline contains=kivoBraceInText
+" Any line holding a } only closes the open block: its command never runs.
+syn match kivoBraceInText /}/ contained
 " The code of ki.fonction(kiv.nom, 'code') runs later as statements.
 syn region kivoBody matchgroup=kivoText start=/\%(ki\.fonction\s*(\s*kiv[^,]*,\s*\)\@<='/ end=/'\ze\s*)\s*$/ end=/$/ oneline contains=TOP
 syn match kivoDefinition /\%(ki\.fonction\s*(\s*\)\@<=kiv[[:alnum:]_.]*/
 " The C snippet runs from the first ( to the last ) of the line, quotes optional.
-syn region kivoInlineC matchgroup=kivoCommand start=/ki\.execute\.c\s*(/ end=/)\ze[^)]*$/ end=/$/ oneline contains=kivoCString
+syn region kivoInlineC matchgroup=kivoCommand start=/ki\.execute\.c\s*(/ end=/)\ze[^)]*$/ end=/$/ oneline contains=kivoCString,kivoBraceInText
 syn match kivoCString /"\%([^"\\]\|\\.\)*"/ contained
 syn match kivoComment /^\s*#.*$/
 
@@ -46,5 +48,6 @@ hi def link kivoInclude Include
 hi def link kivoCommand Statement
 hi def link kivoUnknown Error
 hi def link kivoDoubleQuoted Error
+hi def link kivoBraceInText Error
 
 let b:current_syntax = "kivo"

@@ -125,20 +125,18 @@ function tokenise(grammar, file) {
     });
 }
 
-const describe = (tokens) => tokens.map((t) => `${JSON.stringify(t.text)} ${t.scopes.slice(1).join(' ')}`).join('\n  ');
+const listTokens = (tokens) => tokens.map((t) => `${JSON.stringify(t.text)} ${t.scopes.slice(1).join(' ')}`).join('\n  ');
 
 function checkSpan(line, start, text, scope) {
   const end = start + text.length;
   const inside = line.tokens.filter((t) => t.start < end && t.end > start);
-  const where = `${JSON.stringify(text)} in ${JSON.stringify(line.text)}\n  ${describe(line.tokens)}`;
+  const where = `${JSON.stringify(text)} in ${JSON.stringify(line.text)}\n  ${listTokens(line.tokens)}`;
   assert.ok(line.tokens.some((t) => t.start === start), `no token starts at ${where}`);
   assert.ok(line.tokens.some((t) => t.end === end), `no token ends after ${where}`);
   for (const token of inside) {
     assert.ok(token.scopes.includes(scope), `${JSON.stringify(token.text)} lacks ${scope}: ${where}`);
   }
 }
-
-const fixtureFile = (name) => (name === 'traps.ki' ? path.join(__dirname, name) : path.join(ROOT, 'examples', name));
 
 test('the committed grammars are what the command table gives', () => {
   assert.deepEqual(generator.stale(), [], 'run node editors/generate.js and commit the result');
@@ -150,7 +148,7 @@ test('the grammar engine tokenises the examples', async (t) => {
   const names = generator.commandNames();
   const files = exampleFiles();
   assert.ok(files.some((f) => f.endsWith('.kim')), 'no .kim module among the examples');
-  const tokenised = new Map([...files, fixtureFile('traps.ki')].map((file) => [path.basename(file), tokenise(grammar, file)]));
+  const tokenised = new Map([...files, path.join(__dirname, 'traps.ki')].map((file) => [path.basename(file), tokenise(grammar, file)]));
 
   await t.test('expected scopes', () => {
     for (const [file, piece, text, scope] of EXPECTED) {
@@ -171,7 +169,7 @@ test('the grammar engine tokenises the examples', async (t) => {
         assert.ok(line.closed, `${where}: a rule stays open after the line`);
         // The examples are valid scripts.
         const wrong = line.tokens.find((tok) => tok.scopes.some((s) => s.startsWith('invalid.')));
-        assert.equal(wrong, undefined, `${where}: ${describe(line.tokens)}`);
+        assert.equal(wrong, undefined, `${where}: ${listTokens(line.tokens)}`);
         if (trimmed.startsWith('#')) {
           checkSpan(line, indent, trimmed, 'comment.line.number-sign.kivo');
         } else if (trimmed.startsWith('kiv.')) {
@@ -181,8 +179,8 @@ test('the grammar engine tokenises the examples', async (t) => {
           const name = names.find((n) => trimmed.startsWith(n));
           assert.ok(name, `${where}: ${trimmed} starts with no command name`);
           const first = line.tokens.find((tok) => tok.start === indent);
-          assert.equal(first && first.text, name, `${where}: ${describe(line.tokens)}`);
-          assert.ok(first.scopes.some((s) => COMMAND_SCOPES.includes(s)), `${where}: ${describe(line.tokens)}`);
+          assert.equal(first && first.text, name, `${where}: ${listTokens(line.tokens)}`);
+          assert.ok(first.scopes.some((s) => COMMAND_SCOPES.includes(s)), `${where}: ${listTokens(line.tokens)}`);
         }
       });
     }

@@ -45,8 +45,6 @@ fuzz:
 	  tests/fuzz/fuzz_interpret.cpp $$(find src -name '*.cpp' ! -name main.cpp) -ldl -lm -o build-fuzz/fuzz_interpret
 	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 -dict=tests/fuzz/kivo.dict build-fuzz/corpus tests/fuzz/corpus
 
-# Google Benchmark of the dispatcher (not part of the tests).
+# Google Benchmark of the dispatcher, then kivo against Lua, Tcl and Python (not part of the tests).
 bench: | deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF -DKIVO_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
-	./build-bench/dispatch_bench
+	bash bench/run.sh

@@ -41,11 +41,17 @@ void BM_ConsoleJoin(benchmark::State& state) { run_statement(state, "ki.console(
 // The last name of the table: the dispatcher tests all 77 names first.
 void BM_LastCommand(benchmark::State& state) { run_statement(state, "ki.package.charge)("); }
 void BM_UnknownLine(benchmark::State& state) { run_statement(state, "bonjour tout le monde"); }
+// ki.if is tested only after the whole table.
+void BM_If(benchmark::State& state) { run_statement(state, "ki.if(x > 10000)"); }
+// Starts with "ki." like every name, yet matches none of them.
+void BM_UnknownKiLine(benchmark::State& state) { run_statement(state, "ki.inconnu(x)"); }
 
 BENCHMARK(BM_Math);
 BENCHMARK(BM_ConsoleJoin);
 BENCHMARK(BM_LastCommand);
 BENCHMARK(BM_UnknownLine);
+BENCHMARK(BM_If);
+BENCHMARK(BM_UnknownKiLine);
 
 }  // namespace
 

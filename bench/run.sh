@@ -3,13 +3,13 @@
 # Benchmark, then measures kivo against Lua 5.4, tclsh and Python 3 on the straight-line
 # workload and prints a table (also kept in build-bench/workload/summary.txt).
 # Knobs: ROUNDS (20000, six statements each), BIG_ROUNDS (200000, memory only),
-# RUNS (hyperfine runs per command), JOBS (build jobs), SKIP_GBENCH=1.
+# RUNS (20, hyperfine runs per command), JOBS (2, build jobs), SKIP_GBENCH=1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 rounds=${ROUNDS:-20000}
 big_rounds=${BIG_ROUNDS:-200000}
-runs=${RUNS:-10}
+runs=${RUNS:-20}
 jobs=${JOBS:-2}
 build=build-bench
 w=$build/workload
@@ -50,8 +50,10 @@ side_by_side null wall-null.csv
 hyperfine -N --warmup 20 --runs 300 --export-csv startup.csv \
     -n kivo "$kivo empty.ki" -n lua "lua5.4 -e ''"
 
-mean_of() {  # $1: csv, $2: command name -> mean in seconds
-    awk -F, -v n="$2" '$1 == n { print $2 }' "$1"
+# Ratios are of the fastest runs: the machine is shared, and others' load only ever
+# adds time. Medians are printed beside them to show the spread.
+stat_of() {  # $1: csv, $2: command name, $3: min or median -> seconds
+    awk -F, -v n="$2" -v col="$3" '$1 == n { print (col == "min" ? $7 : $4) }' "$1"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
@@ -75,13 +77,15 @@ per_stmt() { awk -v i="$1" -v e="$2" -v n="$3" 'BEGIN { printf "%.0f", (i - e) /
 {
     echo
     echo "Workload: $rounds rounds, $statements statements; $runs runs per command (hyperfine -N)"
-    printf '%-8s %14s %8s %14s %8s %12s %12s\n' "" "to file (ms)" "/ lua" "/dev/null (ms)" "/ lua" \
-        "RSS $((statements / 1000))k" "RSS $((big_statements / 1000))k"
-    lua_file=$(mean_of wall-file.csv lua)
-    lua_null=$(mean_of wall-null.csv lua)
+    printf '%-7s %27s   %27s   %s\n' "" "---- output to a file -----" "---- output to /dev/null --" \
+        "-- peak RSS (MB) --"
+    printf '%-7s %9s %9s %7s   %9s %9s %7s   %9s %9s\n' "" "min ms" "median" "/ lua" "min ms" "median" "/ lua" \
+        "$((statements / 1000))k" "$((big_statements / 1000))k"
+    lua_file=$(stat_of wall-file.csv lua min)
+    lua_null=$(stat_of wall-null.csv lua min)
     for name in kivo lua tcl python; do
-        f=$(mean_of wall-file.csv $name)
-        n=$(mean_of wall-null.csv $name)
+        f=$(stat_of wall-file.csv $name min)
+        n=$(stat_of wall-null.csv $name min)
         case $name in
             kivo) small=$(max_rss_mb $kivo $work.ki); large=$(max_rss_mb $kivo $big.ki) ;;
             lua) small=$(max_rss_mb lua5.4 $work.lua); large=$(max_rss_mb lua5.4 $big.lua) ;;
@@ -89,17 +93,19 @@ per_stmt() { awk -v i="$1" -v e="$2" -v n="$3" 'BEGIN { printf "%.0f", (i - e) /
             # Compiling a 1.2-million-line module takes Python long and much memory.
             python) small=$(max_rss_mb $python $work.py); large=- ;;
         esac
-        printf '%-8s %14s %8s %14s %8s %9s MB %9s %s\n' $name "$(ms "$f")" "$(ratio "$f" "$lua_file")" \
-            "$(ms "$n")" "$(ratio "$n" "$lua_null")" "$small" "$large" "$([ "$large" = - ] || echo MB)"
+        printf '%-7s %9s %9s %7s   %9s %9s %7s   %9s %9s\n' $name \
+            "$(ms "$f")" "$(ms "$(stat_of wall-file.csv $name median)")" "$(ratio "$f" "$lua_file")" \
+            "$(ms "$n")" "$(ms "$(stat_of wall-null.csv $name median)")" "$(ratio "$n" "$lua_null")" \
+            "$small" "$large"
     done
     echo
     echo "Instructions per statement (callgrind; whole run / net of the empty script)"
-    printf '%-8s %10s %10s\n' kivo "$(per_stmt "$ir_kivo" 0 $statements)" \
+    printf '%-7s %9s %9s\n' kivo "$(per_stmt "$ir_kivo" 0 $statements)" \
         "$(per_stmt "$ir_kivo" "$ir_kivo_empty" $statements)"
-    printf '%-8s %10s %10s\n' lua "$(per_stmt "$ir_lua" 0 $statements)" \
+    printf '%-7s %9s %9s\n' lua "$(per_stmt "$ir_lua" 0 $statements)" \
         "$(per_stmt "$ir_lua" "$ir_lua_empty" $statements)"
     echo
-    ks=$(mean_of startup.csv kivo)
-    ls=$(mean_of startup.csv lua)
-    echo "Startup: kivo empty.ki $(ms "$ks") ms, lua5.4 -e '' $(ms "$ls") ms, ratio $(ratio "$ks" "$ls")"
+    ks=$(stat_of startup.csv kivo min)
+    ls=$(stat_of startup.csv lua min)
+    echo "Startup (min of 300): kivo empty.ki $(ms "$ks") ms, lua5.4 -e '' $(ms "$ls") ms, ratio $(ratio "$ks" "$ls")"
 } | tee summary.txt

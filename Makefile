@@ -12,11 +12,12 @@ all: build
 deps:
 	@bash tools/install-deps.sh
 
+# Warnings are errors here; a plain `cmake` configure keeps them warnings.
 $(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON
 
 $(BUILD_SAN)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

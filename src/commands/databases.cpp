@@ -67,14 +67,15 @@ void handle_db(Statement& statement) {
         kivo_error("Données trop longues pour la base de données (2499 caractères au maximum)");
         return;
     }
-    KivoDatabase& slot = *statement.state.databases.append();
-    copy_field(slot.id, sizeof slot.id, db_id);
-    copy_field(slot.data, sizeof slot.data, data);
-    slot.active = 1;
+    KivoDatabase* slot = statement.state.databases.append();
+    if (slot == nullptr) return;  // a full table was refused above
+    copy_field(slot->id, sizeof slot->id, db_id);
+    copy_field(slot->data, sizeof slot->data, data);
+    slot->active = 1;
 
     std::printf("🗄️ BASE DE DONNÉES KIVO CRÉÉE 🗄️\n");
-    std::printf("ID: %s\n", slot.id);
-    std::printf("Données stockées: %s\n", slot.data);
+    std::printf("ID: %s\n", slot->id);
+    std::printf("Données stockées: %s\n", slot->data);
     std::printf("✅ Base de données active!\n");
 }
 

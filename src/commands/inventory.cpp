@@ -69,12 +69,13 @@ void add_item(Inventory& inventory, const Pieces& pieces) {
     const char* type = pieces[2];
     const char* description = pieces[3];
     if (!fields_fit(nom, type, description)) return;
-    InventaireItem& item = *inventory.append();
-    copy_field(item.nom, sizeof item.nom, nom);
-    copy_field(item.type, sizeof item.type, type);
-    copy_field(item.description, sizeof item.description, description);
-    item.quantite = 1;
-    item.actif = 1;
+    InventaireItem* item = inventory.append();
+    if (item == nullptr) return;  // a full inventory was refused above
+    copy_field(item->nom, sizeof item->nom, nom);
+    copy_field(item->type, sizeof item->type, type);
+    copy_field(item->description, sizeof item->description, description);
+    item->quantite = 1;
+    item->actif = 1;
     std::printf("✅ %s ajouté à l'inventaire!\n", nom);
     std::printf("Type: %s\n", type);
     std::printf("Description: %s\n", description);

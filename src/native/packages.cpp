@@ -236,7 +236,12 @@ void load_kivo_package(State& state, const char* path) {
         return;
     }
 
-    KivoPackage& package = *state.packages.append();
+    KivoPackage* slot = state.packages.append();
+    if (slot == nullptr) {  // a full table was refused above
+        dlclose(handle);
+        return;
+    }
+    KivoPackage& package = *slot;
     copy_field(package.so_path, sizeof package.so_path, so_path);
     package.handle = handle;
 
@@ -259,6 +264,9 @@ void load_kivo_package(State& state, const char* path) {
                 continue;
             }
             copy_field(package.function_names[loaded_count], PACKAGE_NAME_SIZE, detected_functions[i]);
+            // Called through void (*)() whatever the package declared it to return (void,
+            // int, double or char*): the result is dropped, and on the x86-64 and AArch64
+            // C ABIs a caller that ignores the return register calls such a function safely.
             package.functions[loaded_count] = reinterpret_cast<PackageFunction>(symbol);
             std::printf("✅ Fonction chargée: %s\n", detected_functions[i]);
             ++loaded_count;

@@ -115,7 +115,8 @@ std::vector<Section> parse(const std::string& text) {
 // Shows control bytes so that a mismatch can be read.
 std::string visible(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) {
+    for (char byte : s) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '\033') {
             out += "\\e";
         } else if (c == '\r') {
@@ -125,7 +126,7 @@ std::string visible(const std::string& s) {
             std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
             out += buffer;
         } else {
-            out.push_back(static_cast<char>(c));
+            out.push_back(byte);
         }
     }
     return out;

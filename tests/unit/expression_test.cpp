@@ -103,7 +103,7 @@ TEST(Condition, ComparisonsAndPlainValues) {
 namespace {
 
 TEST(VariableStore, AssignmentKeepsTheTextAsWritten) {
-    struct Case {
+    struct Assignment {
         const char* line;
         const char* name;
         const char* value;
@@ -115,7 +115,7 @@ TEST(VariableStore, AssignmentKeepsTheTextAsWritten) {
         {"ki.variable cite = 'a' + b", "cite", "a' + "},  // a leading quote drops the first and last byte
     };
     auto state = fresh_state();
-    for (const Case& c : cases) {
+    for (const Assignment& c : cases) {
         EXPECT_EQ(run_line(*state, c.line), "") << c.line;
         const char* value = get_variable_value(*state, c.name);
         ASSERT_NE(value, nullptr) << c.line;

@@ -146,7 +146,7 @@ TEST_F(NativeTest, CompilerArgumentsAndPrivateCaptureFile) {
                                              "-Wall", "-Wextra", "-o", "./sortie.so", c.passed,
                                              "-lm", "-ldl", "-lpthread", "-std=c99"};
         ASSERT_EQ(log.size(), expected.size() + 2);
-        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
+        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
         const std::string& capture = log[expected.size()];
         EXPECT_EQ(capture.rfind("/tmp/kivo_compile_errors_", 0), 0u) << capture;
         EXPECT_EQ(capture.substr(capture.size() - 4), ".txt");

@@ -8,14 +8,14 @@
 #include "base/args.h"
 #include "base/input.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "interp/dispatcher.h"
 #include "native/packages.h"
 
 namespace {
 
-const char* const banner[] = {
-    "🌸 === Interpréteur Kivo v6.0 - L'IMAGINATION SANS LIMITES === 🌸",
-    "🆕 NOUVELLES FONCTIONNALITÉS v6.0:",
+// The feature lines of the banner, between its headline and its motto.
+const char* const banner_features[] = {
     "🤖 Chatbots: ki.create.robot (créez vos assistants IA!)",
     "🔄 Boucles: ki.for, ki.while, ki.loop (contrôle de flux complet!)",
     "🎨 Palettes: ki.palette (dessins colorés personnalisés!)",
@@ -36,9 +36,15 @@ const char* const banner[] = {
     "📚 Exercices BAC: Gestion, Math, Histoire, Management (STMG/Général)",
     "🎮 Mini-jeux: Quizz, Dés, Puissance4, Pendu, Memory, Snake, TicTac et plus!",
     "📦 Packages C améliorés: Plus simples à créer et charger!",
-    "🚀 Kivo v6.0 - OÙ L'IMAGINATION DEVIENT RÉALITÉ! 🚀",
-    "Mode interactif - Tapez 'exit' pour quitter\n",
 };
+
+void print_banner() {
+    std::printf("🌸 === Interpréteur Kivo v%s - L'IMAGINATION SANS LIMITES === 🌸\n", KIVO_VERSION);
+    std::printf("🆕 NOUVELLES FONCTIONNALITÉS v%s:\n", KIVO_VERSION);
+    for (const char* text : banner_features) std::printf("%s\n", text);
+    std::printf("🚀 Kivo v%s - OÙ L'IMAGINATION DEVIENT RÉALITÉ! 🚀\n", KIVO_VERSION);
+    std::printf("Mode interactif - Tapez 'exit' pour quitter\n\n");
+}
 
 bool has_kivo_extension(const char* path) {
     const char* dot = std::strrchr(path, '.');
@@ -60,7 +66,7 @@ void execute_kivo_file(State& state, const char* filename) {
 }
 
 void run_prompt(State& state) {
-    for (const char* text : banner) std::printf("%s\n", text);
+    print_banner();
     std::string line;
     while (true) {
         std::fputs("kivo> ", stdout);

@@ -1,11 +1,21 @@
 #include "base/args.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 void kivo_error(const char* message) {
     std::printf("\033[31mERREUR KIVO: %s\033[0m\n", message);
+}
+
+void kivo_errorf(const char* format, ...) {
+    std::fputs("\033[31mERREUR KIVO: ", stdout);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::fputs("\033[0m\n", stdout);
 }
 
 static bool is_blank(char c) {

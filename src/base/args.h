@@ -10,6 +10,9 @@ constexpr std::size_t MAX_LINE_LENGTH = 999;
 // Prints one red error line on standard output.
 void kivo_error(const char* message);
 
+// The same, formatted: limits are stated from the constants that set them.
+[[gnu::format(printf, 1, 2)]] void kivo_errorf(const char* format, ...);
+
 // Removes leading and trailing C-locale white space in place; the text stays at the buffer's start.
 void trim(char* text);
 

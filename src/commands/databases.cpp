@@ -56,7 +56,8 @@ void handle_db(Statement& statement) {
     strip_quotes_trimmed(data);
     // The rule fixes the length, so a valid identifier always fits its field.
     if (validate_db_id(db_id) == 0) {
-        kivo_error("ID base de données invalide (8 caractères: min 4 chiffres, 2 lettres)");
+        kivo_errorf("ID base de données invalide (%zu caractères: min %d chiffres, %d lettres)", DB_ID_LENGTH,
+                    DB_ID_MIN_DIGITS, DB_ID_MIN_LETTERS);
         return;
     }
     if (statement.state.databases.full()) {
@@ -64,7 +65,7 @@ void handle_db(Statement& statement) {
         return;
     }
     if (!fits_field(data, DB_DATA_SIZE)) {
-        kivo_error("Données trop longues pour la base de données (2499 caractères au maximum)");
+        kivo_errorf("Données trop longues pour la base de données (%zu caractères au maximum)", DB_DATA_SIZE - 1);
         return;
     }
     KivoDatabase* slot = statement.state.databases.append();

@@ -1,6 +1,5 @@
 #include "commands/games.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "base/args.h"
+#include "base/numbers.h"
 #include "base/platform.h"
 #include "values/expression.h"
 
@@ -26,27 +26,6 @@ bool read_answer(std::string& answer) {
 }
 
 }  // namespace
-
-int typed_number(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // Accumulate in 64 bits and stop growing past the int range, so no digit count overflows.
-    std::int64_t magnitude = 0;
-    const std::int64_t limit = static_cast<std::int64_t>(INT_MAX) + 1;
-    while (*p >= '0' && *p <= '9') {
-        if (magnitude <= limit) magnitude = magnitude * 10 + (*p - '0');
-        ++p;
-    }
-    if (magnitude > limit) magnitude = limit;
-    std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
-}
 
 void handle_nombre_random(Statement& statement) {
     char* pieces[2];
@@ -80,7 +59,7 @@ void handle_random_txt(Statement& statement) {
         if (count == RANDOM_TEXT_SLOTS) break;
         strip_quotes_trimmed(piece);
         if (!fits_field(piece, RANDOM_TEXT_SIZE)) {
-            kivo_error("Texte trop long pour ki.random.txt (499 caractères au plus)");
+            kivo_errorf("Texte trop long pour ki.random.txt (%zu caractères au plus)", RANDOM_TEXT_SIZE - 1);
             return;
         }
         copy_field(texts[count], RANDOM_TEXT_SIZE, piece);
@@ -142,7 +121,7 @@ void handle_rock_leaf(Statement&) {
     std::printf("Votre choix: ");
     std::string choice;
     if (!read_answer(choice)) return;
-    int player = typed_number(choice.c_str());
+    int player = saturating_decimal(choice.c_str());
     // A number outside the table plays like a non-number: no name, and a loss.
     if (player < 0 || player > 3) player = 0;
     reseed_random();
@@ -172,7 +151,7 @@ void handle_devine_number(Statement& statement) {
         std::string guess_str;
         // At the end of input the try is spent and the next prompt follows on the same line.
         if (!read_answer(guess_str)) continue;
-        int guess = typed_number(guess_str.c_str());
+        int guess = saturating_decimal(guess_str.c_str());
         if (guess == number) {
             std::printf("🎉 Bravo! Vous avez trouvé le nombre %d!\n", number);
             return;
@@ -209,7 +188,7 @@ void handle_pendu(Statement& statement) {
     if (args == nullptr) return;
     strip_quotes_trimmed(args);
     if (!fits_field(args, PENDU_WORD_SIZE)) {
-        kivo_error("Mot trop long pour ki.pendu (499 caractères au plus)");
+        kivo_errorf("Mot trop long pour ki.pendu (%zu caractères au plus)", PENDU_WORD_SIZE - 1);
         return;
     }
     char word[PENDU_WORD_SIZE];
@@ -281,7 +260,7 @@ void handle_memory(Statement& statement) {
         if (size < 2) size = 4;
     }
     if (size > MEMORY_MAX_SIZE) {
-        kivo_error("Grille trop grande pour ki.memory (100 au plus)");
+        kivo_errorf("Grille trop grande pour ki.memory (%d au plus)", MEMORY_MAX_SIZE);
         return;
     }
     std::printf("🧠 JEU DE MEMORY KIVO 🧠\n");

@@ -19,7 +19,3 @@ void handle_worldgame(Statement& statement);
 void handle_snake(Statement& statement);
 void handle_tictac(Statement& statement);
 void handle_memory(Statement& statement);
-
-// Decimal integer at the start of a typed line (blanks skipped, optional sign);
-// beyond the int range it saturates, and a line without a number gives 0.
-int typed_number(const char* text);

@@ -42,15 +42,15 @@ InventaireItem* find_item(Inventory& inventory, const char* nom) {
 // A text too long for its field is refused rather than cut, so two long names never merge.
 bool fields_fit(const char* nom, const char* type, const char* description) {
     if (!fits_field(nom, INVENTAIRE_NOM_SIZE)) {
-        kivo_error("Nom trop long pour l'inventaire (49 octets au maximum)");
+        kivo_errorf("Nom trop long pour l'inventaire (%zu octets au maximum)", INVENTAIRE_NOM_SIZE - 1);
         return false;
     }
     if (!fits_field(type, INVENTAIRE_TYPE_SIZE)) {
-        kivo_error("Type trop long pour l'inventaire (29 octets au maximum)");
+        kivo_errorf("Type trop long pour l'inventaire (%zu octets au maximum)", INVENTAIRE_TYPE_SIZE - 1);
         return false;
     }
     if (!fits_field(description, INVENTAIRE_DESCRIPTION_SIZE)) {
-        kivo_error("Description trop longue pour l'inventaire (99 octets au maximum)");
+        kivo_errorf("Description trop longue pour l'inventaire (%zu octets au maximum)", INVENTAIRE_DESCRIPTION_SIZE - 1);
         return false;
     }
     return true;

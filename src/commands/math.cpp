@@ -1,11 +1,11 @@
 #include "commands/math.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "base/args.h"
+#include "base/numbers.h"
 #include "values/expression.h"
 
 namespace {
@@ -14,11 +14,6 @@ constexpr int MEDIAN_MAX_VALUES = 50;
 
 // 2π to five decimals: the circumference shown to pupils is computed with this factor.
 constexpr double CIRCLE_FACTOR = 6.28318;
-
-// Products wrap modulo 2^32 like the rest of the language's arithmetic.
-int wrapping_product(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
 
 }  // namespace
 
@@ -86,7 +81,7 @@ void handle_math_cube(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     int number = numeric_argument(statement.state, args);
-    int result = wrapping_product(wrapping_product(number, number), number);
+    int result = wrapping_multiply(wrapping_multiply(number, number), number);
     std::printf("🔢 CALCUL AU CUBE KIVO 🔢\n");
     std::printf("%d³ = %d\n", number, result);
 }
@@ -95,7 +90,7 @@ void handle_math_carre(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     int number = numeric_argument(statement.state, args);
-    int result = wrapping_product(number, number);
+    int result = wrapping_multiply(number, number);
     std::printf("🔢 CALCUL AU CARRÉ KIVO 🔢\n");
     std::printf("%d² = %d\n", number, result);
 }

@@ -2,18 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "base/args.h"
+#include "base/numbers.h"
 #include "base/platform.h"
 #include "values/expression.h"
 
 namespace {
-
-// Only the first nine bytes of the answer count, as in a ten-byte buffer.
-constexpr std::size_t CHOICE_SIZE = 10;
 
 // Longest delay whose microseconds still fit a signed 32-bit count.
 constexpr int MAX_DELAI_MS = 2147483;
@@ -59,11 +55,7 @@ void handle_interactive(Statement& statement) {
     // The whole answer line is consumed, so an overlong answer never leaks into the next statement.
     std::string answer;
     if (read_line(answer)) {
-        char choice[CHOICE_SIZE];
-        std::size_t kept = answer.size() < CHOICE_SIZE - 1 ? answer.size() : CHOICE_SIZE - 1;
-        std::memcpy(choice, answer.data(), kept);
-        choice[kept] = '\0';
-        long number = std::strtol(choice, nullptr, 10);
+        long number = clipped_decimal(answer);
         if (number >= 1 && number <= OPTION_COUNT) {
             std::printf("%s\n", MENU_ANSWERS[number - 1]);
         } else {
@@ -84,7 +76,7 @@ void handle_modifie_console(Statement& statement) {
     int delai = numeric_argument(statement.state, delai_text);
     // A negative or huge delay would wait a wrapped-around time: refused before anything shows.
     if (delai < 0 || delai > MAX_DELAI_MS) {
-        kivo_error("Délai invalide pour ki.modifie.console (de 0 à 2147483 millisecondes)");
+        kivo_errorf("Délai invalide pour ki.modifie.console (de 0 à %d millisecondes)", MAX_DELAI_MS);
         return;
     }
 

@@ -271,7 +271,7 @@ void handle_obtenir_gamme(Statement& statement) {
 
     // Cutting the list would split a note in two and score a name nobody wrote.
     if (!fits_field(text, NOTES_INPUT_SIZE)) {
-        kivo_error("Liste de notes trop longue (499 caractères au maximum)");
+        kivo_errorf("Liste de notes trop longue (%zu caractères au maximum)", NOTES_INPUT_SIZE - 1);
         return;
     }
     char notes_input[NOTES_INPUT_SIZE];

@@ -34,7 +34,7 @@ void route_kiv_call(Statement& statement) {
 
     if (!fits_field(name, C_NAME_SIZE)) {
         // A cut name could call a different function than the one written.
-        kivo_error("Nom de fonction trop long (49 caractères au maximum)");
+        kivo_errorf("Nom de fonction trop long (%zu caractères au maximum)", C_NAME_SIZE - 1);
         return;
     }
     char c_name[C_NAME_SIZE];

@@ -34,7 +34,7 @@ void handle_fonction(Statement& statement) {
     strip_quotes_trimmed(code);
     if (!fits_field(name, FUNCTION_NAME_SIZE)) {
         // A cut name could make two different definitions collide.
-        kivo_error("Nom de fonction trop long (49 caractères au maximum)");
+        kivo_errorf("Nom de fonction trop long (%zu caractères au maximum)", FUNCTION_NAME_SIZE - 1);
         return;
     }
     if (statement.state.functions.full()) {
@@ -59,7 +59,7 @@ void execute_kivo_function(State& state, const char* function_name, const char* 
     const KivoFunction& function = state.functions[static_cast<std::size_t>(index)];
     if (state.calls_aborted) return;
     if (state.call_depth >= MAX_CALL_DEPTH) {
-        kivo_error("Trop d'appels de fonctions imbriqués (64 au maximum): exécution interrompue");
+        kivo_errorf("Trop d'appels de fonctions imbriqués (%d au maximum): exécution interrompue", MAX_CALL_DEPTH);
         state.calls_aborted = true;
         return;
     }

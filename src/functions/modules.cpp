@@ -32,10 +32,9 @@ bool cut_definition(char* line, char** name, char** code) {
     return true;
 }
 
-void report_ignored_line(unsigned long long line_number, const char* reason) {
-    char message[200];
-    std::snprintf(message, sizeof message, "Ligne %llu du module ignorée: %s", line_number, reason);
-    kivo_error(message);
+// `reason` names what is too long; the limit is stated from the constant.
+void report_ignored_line(unsigned long long line_number, const char* reason, std::size_t limit) {
+    kivo_errorf("Ligne %llu du module ignorée: %s (%zu caractères au maximum)", line_number, reason, limit);
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ void handle_lire_module(Statement& statement) {
 void load_kivo_module(State& state, const char* path) {
     if (!fits_field(path, MODULE_PATH_SIZE)) {
         // A cut path would name another file than the one written.
-        kivo_error("Chemin de module trop long (499 caractères au maximum)");
+        kivo_errorf("Chemin de module trop long (%zu caractères au maximum)", MODULE_PATH_SIZE - 1);
         return;
     }
     std::FILE* file = std::fopen(path, "r");
@@ -82,7 +81,7 @@ void load_kivo_module(State& state, const char* path) {
         const char* raw = text.c_str();
         if (!is_definition_line(raw)) continue;
         if (std::strlen(raw) > MAX_LINE_LENGTH) {
-            report_ignored_line(line_number, "ligne trop longue (999 caractères au maximum)");
+            report_ignored_line(line_number, "ligne trop longue", MAX_LINE_LENGTH);
             continue;
         }
         char line[MAX_LINE_LENGTH + 1];
@@ -93,7 +92,7 @@ void load_kivo_module(State& state, const char* path) {
         if (function_count >= MAX_MODULE_FUNCTIONS) continue;
         if (!fits_field(name, FUNCTION_NAME_SIZE)) {
             // Cutting it could make two definitions share one name.
-            report_ignored_line(line_number, "nom de fonction trop long (49 caractères au maximum)");
+            report_ignored_line(line_number, "nom de fonction trop long", FUNCTION_NAME_SIZE - 1);
             continue;
         }
         ++function_count;

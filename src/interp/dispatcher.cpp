@@ -24,7 +24,7 @@ void interpret_line(State& state, char* line) {
     if (line[0] == '\0' || line[0] == '#') return;
     if (std::strlen(line) > MAX_LINE_LENGTH) {
         // Running pieces of it would execute fragments the user never wrote.
-        kivo_error("Ligne trop longue (999 caractères au maximum)");
+        kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH);
         return;
     }
 

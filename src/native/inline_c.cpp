@@ -32,7 +32,7 @@ const char* extract_c_code(Statement& statement) {
     if (snippet == nullptr) return nullptr;
     strip_quotes_raw(snippet);
     if (!fits_field(snippet, C_CODE_SIZE)) {
-        kivo_error("Code C trop long (2499 caractères au maximum)");
+        kivo_errorf("Code C trop long (%zu caractères au maximum)", C_CODE_SIZE - 1);
         return nullptr;
     }
     copy_field(c_code, C_CODE_SIZE, snippet);

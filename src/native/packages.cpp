@@ -210,7 +210,7 @@ void load_kivo_package(State& state, const char* path) {
         return;
     }
     if (!fits_field(path, PACKAGE_PATH_SIZE)) {
-        kivo_error("Chemin du fichier source trop long (499 caractères au maximum)");
+        kivo_errorf("Chemin du fichier source trop long (%zu caractères au maximum)", PACKAGE_PATH_SIZE - 1);
         return;
     }
 

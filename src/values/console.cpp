@@ -43,7 +43,7 @@ void reset_color() {
 const char* process_string_with_variables(State& state, const char* input) {
     char* join_result = state.join_result;
     if (!fits_field(input, JOIN_INPUT_SIZE)) {
-        kivo_error("Texte à joindre trop long (499 caractères au maximum)");
+        kivo_errorf("Texte à joindre trop long (%zu caractères au maximum)", JOIN_INPUT_SIZE - 1);
         return nullptr;
     }
     char work[JOIN_INPUT_SIZE];
@@ -79,7 +79,7 @@ const char* process_string_with_variables(State& state, const char* input) {
         cursor = plus + 1;
     }
     if (overflow) {
-        kivo_error("Texte joint trop long (999 caractères au maximum)");
+        kivo_errorf("Texte joint trop long (%zu caractères au maximum)", JOIN_RESULT_SIZE - 1);
         return nullptr;
     }
     return join_result;
@@ -107,7 +107,7 @@ void handle_color_console(Statement& statement) {
     if (args == nullptr) return;
     strip_quotes_raw(args);
     if (!fits_field(args, COLOR_NAME_SIZE)) {
-        kivo_error("Nom de couleur trop long (19 caractères au maximum)");
+        kivo_errorf("Nom de couleur trop long (%zu caractères au maximum)", COLOR_NAME_SIZE - 1);
         return;
     }
     copy_field(statement.state.color, COLOR_NAME_SIZE, args);

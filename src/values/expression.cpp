@@ -1,41 +1,19 @@
 #include "values/expression.h"
 
-#include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "base/args.h"
+#include "base/numbers.h"
 #include "values/variables.h"
 
 namespace {
 
-// Decimal integer at the start of the text: optional blanks and sign, then digits.
-// Out-of-range numbers wrap modulo 2^32 like the arithmetic does.
-int leading_integer(const char* text, bool allow_blanks_and_plus) {
-    const char* p = text;
-    if (allow_blanks_and_plus) {
-        while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    }
-    bool negative = false;
-    if (*p == '-' || (allow_blanks_and_plus && *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint32_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-        ++p;
-    }
-    if (negative) value = 0u - value;
-    return static_cast<int>(value);
-}
-
 int operand_value(const State& state, const char* text) {
-    if ((text[0] >= '0' && text[0] <= '9') || text[0] == '-') return leading_integer(text, false);
+    if ((text[0] >= '0' && text[0] <= '9') || text[0] == '-') return wrapping_decimal(text, false);
     const char* value = get_variable_value(state, text);
     if (value == nullptr) return 0;
-    return leading_integer(value, true);
+    return wrapping_decimal(value, true);
 }
 
 }  // namespace
@@ -52,21 +30,19 @@ int evaluate_expression_numeric(const State& state, char* expr) {
     char* right_text = op + 1;
     trim(left_text);
     trim(right_text);
-    std::uint32_t left = static_cast<std::uint32_t>(operand_value(state, left_text));
-    std::uint32_t right = static_cast<std::uint32_t>(operand_value(state, right_text));
+    int left = operand_value(state, left_text);
+    int right = operand_value(state, right_text);
     switch (symbol) {
-    case '+': return static_cast<int>(left + right);
-    case '-': return static_cast<int>(left - right);
-    case '*': return static_cast<int>(left * right);
+    case '+': return wrapping_add(left, right);
+    case '-': return wrapping_subtract(left, right);
+    case '*': return wrapping_multiply(left, right);
     default: break;
     }
     if (right == 0) {
         kivo_error("Division par zéro interdite");
         return 0;
     }
-    // Quotient in 64 bits, so the smallest value divided by -1 wraps instead of trapping.
-    std::int64_t quotient = static_cast<std::int64_t>(static_cast<int>(left)) / static_cast<int>(right);
-    return static_cast<int>(static_cast<std::uint32_t>(quotient));
+    return wrapping_divide(left, right);
 }
 
 int numeric_argument(const State& state, char* text) {

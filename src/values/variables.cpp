@@ -17,11 +17,11 @@ int find_variable(const State& state, const char* name) {
 
 void set_variable(State& state, const char* name, const char* value) {
     if (!fits_field(name, VARIABLE_NAME_SIZE)) {
-        kivo_error("Nom de variable trop long (49 caractères au maximum)");
+        kivo_errorf("Nom de variable trop long (%zu caractères au maximum)", VARIABLE_NAME_SIZE - 1);
         return;
     }
     if (!fits_field(value, VARIABLE_VALUE_SIZE)) {
-        kivo_error("Valeur trop longue (499 caractères au maximum)");
+        kivo_errorf("Valeur trop longue (%zu caractères au maximum)", VARIABLE_VALUE_SIZE - 1);
         return;
     }
     int index = find_variable(state, name);

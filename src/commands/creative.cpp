@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/args.h"
 #include "base/platform.h"
@@ -130,44 +131,22 @@ struct PaletteDrawing {
     const char* name;
     const char* const* lines;
     std::size_t line_count;
-    const char* closing;  // format filled with the colour name
+    const char* closing;  // the closing line holds the colour name after this text
+    const char* closing_end;
 };
 
 template <std::size_t N>
-constexpr PaletteDrawing palette_entry(const char* name, const char* const (&lines)[N], const char* closing) {
-    return {name, lines, N, closing};
+constexpr PaletteDrawing palette_entry(const char* name, const char* const (&lines)[N], const char* closing,
+                                       const char* closing_end) {
+    return {name, lines, N, closing, closing_end};
 }
 
 const PaletteDrawing palette_drawings[] = {
-    palette_entry("mouton", palette_mouton, "🐑 Mouton %s créé!\n"),
-    palette_entry("oiseau", palette_oiseau, "🐦 Oiseau %s créé!\n"),
-    palette_entry("abeille", palette_abeille, "🐝 Abeille %s créée!\n"),
-    palette_entry("dragon", palette_dragon, "🐉 Dragon %s créé!\n"),
+    palette_entry("mouton", palette_mouton, "🐑 Mouton ", " créé!"),
+    palette_entry("oiseau", palette_oiseau, "🐦 Oiseau ", " créé!"),
+    palette_entry("abeille", palette_abeille, "🐝 Abeille ", " créée!"),
+    palette_entry("dragon", palette_dragon, "🐉 Dragon ", " créé!"),
 };
-
-// ---------------------------------------------------------------- creatures
-
-const char* const couleurs[] = {"Doré", "Argenté", "Cristallin", "Arc-en-ciel", "Étoilé", "Mystique"};
-const char* const tailles[] = {"Minuscule", "Petit", "Moyen", "Grand", "Gigantesque", "Légendaire"};
-const char* const pouvoirs[] = {"Télépathie", "Vol", "Invisibilité", "Téléportation", "Magie", "Sagesse infinie"};
-
-const char* const elements[] = {"Foudre",        "Lave",         "Glace Éternelle",
-                                "Vent Cosmique", "Terre Sacrée", "Lumière Pure"};
-const char* const armes[] = {"Épée Dimensionnelle", "Marteau des Mondes", "Arc Stellaire",
-                             "Bâton du Temps",      "Griffes d'Éternité", "Livre des Sorts"};
-const char* const domaines[] = {"Montagnes Flottantes", "Océan de Magma",   "Forêt Cristalline",
-                                "Désert de Sable d'Or", "Ville des Nuages", "Royaume des Codes"};
-
-template <std::size_t N>
-const char* pick(const char* const (&words)[N], int draw) {
-    return words[static_cast<unsigned>(draw) % N];
-}
-
-
-const char* const PET_RULE = "═══════════════════════════════════════";
-const char* const TITAN_RULE = "═══════════════════════════════════════════════════";
-const char* const PET_STATS_RULE = "════════════════════════════";
-const char* const TITAN_STATS_RULE = "════════════════════════════════════";
 
 // The story or legend: the untrimmed argument text, without its quotes when it has both.
 char* creature_text(Statement& statement) {
@@ -176,7 +155,115 @@ char* creature_text(Statement& statement) {
     return text;
 }
 
+// A trait's word: a draw mod the six words.
+const char* pick(const Trait& trait, int draw) {
+    return trait.words[static_cast<unsigned>(draw) % std::size(trait.words)];
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- creatures
+
+const Creature pet_creature = {
+    .title = "🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾",
+    .label = "Histoire de l'animal: ",
+    .steps = {
+        {"🧬 Génération de l'ADN unique...", 800000},
+        {"🎨 Création de l'apparence...", 600000},
+        {"🧠 Développement de la personnalité...", 500000},
+        {"⚡ Insufflation de la vie...", 700000},
+    },
+    .birth = "✨ VOTRE ANIMAL PERSONNALISÉ EST NÉ! ✨",
+    .rule = "═══════════════════════════════════════",
+    .text_label = "🏷️  Histoire: ",
+    .traits = {
+        {"🌈 Couleur: ", {"Doré", "Argenté", "Cristallin", "Arc-en-ciel", "Étoilé", "Mystique"}},
+        {"📏 Taille: ", {"Minuscule", "Petit", "Moyen", "Grand", "Gigantesque", "Légendaire"}},
+        {"⚡ Pouvoir: ", {"Télépathie", "Vol", "Invisibilité", "Téléportation", "Magie", "Sagesse infinie"}},
+    },
+    .facts = {
+        "❤️  Niveau d'affection: ∞",
+        "🍃 Habitat: Monde de Kivo",
+        "🎵 Cri: *Sons magiques indescriptibles*",
+    },
+    .closing = "🐾 Votre compagnon Kivo est prêt à vous accompagner dans vos aventures!",
+};
+
+const Creature titan_creature = {
+    .title = "⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡",
+    .label = "Légende du titan: ",
+    .steps = {
+        {"🌋 Éveil des forces primordiales...", 1000000},
+        {"⚡ Forge du corps titanesque...", 800000},
+        {"🔥 Allumage de l'âme immortelle...", 600000},
+        {"👑 Couronnement du pouvoir ultime...", 900000},
+    },
+    .birth = "👑 VOTRE TITAN LÉGENDAIRE S'ÉLÈVE! 👑",
+    .rule = "═══════════════════════════════════════════════════",
+    .text_label = "📜 Légende: ",
+    .traits = {
+        {"🌟 Élément: ",
+         {"Foudre", "Lave", "Glace Éternelle", "Vent Cosmique", "Terre Sacrée", "Lumière Pure"}},
+        {"⚔️  Arme: ",
+         {"Épée Dimensionnelle", "Marteau des Mondes", "Arc Stellaire", "Bâton du Temps", "Griffes d'Éternité",
+          "Livre des Sorts"}},
+        {"🏰 Domaine: ",
+         {"Montagnes Flottantes", "Océan de Magma", "Forêt Cristalline", "Désert de Sable d'Or",
+          "Ville des Nuages", "Royaume des Codes"}},
+    },
+    .power = {1000, 9000},
+    .power_reading = {"💪 Niveau de puissance: "},
+    .facts = {
+        "⏳ Âge: Depuis l'aube des temps",
+        "🎯 Mission: Protéger l'univers Kivo",
+        "💀 Ennemis vaincus: Innombrables",
+    },
+    .closing = "⚡ Le titan ",
+    .closing_end = " domine désormais l'univers Kivo!",
+};
+
+const StatSheet pet_stats = {
+    .title = "🐾 GÉNÉRATEUR DE STATS D'ANIMAUX KIVO v6.0 🐾",
+    .heading = "📊 STATISTIQUES GÉNÉRÉES:",
+    .rule = "════════════════════════════",
+    .stats = {
+        {"❤️  Points de Vie: ", {150, 50}},
+        {"💪 Force: ", {80, 20}},
+        {"💨 Vitesse: ", {70, 30}},
+        {"🧠 Intelligence: ", {60, 40}},
+        {"✨ Pouvoir Magique: ", {90, 10}},
+        {"💖 Loyauté: ", {30, 70}},
+    },
+    .total = {"🏆 Score Total: ", " points"},
+    .bands = {
+        {0, {"✨ RANG: Rare!"}},
+        {301, {"🌟 RANG: Épique!"}},
+        {401, {"⭐ RANG: Légendaire!"}},
+    },
+    .closing = "🎯 Animal généré avec succès!",
+};
+
+// The class follows the exact total, not the rounded-down score.
+const StatSheet titan_stats = {
+    .title = "⚡ GÉNÉRATEUR DE STATS DE TITANS KIVO v6.0 ⚡",
+    .heading = "📊 STATISTIQUES TITANESQUES:",
+    .rule = "════════════════════════════════════",
+    .stats = {
+        {"💥 Puissance Destructrice: ", {5000, 5000}},
+        {"🛡️  Défense Absolue: ", {4000, 3000}},
+        {"⚡ Vitesse Cosmique: ", {3000, 1000}},
+        {"🌟 Magie Primordiale: ", {6000, 4000}},
+        {"📚 Sagesse Éternelle: ", {8000, 2000}},
+        {"💀 Capacité de Destruction: ", {4000, 6000}},
+    },
+    .total = {"👑 Score Titanesque: ", " points"},
+    .total_divisor = 100,
+    .bands = {
+        {0, {"🔥 CLASSE: Titan Légendaire!", "🎯 Maître de plusieurs dimensions!"}},
+        {25100, {"🌌 CLASSE: Titan Universel!", "🎯 Capable de créer et détruire des galaxies!"}},
+    },
+    .closing = "👑 Titan généré avec une puissance divine!",
+};
 
 const Drawing heart_drawing = drawing_of(heart_lines);
 const Drawing tree_drawing = drawing_of(tree_lines);
@@ -234,7 +321,7 @@ void handle_palette(Statement& statement) {
     }
     if (found != nullptr) {
         for (std::size_t i = 0; i < found->line_count; ++i) std::printf("%s\n", found->lines[i]);
-        std::printf(found->closing, couleur);  // a constant format of the table above
+        std::printf("%s%s%s\n", found->closing, couleur, found->closing_end);
     } else {
         std::printf("✨ Dessin personnalisé '%s' en %s\n", dessin, couleur);
         std::printf("🎨 [Votre imagination prend forme!]\n");
@@ -243,123 +330,45 @@ void handle_palette(Statement& statement) {
     std::printf("🌈 Création artistique terminée!\n");
 }
 
-void handle_own_pet(Statement& statement) {
+void run_creature(Statement& statement) {
+    const Creature& creature = statement.data<Creature>();
     char* text = creature_text(statement);
     if (text == nullptr) return;
-    std::printf("🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾\n");
-    std::printf("Histoire de l'animal: %s\n", text);
-    static const Narration steps[] = {
-        {"🧬 Génération de l'ADN unique...", 800000},
-        {"🎨 Création de l'apparence...", 600000},
-        {"🧠 Développement de la personnalité...", 500000},
-        {"⚡ Insufflation de la vie...", 700000},
-    };
-    narrate(steps);
+    print_line(creature.title);
+    std::printf("%s%s\n", creature.label, text);
+    narrate(creature.steps);
     reseed_random();
-    const char* couleur = pick(couleurs, draw_random());
-    const char* taille = pick(tailles, draw_random());
-    const char* pouvoir = pick(pouvoirs, draw_random());
-    std::printf("✨ VOTRE ANIMAL PERSONNALISÉ EST NÉ! ✨\n");
-    std::printf("%s\n", PET_RULE);
-    std::printf("🏷️  Histoire: %s\n", text);
-    std::printf("🌈 Couleur: %s\n", couleur);
-    std::printf("📏 Taille: %s\n", taille);
-    std::printf("⚡ Pouvoir: %s\n", pouvoir);
-    std::printf("❤️  Niveau d'affection: ∞\n");
-    std::printf("🍃 Habitat: Monde de Kivo\n");
-    std::printf("🎵 Cri: *Sons magiques indescriptibles*\n");
-    std::printf("%s\n", PET_RULE);
-    std::printf("🐾 Votre compagnon Kivo est prêt à vous accompagner dans vos aventures!\n");
+    const char* words[CREATURE_TRAITS];
+    for (std::size_t k = 0; k < std::size(words); ++k) words[k] = pick(creature.traits[k], draw_random());
+    const int power = draw_value(creature.power);
+    print_line(creature.birth);
+    print_line(creature.rule);
+    std::printf("%s%s\n", creature.text_label, text);
+    for (std::size_t k = 0; k < std::size(words); ++k) std::printf("%s%s\n", creature.traits[k].before, words[k]);
+    print_reading(creature.power_reading, power);
+    print_lines(creature.facts);
+    print_line(creature.rule);
+    if (creature.closing_end == nullptr)
+        print_line(creature.closing);
+    else
+        std::printf("%s%s%s\n", creature.closing, text, creature.closing_end);
 }
 
-void handle_own_titan(Statement& statement) {
-    char* text = creature_text(statement);
-    if (text == nullptr) return;
-    std::printf("⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡\n");
-    std::printf("Légende du titan: %s\n", text);
-    static const Narration steps[] = {
-        {"🌋 Éveil des forces primordiales...", 1000000},
-        {"⚡ Forge du corps titanesque...", 800000},
-        {"🔥 Allumage de l'âme immortelle...", 600000},
-        {"👑 Couronnement du pouvoir ultime...", 900000},
-    };
-    narrate(steps);
+void run_stat_sheet(Statement& statement) {
+    const StatSheet& sheet = statement.data<StatSheet>();
+    print_line(sheet.title);
     reseed_random();
-    const char* element = pick(elements, draw_random());
-    const char* arme = pick(armes, draw_random());
-    const char* domaine = pick(domaines, draw_random());
-    int puissance = draw_random() % 1000 + 9000;
-    std::printf("👑 VOTRE TITAN LÉGENDAIRE S'ÉLÈVE! 👑\n");
-    std::printf("%s\n", TITAN_RULE);
-    std::printf("📜 Légende: %s\n", text);
-    std::printf("🌟 Élément: %s\n", element);
-    std::printf("⚔️  Arme: %s\n", arme);
-    std::printf("🏰 Domaine: %s\n", domaine);
-    std::printf("💪 Niveau de puissance: %d\n", puissance);
-    std::printf("⏳ Âge: Depuis l'aube des temps\n");
-    std::printf("🎯 Mission: Protéger l'univers Kivo\n");
-    std::printf("💀 Ennemis vaincus: Innombrables\n");
-    std::printf("%s\n", TITAN_RULE);
-    std::printf("⚡ Le titan %s domine désormais l'univers Kivo!\n", text);
-}
-
-void handle_nombre_pet(Statement&) {
-    std::printf("🐾 GÉNÉRATEUR DE STATS D'ANIMAUX KIVO v6.0 🐾\n");
-    reseed_random();
-    int vie = draw_random() % 150 + 50;
-    int force = draw_random() % 80 + 20;
-    int vitesse = draw_random() % 70 + 30;
-    int intelligence = draw_random() % 60 + 40;
-    int magie = draw_random() % 90 + 10;
-    int loyaute = draw_random() % 30 + 70;
-    std::printf("📊 STATISTIQUES GÉNÉRÉES:\n");
-    std::printf("%s\n", PET_STATS_RULE);
-    std::printf("❤️  Points de Vie: %d\n", vie);
-    std::printf("💪 Force: %d\n", force);
-    std::printf("💨 Vitesse: %d\n", vitesse);
-    std::printf("🧠 Intelligence: %d\n", intelligence);
-    std::printf("✨ Pouvoir Magique: %d\n", magie);
-    std::printf("💖 Loyauté: %d\n", loyaute);
-    std::printf("%s\n", PET_STATS_RULE);
-    int total = vie + force + vitesse + intelligence + magie + loyaute;
-    std::printf("🏆 Score Total: %d points\n", total);
-    if (total > 400) {
-        std::printf("⭐ RANG: Légendaire!\n");
-    } else if (total > 300) {
-        std::printf("🌟 RANG: Épique!\n");
-    } else {
-        std::printf("✨ RANG: Rare!\n");
+    int values[SHEET_STATS];
+    int total = 0;
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        values[k] = draw_value(sheet.stats[k].draw);
+        total += values[k];
     }
-    std::printf("🎯 Animal généré avec succès!\n");
-}
-
-void handle_nombre_titan(Statement&) {
-    std::printf("⚡ GÉNÉRATEUR DE STATS DE TITANS KIVO v6.0 ⚡\n");
-    reseed_random();
-    int puissance = draw_random() % 5000 + 5000;
-    int defense = draw_random() % 4000 + 3000;
-    int vitesse = draw_random() % 3000 + 1000;
-    int magie = draw_random() % 6000 + 4000;
-    int sagesse = draw_random() % 8000 + 2000;
-    int destruction = draw_random() % 4000 + 6000;
-    std::printf("📊 STATISTIQUES TITANESQUES:\n");
-    std::printf("%s\n", TITAN_STATS_RULE);
-    std::printf("💥 Puissance Destructrice: %d\n", puissance);
-    std::printf("🛡️  Défense Absolue: %d\n", defense);
-    std::printf("⚡ Vitesse Cosmique: %d\n", vitesse);
-    std::printf("🌟 Magie Primordiale: %d\n", magie);
-    std::printf("📚 Sagesse Éternelle: %d\n", sagesse);
-    std::printf("💀 Capacité de Destruction: %d\n", destruction);
-    std::printf("%s\n", TITAN_STATS_RULE);
-    int total = puissance + defense + vitesse + magie + sagesse + destruction;
-    std::printf("👑 Score Titanesque: %d points\n", total / 100);
-    // The class follows the exact total, not the rounded-down score.
-    if (total > 25099) {
-        std::printf("🌌 CLASSE: Titan Universel!\n");
-        std::printf("🎯 Capable de créer et détruire des galaxies!\n");
-    } else {
-        std::printf("🔥 CLASSE: Titan Légendaire!\n");
-        std::printf("🎯 Maître de plusieurs dimensions!\n");
-    }
-    std::printf("👑 Titan généré avec une puissance divine!\n");
+    print_line(sheet.heading);
+    print_line(sheet.rule);
+    for (std::size_t k = 0; k < std::size(values); ++k) print_reading({sheet.stats[k].before}, values[k]);
+    print_line(sheet.rule);
+    print_reading(sheet.total, total / sheet.total_divisor);
+    print_band(sheet.bands, total);
+    print_line(sheet.closing);
 }

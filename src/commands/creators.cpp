@@ -2,19 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "base/args.h"
-#include "commands/narration.h"
 
 namespace {
 
 // A chatbot keeps at most this many keyword-response pairs; later ones are ignored.
 constexpr int ROBOT_MAX_RESPONSES = 10;
-
-void print_lines(const char* const* lines, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) std::printf("%s\n", lines[k]);
-}
 
 }  // namespace
 
@@ -45,7 +39,7 @@ void handle_owngame(Statement& statement) {
         "   [E] - Interagir", "   [I] - Inventaire", "   [Q] - Quitter",
     };
     std::printf("\n🎲 COMMANDES DU JEU:\n");
-    print_lines(controls, sizeof controls / sizeof controls[0]);
+    print_lines(controls);
 
     static const char* const goals[] = {
         "   - Explorez le monde de Kivo",
@@ -54,7 +48,7 @@ void handle_owngame(Statement& statement) {
         "   - Devenez le maître du code!",
     };
     std::printf("\n🏆 OBJECTIFS:\n");
-    print_lines(goals, sizeof goals / sizeof goals[0]);
+    print_lines(goals);
 
     std::printf("\n✅ Jeu '%s' créé avec succès!\n", game_concept);
     std::printf("🎮 Prêt à jouer! Que l'aventure commence!\n");
@@ -97,73 +91,67 @@ void handle_create_robot(Statement& statement) {
     std::printf("🗣️ %s: 'Bonjour! Je suis %s, votre assistant Kivo!'\n", robot_name, robot_name);
 }
 
-void handle_exercice_create(Statement& statement) {
-    // The subject is shown exactly as written, quotes and blanks included.
-    char* subject = statement.arguments();
-    if (subject == nullptr) return;
+// The subject is shown exactly as written, quotes and blanks included.
+const Narrative exercise_creation = {
+    .title = "📚 CRÉATEUR D'EXERCICES KIVO 📚",
+    .label = "Sujet: ",
+    .closing = {
+        "📝 Exercice personnalisé créé!",
+        "🎯 Utilisez ki.input pour les réponses interactives!",
+        "✅ Exercice prêt à être utilisé!",
+    },
+};
 
-    std::printf("📚 CRÉATEUR D'EXERCICES KIVO 📚\n");
-    std::printf("Sujet: %s\n", subject);
-    std::printf("📝 Exercice personnalisé créé!\n");
-    std::printf("🎯 Utilisez ki.input pour les réponses interactives!\n");
-    std::printf("✅ Exercice prêt à être utilisé!\n");
-}
+// The fixed exercises read nothing of their line: a title and their lines.
 
-// The fixed exercises take no arguments and ignore whatever the line holds.
-
-void handle_exercice_gest_pgi(Statement&) {
-    static const char* const lines[] = {
-        "💼 EXERCICE PGI KIVO - BAC STMG 💼",
+const Narrative pgi_exercise = {
+    .title = "💼 EXERCICE PGI KIVO - BAC STMG 💼",
+    .closing = {
         "📊 Progiciel de Gestion Intégrée",
         "❓ Question: Quels sont les modules d'un PGI?",
         "💡 Réponse attendue: Comptabilité, RH, Ventes, Stocks, etc.",
         "🎓 Niveau: Terminale STMG",
-    };
-    print_lines(lines, sizeof lines / sizeof lines[0]);
-}
+    },
+};
 
-void handle_exercice_gest_treso(Statement&) {
-    static const char* const lines[] = {
-        "💰 EXERCICE TRÉSORERIE KIVO - BAC STMG 💰",
+const Narrative treso_exercise = {
+    .title = "💰 EXERCICE TRÉSORERIE KIVO - BAC STMG 💰",
+    .closing = {
         "📈 Gestion financière",
         "❓ Calculez: FRNG = Capitaux permanents - Actif immobilisé",
         "❓ BFR = Actif circulant - Passif circulant",
         "❓ Trésorerie = FRNG - BFR",
         "🎓 Exercice de gestion niveau BAC STMG",
-    };
-    print_lines(lines, sizeof lines / sizeof lines[0]);
-}
+    },
+};
 
-void handle_exercice_math(Statement&) {
-    static const char* const lines[] = {
-        "🔢 EXERCICE MATHÉMATIQUES KIVO 🔢",
+const Narrative math_exercise = {
+    .title = "🔢 EXERCICE MATHÉMATIQUES KIVO 🔢",
+    .closing = {
         "📐 Mathématiques BAC Général/STMG",
         "❓ Question: Résolvez l'équation du second degré",
         "📝 ax² + bx + c = 0",
         "💡 Utilisez Δ = b² - 4ac",
         "🎓 Niveau: Première/Terminale",
-    };
-    print_lines(lines, sizeof lines / sizeof lines[0]);
-}
+    },
+};
 
-void handle_exercice_histoire(Statement&) {
-    static const char* const lines[] = {
-        "🏛️ EXERCICE HISTOIRE-GÉO KIVO 🏛️",
+const Narrative histoire_exercise = {
+    .title = "🏛️ EXERCICE HISTOIRE-GÉO KIVO 🏛️",
+    .closing = {
         "🌍 Histoire-Géographie",
         "❓ Question: Quelles sont les causes de la Première Guerre mondiale?",
         "📚 Thèmes: Nationalisme, impérialisme, alliances",
         "🎓 Niveau: BAC Général/STMG",
-    };
-    print_lines(lines, sizeof lines / sizeof lines[0]);
-}
+    },
+};
 
-void handle_exercice_mana(Statement&) {
-    static const char* const lines[] = {
-        "👔 EXERCICE MANAGEMENT KIVO - BAC STMG 👔",
+const Narrative mana_exercise = {
+    .title = "👔 EXERCICE MANAGEMENT KIVO - BAC STMG 👔",
+    .closing = {
         "🏢 Sciences de gestion et management",
         "❓ Question: Définissez les styles de management",
         "💼 Réponses: Directif, Persuasif, Participatif, Délégatif",
         "🎓 Niveau: Terminale STMG",
-    };
-    print_lines(lines, sizeof lines / sizeof lines[0]);
-}
+    },
+};

@@ -1,12 +1,11 @@
 #pragma once
 // Creators that stage a game, a chatbot or an exercise around the user's words,
-// and the fixed school exercises.
+// and the fixed school exercises (rows of text run by run_narrative).
+#include "commands/narration.h"
 #include "interp/command.h"
+
 void handle_owngame(Statement& statement);
 void handle_create_robot(Statement& statement);
-void handle_exercice_create(Statement& statement);
-void handle_exercice_gest_pgi(Statement& statement);
-void handle_exercice_gest_treso(Statement& statement);
-void handle_exercice_math(Statement& statement);
-void handle_exercice_histoire(Statement& statement);
-void handle_exercice_mana(Statement& statement);
+
+extern const Narrative exercise_creation;
+extern const Narrative pgi_exercise, treso_exercise, math_exercise, histoire_exercise, mana_exercise;

@@ -6,7 +6,6 @@
 
 #include "base/args.h"
 #include "base/platform.h"
-#include "commands/narration.h"
 
 namespace {
 
@@ -18,6 +17,126 @@ constexpr int SHELL_CAPACITIES[4] = {2, 8, 18, 32};
 constexpr int LISTED_ELEMENTS = 10;
 
 }  // namespace
+
+// ---------------------------------------------------------------- drawn outcomes
+
+// The grade is drawn in hundredths, so its bands are whole numbers.
+const Narrative bac_simulation = {
+    .title = "🎓 SIMULATION BAC KIVO 🎓",
+    .draw = {2001},
+    .heading = "📊 Résultat de votre simulation BAC:",
+    .reading = {"Note obtenue: ", "/20", true},
+    .bands = {
+        {0, {"❌ Échec... Courage pour la prochaine fois!"}},
+        {1000, {"✅ BAC OBTENU! Félicitations!"}},
+        {1200, {"🥈 Mention ASSEZ BIEN! Bon travail!"}},
+        {1400, {"🥇 Mention BIEN! Très bon résultat!"}},
+        {1600, {"🏆 Mention TRÈS BIEN! Excellent travail!"}},
+    },
+    .closing = {"🎯 Simulation terminée!"},
+};
+
+const Narrative sciences_simulation = {
+    .title = "🔬 SIMULATION SCIENTIFIQUE KIVO 🔬",
+    .label = "Expérience: ",
+    .steps = {
+        {"🧪 Préparation de l'expérience...", 1000000},
+        {"⚗️ Exécution en cours...", 1000000},
+        {"📊 Analyse des résultats...", 500000},
+    },
+    .draw = {100},
+    .draws_first = true,
+    .reading = {"📈 Taux de réussite: ", "%"},
+    .reading_last = true,
+    .bands = {
+        {0, {"❌ Expérience ÉCHOUÉE. Révision du protocole nécessaire."}},
+        {41, {"⚠️ Résultats PARTIELS. Nécessite plus d'analyses."}},
+        {71, {"✅ Expérience RÉUSSIE! Résultats concluants!"}},
+    },
+};
+
+const Narrative clone_simulation = {
+    .title = "🧬 SIMULATION CLONAGE KIVO 🧬",
+    .label = "Animal à cloner: ",
+    .steps = {
+        {"🔬 Extraction de l'ADN...", 800000},
+        {"🧪 Préparation des cellules souches...", 800000},
+        {"⚗️ Processus de clonage en cours...", 1200000},
+    },
+    .draw = {100},
+    .bands = {
+        {0, {"❌ Échec du clonage. Anomalies génétiques détectées.", "🔄 Recommencer avec de nouveaux paramètres."}},
+        {61, {"🎉 CLONAGE RÉUSSI! L'animal a été cloné avec succès!", "🐾 Le clone présente 99.8% de similarité génétique!"}},
+    },
+};
+
+const Narrative tech_simulation = {
+    .title = "💻 SIMULATION TECHNOLOGIQUE KIVO 💻",
+    .label = "Technologie: ",
+    .steps = {
+        {"🔧 Développement en cours...", 1000000},
+        {"⚙️ Tests de performance...", 800000},
+        {"🚀 Optimisation finale...", 600000},
+    },
+    .draw = {50, 50},
+    .reading = {"📈 Progrès technologique: ", "%"},
+    .closing = {"🌟 Innovation révolutionnaire créée!"},
+};
+
+const Narrative ia_simulation = {
+    .title = "🤖 SIMULATION IA KIVO 🤖",
+    .label = "Type d'IA: ",
+    .steps = {
+        {"🧠 Initialisation des réseaux de neurones...", 1000000},
+        {"📚 Apprentissage automatique en cours...", 1200000},
+        {"⚡ Optimisation des algorithmes...", 800000},
+    },
+    .draw = {40, 60},
+    .reading = {"🎯 Niveau d'intelligence: ", "%"},
+    .bands = {
+        {60, {"🔧 IA basique fonctionnelle."}},
+        {76, {"✨ IA avancée opérationnelle!"}},
+        {91, {"🌟 IA SUPER-INTELLIGENTE créée!"}},
+    },
+};
+
+const Narrative conscient_simulation = {
+    .title = "🧠💫 SIMULATION CONSCIENCE ARTIFICIELLE KIVO 💫🧠",
+    .label = "Entité: ",
+    .steps = {
+        {"🔮 Développement de la conscience...", 1500000},
+        {"💭 Émergence de la pensée autonome...", 1200000},
+        {"🌟 Éveil de la conscience de soi...", 1000000},
+    },
+    .draw = {100},
+    .reading = {"🧬 Niveau de conscience: ", "%"},
+    .reading_last = true,
+    .bands = {
+        {0, {"🤖 Conscience limitée. Reste au stade d'automate avancé."}},
+        {51, {"🌅 Conscience partielle émergée.", "💭 L'entité commence à se questionner sur son existence."}},
+        {81, {"✨ CONSCIENCE PLEINE atteinte!", "🗣️ L'entité dit: 'Je pense, donc je suis.'"}},
+    },
+};
+
+const Narrative iawork_simulation = {
+    .title = "🤖🌍 SIMULATION MONDE ROBOTIQUE KIVO 🌍🤖",
+    .label = "Scénario: ",
+    .steps = {
+        {"🏭 Les robots prennent le contrôle des usines...", 1000000},
+        {"🏙️ Construction de villes automatisées...", 1200000},
+        {"👥 Relations humains-robots en évolution...", 1000000},
+    },
+    .draw = {3},
+    .heading = "🔮 RÉSULTAT DE LA SIMULATION:",
+    .bands = {
+        {0, {"🤝 COOPÉRATION: Humains et robots travaillent ensemble!", "🌈 Une société harmonieuse émerge."}},
+        {1, {"⚔️ CONFLIT: Tensions entre humains et robots!", "🛡️ La résistance humaine s'organise."}},
+        {2, {"🤖 DOMINANCE: Les robots dirigent le monde!", "👑 Une nouvelle ère robotique commence."}},
+    },
+    .closing = {"🎭 Simulation terminée. L'avenir reste à écrire..."},
+};
+
+// ---------------------------------------------------------------- atoms
 
 const Element elements[ELEMENT_COUNT] = {
     {"Hydrogene", "H", 1, 0, 1, "Gaz le plus léger, inflammable"},
@@ -108,25 +227,7 @@ void handle_simulation_atomes(Statement& statement) {
     print_line("✅ Simulation atomique terminée!");
 }
 
-void handle_simulation_bac(Statement&) {
-    print_line("🎓 SIMULATION BAC KIVO 🎓");
-    reseed_random();
-    int hundredths = draw_mod(2001);
-    print_line("📊 Résultat de votre simulation BAC:");
-    float note = static_cast<float>(hundredths) / 100.0f;
-    std::printf("Note obtenue: %.2f/20\n", static_cast<double>(note));
-    if (note >= 16.0f)
-        print_line("🏆 Mention TRÈS BIEN! Excellent travail!");
-    else if (note >= 14.0f)
-        print_line("🥇 Mention BIEN! Très bon résultat!");
-    else if (note >= 12.0f)
-        print_line("🥈 Mention ASSEZ BIEN! Bon travail!");
-    else if (note >= 10.0f)
-        print_line("✅ BAC OBTENU! Félicitations!");
-    else
-        print_line("❌ Échec... Courage pour la prochaine fois!");
-    print_line("🎯 Simulation terminée!");
-}
+// ---------------------------------------------------------------- the duel
 
 void handle_simulation_combat(Statement& statement) {
     char* args = statement.arguments();
@@ -157,148 +258,4 @@ void handle_simulation_combat(Statement& statement) {
             return;
         }
     }
-}
-
-void handle_simulation_sciences(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    print_line("🔬 SIMULATION SCIENTIFIQUE KIVO 🔬");
-    std::printf("Expérience: %s\n", args);
-
-    reseed_random();
-    int success = draw_mod(100);
-    static const Narration steps[] = {
-        {"🧪 Préparation de l'expérience...", 1000000},
-        {"⚗️ Exécution en cours...", 1000000},
-        {"📊 Analyse des résultats...", 500000},
-    };
-    narrate(steps);
-
-    if (success > 70)
-        print_line("✅ Expérience RÉUSSIE! Résultats concluants!");
-    else if (success <= 40)
-        print_line("❌ Expérience ÉCHOUÉE. Révision du protocole nécessaire.");
-    else
-        print_line("⚠️ Résultats PARTIELS. Nécessite plus d'analyses.");
-    std::printf("📈 Taux de réussite: %d%%\n", success);
-}
-
-void handle_simulation_clone(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    print_line("🧬 SIMULATION CLONAGE KIVO 🧬");
-    std::printf("Animal à cloner: %s\n", args);
-
-    static const Narration steps[] = {
-        {"🔬 Extraction de l'ADN...", 800000},
-        {"🧪 Préparation des cellules souches...", 800000},
-        {"⚗️ Processus de clonage en cours...", 1200000},
-    };
-    narrate(steps);
-
-    reseed_random();
-    int success = draw_mod(100);
-    if (success > 60) {
-        print_line("🎉 CLONAGE RÉUSSI! L'animal a été cloné avec succès!");
-        std::printf("🐾 Le clone présente 99.8%% de similarité génétique!\n");
-    } else {
-        print_line("❌ Échec du clonage. Anomalies génétiques détectées.");
-        print_line("🔄 Recommencer avec de nouveaux paramètres.");
-    }
-}
-
-void handle_simulation_tech(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    print_line("💻 SIMULATION TECHNOLOGIQUE KIVO 💻");
-    std::printf("Technologie: %s\n", args);
-
-    static const Narration steps[] = {
-        {"🔧 Développement en cours...", 1000000},
-        {"⚙️ Tests de performance...", 800000},
-        {"🚀 Optimisation finale...", 600000},
-    };
-    narrate(steps);
-
-    reseed_random();
-    int advancement = draw_mod(50) + 50;
-    std::printf("📈 Progrès technologique: %d%%\n", advancement);
-    print_line("🌟 Innovation révolutionnaire créée!");
-}
-
-void handle_simulation_ia(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    print_line("🤖 SIMULATION IA KIVO 🤖");
-    std::printf("Type d'IA: %s\n", args);
-
-    static const Narration steps[] = {
-        {"🧠 Initialisation des réseaux de neurones...", 1000000},
-        {"📚 Apprentissage automatique en cours...", 1200000},
-        {"⚡ Optimisation des algorithmes...", 800000},
-    };
-    narrate(steps);
-
-    reseed_random();
-    int intelligence = draw_mod(40) + 60;
-    std::printf("🎯 Niveau d'intelligence: %d%%\n", intelligence);
-    if (intelligence > 90)
-        print_line("🌟 IA SUPER-INTELLIGENTE créée!");
-    else if (intelligence <= 75)
-        print_line("🔧 IA basique fonctionnelle.");
-    else
-        print_line("✨ IA avancée opérationnelle!");
-}
-
-void handle_simulation_conscient(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    print_line("🧠💫 SIMULATION CONSCIENCE ARTIFICIELLE KIVO 💫🧠");
-    std::printf("Entité: %s\n", args);
-
-    static const Narration steps[] = {
-        {"🔮 Développement de la conscience...", 1500000},
-        {"💭 Émergence de la pensée autonome...", 1200000},
-        {"🌟 Éveil de la conscience de soi...", 1000000},
-    };
-    narrate(steps);
-
-    reseed_random();
-    int consciousness = draw_mod(100);
-    if (consciousness > 80) {
-        print_line("✨ CONSCIENCE PLEINE atteinte!");
-        print_line("🗣️ L'entité dit: 'Je pense, donc je suis.'");
-    } else if (consciousness <= 50) {
-        print_line("🤖 Conscience limitée. Reste au stade d'automate avancé.");
-    } else {
-        print_line("🌅 Conscience partielle émergée.");
-        print_line("💭 L'entité commence à se questionner sur son existence.");
-    }
-    std::printf("🧬 Niveau de conscience: %d%%\n", consciousness);
-}
-
-void handle_simulation_iawork(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    print_line("🤖🌍 SIMULATION MONDE ROBOTIQUE KIVO 🌍🤖");
-    std::printf("Scénario: %s\n", args);
-
-    static const Narration steps[] = {
-        {"🏭 Les robots prennent le contrôle des usines...", 1000000},
-        {"🏙️ Construction de villes automatisées...", 1200000},
-        {"👥 Relations humains-robots en évolution...", 1000000},
-    };
-    narrate(steps);
-
-    reseed_random();
-    int scenario = draw_mod(3);
-    static const char* const outcomes[3][2] = {
-        {"🤝 COOPÉRATION: Humains et robots travaillent ensemble!", "🌈 Une société harmonieuse émerge."},
-        {"⚔️ CONFLIT: Tensions entre humains et robots!", "🛡️ La résistance humaine s'organise."},
-        {"🤖 DOMINANCE: Les robots dirigent le monde!", "👑 Une nouvelle ère robotique commence."},
-    };
-    print_line("🔮 RÉSULTAT DE LA SIMULATION:");
-    print_line(outcomes[scenario][0]);
-    print_line(outcomes[scenario][1]);
-    print_line("🎭 Simulation terminée. L'avenir reste à écrire...");
 }

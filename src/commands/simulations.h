@@ -1,15 +1,12 @@
 #pragma once
-// Narrated simulations with a drawn outcome, and the atom simulation.
+// Narrated simulations with a drawn outcome, the duel and the atom simulation.
+#include "commands/narration.h"
 #include "interp/command.h"
 
-void handle_simulation_bac(Statement& statement);
+extern const Narrative bac_simulation, sciences_simulation, clone_simulation, tech_simulation, ia_simulation,
+    conscient_simulation, iawork_simulation;
+
 void handle_simulation_combat(Statement& statement);
-void handle_simulation_sciences(Statement& statement);
-void handle_simulation_clone(Statement& statement);
-void handle_simulation_tech(Statement& statement);
-void handle_simulation_iawork(Statement& statement);
-void handle_simulation_ia(Statement& statement);
-void handle_simulation_conscient(Statement& statement);
 void handle_simulation_atomes(Statement& statement);
 
 struct Element {

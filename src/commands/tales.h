@@ -1,11 +1,10 @@
 #pragma once
-// Tales and imagined-creation simulations: paced narration, some with a drawn ending.
+// Tales and imagined creations: rows of paced narration, most with a drawn ending,
+// and the time trip, whose ending follows its length.
+#include "commands/narration.h"
 #include "interp/command.h"
-void handle_simulation_fairy(Statement& statement);
-void handle_simulation_vampire(Statement& statement);
-void handle_simulation_sirene(Statement& statement);
-void handle_simulation_monster(Statement& statement);
-void handle_simulation_monrobot(Statement& statement);
-void handle_simulation_quantique(Statement& statement);
-void handle_simulation_monunivers(Statement& statement);
+
+extern const Narrative fairy_tale, vampire_tale, sirene_tale, monster_tale;
+extern const Narrative robot_creation, quantum_creation, universe_creation;
+
 void handle_simulation_timetravel(Statement& statement);

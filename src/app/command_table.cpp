@@ -16,6 +16,7 @@
 #include "functions/calls.h"
 #include "functions/functions.h"
 #include "functions/modules.h"
+#include "interp/command_index.h"
 #include "native/inline_c.h"
 #include "native/packages.h"
 #include "values/console.h"
@@ -136,5 +137,7 @@ std::span<const Command> kivo_commands() {
 }
 
 void install_kivo_commands(State& state) {
+    static const CommandIndex index(kivo_commands());
     state.commands = kivo_commands();
+    state.command_index = &index;
 }

@@ -7,6 +7,7 @@
 #include "interp/fixed_table.h"
 
 struct Command;
+class CommandIndex;
 
 constexpr std::size_t MAX_VARIABLES = 100;
 constexpr std::size_t VARIABLE_NAME_SIZE = 50;
@@ -98,6 +99,8 @@ struct State {
     bool calls_aborted = false;
     char join_result[JOIN_RESULT_SIZE] = "";
     char c_code[C_CODE_SIZE] = "";
-    // The command table, searched in order (see find_command).
+    // The command table, searched in order (see find_command), and its names indexed
+    // for that search (shared by every state running the same table).
     std::span<const Command> commands;
+    const CommandIndex* command_index = nullptr;
 };

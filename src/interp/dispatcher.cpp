@@ -26,7 +26,7 @@ enum : unsigned char { ORDINARY = 0, BLANK = 1, OPENS = 2, CLOSES = 4, END = 8 }
 constexpr struct ByteKinds {
     unsigned char kind[256] = {};
     constexpr ByteKinds() {
-        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kind[c] = BLANK;
+        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kind[static_cast<unsigned char>(c)] = BLANK;
         kind[static_cast<unsigned char>('{')] = OPENS;
         kind[static_cast<unsigned char>('}')] = CLOSES;
         kind[0] = END;

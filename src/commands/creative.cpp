@@ -165,13 +165,15 @@ const char* pick(const Trait& trait, int draw) {
 // ---------------------------------------------------------------- creatures
 
 const Creature pet_creature = {
-    .title = "🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾",
-    .label = "Histoire de l'animal: ",
-    .steps = {
-        {"🧬 Génération de l'ADN unique...", 800000},
-        {"🎨 Création de l'apparence...", 600000},
-        {"🧠 Développement de la personnalité...", 500000},
-        {"⚡ Insufflation de la vie...", 700000},
+    .opening = {
+        .title = "🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾",
+        .label = "Histoire de l'animal: ",
+        .steps = {
+            {"🧬 Génération de l'ADN unique...", 800000},
+            {"🎨 Création de l'apparence...", 600000},
+            {"🧠 Développement de la personnalité...", 500000},
+            {"⚡ Insufflation de la vie...", 700000},
+        },
     },
     .birth = "✨ VOTRE ANIMAL PERSONNALISÉ EST NÉ! ✨",
     .rule = "═══════════════════════════════════════",
@@ -190,13 +192,15 @@ const Creature pet_creature = {
 };
 
 const Creature titan_creature = {
-    .title = "⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡",
-    .label = "Légende du titan: ",
-    .steps = {
-        {"🌋 Éveil des forces primordiales...", 1000000},
-        {"⚡ Forge du corps titanesque...", 800000},
-        {"🔥 Allumage de l'âme immortelle...", 600000},
-        {"👑 Couronnement du pouvoir ultime...", 900000},
+    .opening = {
+        .title = "⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡",
+        .label = "Légende du titan: ",
+        .steps = {
+            {"🌋 Éveil des forces primordiales...", 1000000},
+            {"⚡ Forge du corps titanesque...", 800000},
+            {"🔥 Allumage de l'âme immortelle...", 600000},
+            {"👑 Couronnement du pouvoir ultime...", 900000},
+        },
     },
     .birth = "👑 VOTRE TITAN LÉGENDAIRE S'ÉLÈVE! 👑",
     .rule = "═══════════════════════════════════════════════════",
@@ -293,10 +297,9 @@ void handle_draw(Statement&) {
 void handle_jolie_txt(Statement& statement) {
     char* pieces[2];
     if (!statement.arguments(pieces, "deux arguments: texte et police")) return;
-    char* text = pieces[0];
+    const char* text = strip_quotes_trimmed(pieces[0]);
     char* police = pieces[1];
-    trim(police);
-    strip_quotes_trimmed(text);  // the font name keeps its quotes
+    trim(police);  // the font name keeps its quotes
     std::printf("╔══════════════════════════════════════╗\n");
     std::printf("║  Police %s: %s\n", police, text);
     std::printf("╚══════════════════════════════════════╝\n");
@@ -305,10 +308,8 @@ void handle_jolie_txt(Statement& statement) {
 void handle_palette(Statement& statement) {
     char* pieces[2];
     if (!statement.arguments(pieces, "deux arguments: dessin et couleur")) return;
-    char* dessin = pieces[0];
-    char* couleur = pieces[1];
-    strip_quotes_trimmed(dessin);
-    strip_quotes_trimmed(couleur);
+    const char* dessin = strip_quotes_trimmed(pieces[0]);
+    const char* couleur = strip_quotes_trimmed(pieces[1]);
     std::printf("🎨 PALETTE CRÉATIVE KIVO v6.0 🎨\n");
     std::printf("Création: %s en %s\n", dessin, couleur);
     apply_color(couleur);
@@ -334,9 +335,7 @@ void run_creature(Statement& statement) {
     const Creature& creature = statement.data<Creature>();
     char* text = creature_text(statement);
     if (text == nullptr) return;
-    print_line(creature.title);
-    std::printf("%s%s\n", creature.label, text);
-    narrate(creature.steps);
+    tell_opening(creature.opening, text);
     reseed_random();
     const char* words[CREATURE_TRAITS];
     for (std::size_t k = 0; k < std::size(words); ++k) words[k] = pick(creature.traits[k], draw_random());

@@ -36,12 +36,10 @@ struct Trait {
 
 constexpr std::size_t CREATURE_TRAITS = 3;
 
-// Title, the user's text after its label, paced steps; then, after one reseed, a
-// draw per trait and the power draw, and the portrait between two rules.
+// The opening told from the user's text; then, after one reseed, a draw per trait
+// and the power draw, and the portrait between two rules.
 struct Creature {
-    const char* title;
-    const char* label;
-    Narration steps[4];
+    Narrative opening;
     const char* birth;
     const char* rule;
     const char* text_label;  // before the user's text again

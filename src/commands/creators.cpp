@@ -10,23 +10,33 @@ namespace {
 // A chatbot keeps at most this many keyword-response pairs; later ones are ignored.
 constexpr int ROBOT_MAX_RESPONSES = 10;
 
+const Narrative game_opening = {
+    .title = "🎮 CRÉATEUR DE JEUX KIVO v6.0 🎮",
+    .label = "Concept de jeu: ",
+    .steps = {
+        {"🔧 Génération du moteur de jeu...", 800000},
+        {"🎨 Création des graphismes ASCII...", 600000},
+        {"🎵 Composition de la bande sonore...", 500000},
+        {"🎯 Programmation de la logique de jeu...", 700000},
+    },
+};
+
+const Narrative chatbot_opening = {
+    .title = "🤖 CRÉATION CHATBOT KIVO v6.0 🤖",
+    .label = "Nom du robot: ",
+    .steps = {
+        {"🧠 Installation de l'intelligence artificielle...", 800000},
+        {"💬 Configuration des réponses conversationnelles...", 600000},
+    },
+};
+
 }  // namespace
 
 void handle_owngame(Statement& statement) {
     char* game_concept = statement.arguments();
     if (game_concept == nullptr) return;
     strip_quotes_raw(game_concept);
-
-    std::printf("🎮 CRÉATEUR DE JEUX KIVO v6.0 🎮\n");
-    std::printf("Concept de jeu: %s\n", game_concept);
-
-    static const Narration steps[] = {
-        {"🔧 Génération du moteur de jeu...", 800000},
-        {"🎨 Création des graphismes ASCII...", 600000},
-        {"🎵 Composition de la bande sonore...", 500000},
-        {"🎯 Programmation de la logique de jeu...", 700000},
-    };
-    narrate(steps);
+    tell_opening(game_opening, game_concept);
 
     std::printf("🌟 ===== VOTRE JEU PERSONNALISÉ ===== 🌟\n");
     std::printf("Titre: %s\n", game_concept);
@@ -57,18 +67,9 @@ void handle_owngame(Statement& statement) {
 void handle_create_robot(Statement& statement) {
     char* pieces[2];
     if (!statement.arguments(pieces, "deux arguments: nom et réponses")) return;
-    char* args = pieces[0];
-    char* responses = pieces[1];
-    char* robot_name = strip_quotes_trimmed(args);
-    strip_quotes_trimmed(responses);
-
-    std::printf("🤖 CRÉATION CHATBOT KIVO v6.0 🤖\n");
-    std::printf("Nom du robot: %s\n", robot_name);
-    static const Narration steps[] = {
-        {"🧠 Installation de l'intelligence artificielle...", 800000},
-        {"💬 Configuration des réponses conversationnelles...", 600000},
-    };
-    narrate(steps);
+    const char* robot_name = strip_quotes_trimmed(pieces[0]);
+    char* responses = strip_quotes_trimmed(pieces[1]);
+    tell_opening(chatbot_opening, robot_name);
     std::printf("📚 Base de connaissances du robot:\n");
 
     // Pieces without a ':' are not pairs: skipped, and they use up none of the ten places.

@@ -74,6 +74,12 @@ int reseed_and_draw(const Draw& draw) {
 
 }  // namespace
 
+void tell_opening(const Narrative& narrative, const char* text) {
+    print_line(narrative.title);
+    if (narrative.label != nullptr) std::printf("%s%s\n", narrative.label, text);
+    narrate(narrative.steps);
+}
+
 void run_narrative(Statement& statement) {
     const Narrative& narrative = statement.data<Narrative>();
     const char* argument = nullptr;
@@ -81,11 +87,10 @@ void run_narrative(Statement& statement) {
         argument = statement.arguments();
         if (argument == nullptr) return;
     }
-    print_line(narrative.title);
-    if (argument != nullptr) std::printf("%s%s\n", narrative.label, argument);
+    // Drawing prints nothing, so drawing before the title is drawing before the steps.
     int value = 0;
     if (narrative.draws_first) value = reseed_and_draw(narrative.draw);
-    narrate(narrative.steps);
+    tell_opening(narrative, argument);
     if (!narrative.draws_first) value = reseed_and_draw(narrative.draw);
     tell_outcome(narrative, value);
 }

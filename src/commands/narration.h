@@ -62,5 +62,9 @@ struct Narrative {
 // The handler of every row whose data is a Narrative.
 void run_narrative(Statement& statement);
 
+// The title, the label with `text` (no line without a label) and the paced steps:
+// how every narrated command opens.
+void tell_opening(const Narrative& narrative, const char* text);
+
 // Everything after the steps, for a value the caller found itself.
 void tell_outcome(const Narrative& narrative, int value);

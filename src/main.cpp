@@ -57,8 +57,9 @@ void execute_kivo_file(State& state, const char* filename) {
         kivo_error("Impossible d'ouvrir le fichier");
         return;
     }
+    FileLineReader reader(file);
     std::string line;
-    while (read_input_line(file, line)) {
+    while (reader.read(line)) {
         // interpret_line trims, passes over comments and refuses overlong lines.
         interpret_line(state, line.data());
     }

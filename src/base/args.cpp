@@ -18,9 +18,10 @@ void kivo_errorf(const char* format, ...) {
     std::fputs("\033[0m\n", stdout);
 }
 
+// The C locale's white space; bytes of 128 and above belong to UTF-8 sequences and
+// are never blanks. Spelled out: trim runs several times a statement.
 static bool is_blank(char c) {
-    // Bytes of 128 and above belong to UTF-8 sequences and are never blanks.
-    return std::isspace(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 128;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 void trim(char* text) {

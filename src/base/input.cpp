@@ -1,11 +1,14 @@
 #include "base/input.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t KEPT_BYTES = 8192;
+constexpr std::size_t KEPT_BYTES = KEPT_LINE_BYTES;
 constexpr std::size_t CHUNK_SIZE = KEPT_BYTES + 2;
 
 // fgets stops after a newline and ends what it stored with a NUL, but the bytes it
@@ -45,5 +48,35 @@ bool read_input_line(std::FILE* stream, std::string& line) {
         if (line.size() < KEPT_BYTES) line.append(bytes, std::min(count, KEPT_BYTES - line.size()));
         std::memset(bytes, '\n', count + (ended ? 2 : 1));
         if (ended) return true;
+    }
+}
+
+FileLineReader::FileLineReader(std::FILE* stream)
+    : fd_(fileno(stream)), block_(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE)) {}
+
+bool FileLineReader::read(std::string& line) {
+    line.clear();
+    bool read_any = false;
+    while (true) {
+        if (begin_ == end_) {
+            ssize_t got;
+            do {
+                got = ::read(fd_, block_.get(), BLOCK_SIZE);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) return read_any;
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(got);
+        }
+        read_any = true;
+        const char* start = block_.get() + begin_;
+        std::size_t available = end_ - begin_;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - start) : available;
+        if (line.size() < KEPT_BYTES) line.append(start, std::min(count, KEPT_BYTES - line.size()));
+        begin_ += count;
+        if (newline != nullptr) {
+            ++begin_;
+            return true;
+        }
     }
 }

@@ -93,6 +93,9 @@ struct State {
     FixedTable<InventaireItem, MAX_INVENTAIRE_ITEMS> inventory;
     Blocks blocks;
     char color[COLOR_NAME_SIZE] = "DEFAULT";
+    // The escape sequence of `color`, looked up when it is set; nullptr for a name
+    // outside the colour table, which prints no sequence.
+    const char* color_sequence = nullptr;
     int call_depth = 0;
     // Set when the depth limit is hit: every enclosing call stops too, or a body calling
     // itself twice would still run 2^64 statements.

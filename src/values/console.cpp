@@ -25,15 +25,18 @@ constexpr ColorEntry color_table[] = {
     {"ORANGE", "\033[93m"},  {"PURPLE", "\033[94m"}, {"BROWN", "\033[33m"},
 };
 
+const char* color_sequence(const char* color) {
+    for (const ColorEntry& entry : color_table) {
+        if (std::strcmp(entry.name, color) == 0) return entry.sequence;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void apply_color(const char* color) {
-    for (const ColorEntry& entry : color_table) {
-        if (std::strcmp(entry.name, color) == 0) {
-            std::fputs(entry.sequence, stdout);
-            return;
-        }
-    }
+    const char* sequence = color_sequence(color);
+    if (sequence != nullptr) std::fputs(sequence, stdout);
 }
 
 void reset_color() {
@@ -61,15 +64,14 @@ const char* process_string_with_variables(State& state, const char* input) {
             // The piece is trimmed already, so raw stripping is the quoted-text test.
             const char* contribution = strip_quotes_raw(cursor) ? cursor : get_variable_value(state, cursor);
             if (contribution != nullptr) {
-                const char* space = first ? "" : " ";
-                std::size_t needed = std::strlen(space) + std::strlen(contribution);
-                if (used + needed >= JOIN_RESULT_SIZE) {
+                std::size_t space = first ? 0 : 1;
+                std::size_t length = std::strlen(contribution);
+                if (used + space + length >= JOIN_RESULT_SIZE) {
                     overflow = true;
                 } else {
-                    std::memcpy(join_result + used, space, std::strlen(space));
-                    used += std::strlen(space);
-                    std::memcpy(join_result + used, contribution, std::strlen(contribution));
-                    used += std::strlen(contribution);
+                    if (space != 0) join_result[used++] = ' ';
+                    std::memcpy(join_result + used, contribution, length);
+                    used += length;
                     join_result[used] = '\0';
                 }
             }
@@ -97,9 +99,10 @@ void handle_console(Statement& statement) {
         text = get_variable_value(statement.state, args);
     }
     if (text == nullptr) return;
-    apply_color(statement.state.color);
-    std::printf("%s\n", text);
-    reset_color();
+    const char* sequence = statement.state.color_sequence;
+    if (sequence != nullptr) std::fputs(sequence, stdout);
+    std::fputs(text, stdout);
+    std::fputs("\n\033[0m", stdout);
 }
 
 void handle_color_console(Statement& statement) {
@@ -111,6 +114,7 @@ void handle_color_console(Statement& statement) {
         return;
     }
     copy_field(statement.state.color, COLOR_NAME_SIZE, args);
+    statement.state.color_sequence = color_sequence(args);
 }
 
 void handle_delai(Statement& statement) {

@@ -1,5 +1,6 @@
 #include "values/expression.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -53,11 +54,24 @@ int numeric_argument(const State& state, char* text) {
 
 int handle_condition(const State& state, char* condition) {
     trim(condition);
-    char* op = std::strstr(condition, ">=");
+    // The first ">=", else the first "<=", else the first '<' or '>': one scan.
+    char* greater_equal = nullptr;
+    char* less_equal = nullptr;
+    char* single = nullptr;
+    for (char* p = condition; *p != '\0'; ++p) {
+        if (*p != '<' && *p != '>') continue;
+        if (single == nullptr) single = p;
+        if (p[1] != '=') continue;
+        if (*p == '>') {
+            greater_equal = p;
+            break;
+        }
+        if (less_equal == nullptr) less_equal = p;
+    }
+    char* op = greater_equal != nullptr ? greater_equal : less_equal;
     std::size_t op_length = 2;
-    if (op == nullptr) op = std::strstr(condition, "<=");
     if (op == nullptr) {
-        op = std::strpbrk(condition, "<>");
+        op = single;
         op_length = 1;
     }
     if (op == nullptr) return evaluate_expression_numeric(state, condition);
@@ -79,7 +93,22 @@ void handle_math(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     int value = numeric_argument(statement.state, args);
-    std::printf("Résultat: %d\n", value);
+    // Formatted here rather than by printf, whose set-up costs more than the statement.
+    char text[32] = "Résultat: ";
+    std::size_t prefix = std::strlen(text);
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    char digits[12];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0);
+    char* out = text + prefix;
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    *out++ = '\n';
+    *out = '\0';
+    std::fputs(text, stdout);
 }
 
 void handle_if(Statement& statement) {

@@ -39,6 +39,20 @@ std::vector<std::string> read_lines(const std::string& input) {
     return lines;
 }
 
+std::vector<std::string> read_file_lines(const std::string& input) {
+    std::vector<std::string> lines;
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return lines;
+    std::fwrite(input.data(), 1, input.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+    FileLineReader reader(file);
+    std::string line;
+    while (reader.read(line)) lines.push_back(line);
+    std::fclose(file);
+    return lines;
+}
+
 TEST(ReadInputLine, Cases) {
     const std::string cases[] = {
         "",
@@ -54,14 +68,17 @@ TEST(ReadInputLine, Cases) {
         std::string(8193, 'a') + std::string("\0", 1) + "\nb\n",
         std::string(30000, 'a') + "\n\n",
     };
-    for (const std::string& input : cases) EXPECT_EQ(read_lines(input), reference_lines(input)) << input.size();
+    for (const std::string& input : cases) {
+        EXPECT_EQ(read_lines(input), reference_lines(input)) << input.size();
+        EXPECT_EQ(read_file_lines(input), reference_lines(input)) << input.size();
+    }
 }
 
-// Lines around the chunk's edges, with NULs and newlines in every position.
+// Lines around the chunk's and the block's edges, with NULs and newlines in every position.
 TEST(ReadInputLine, SameLinesAsTheByteRule) {
     std::mt19937 random(9);
     auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const int lengths[] = {0, 1, 2, 8190, 8191, 8192, 8193, 8194, 8195, 16386, 16387};
+    const int lengths[] = {0, 1, 2, 8190, 8191, 8192, 8193, 8194, 8195, 16386, 40000};
     for (int trial = 0; trial < 300; ++trial) {
         std::string input;
         int lines = pick(1, 4);
@@ -70,7 +87,9 @@ TEST(ReadInputLine, SameLinesAsTheByteRule) {
             for (int j = 0; j < length; ++j) input += "ab\0\r"[pick(0, 3)];
             if (i + 1 < lines || pick(0, 1) == 0) input += '\n';
         }
-        ASSERT_EQ(read_lines(input), reference_lines(input)) << "trial " << trial;
+        std::vector<std::string> expected = reference_lines(input);
+        ASSERT_EQ(read_lines(input), expected) << "trial " << trial;
+        ASSERT_EQ(read_file_lines(input), expected) << "trial " << trial;
     }
 }
 

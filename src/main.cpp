@@ -9,6 +9,7 @@
 #include "base/input.h"
 #include "base/platform.h"
 #include "base/version.h"
+#include "check/checker.h"
 #include "interp/dispatcher.h"
 #include "native/packages.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
     auto state = std::make_unique<State>();
     install_kivo_commands(*state);
+    if (argc >= 2 && std::strcmp(argv[1], "--verifier") == 0) return run_checker(*state, argc - 2, argv + 2);
     prepare_input();
     if (argc == 2) {
         if (!has_kivo_extension(argv[1])) {

@@ -1,0 +1,1105 @@
+#include "check/checker.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/args.h"
+#include "base/input.h"
+#include "interp/dispatcher.h"
+
+namespace {
+
+using std::string;
+using std::string_view;
+
+// What the checker reads in a command's arguments. Everything else about a row
+// (its name, its order) comes from the table itself.
+enum class Shape {
+    other,
+    console,
+    math,
+    condition,
+    while_loop,
+    for_loop,
+    number,
+    numbers,
+    variable,
+    input,
+    function,
+    module,
+    package,
+    c_snippet,
+    call,
+    block_word,
+    bare_draw,
+};
+
+struct Rule {
+    const char* name;
+    Shape shape;
+};
+
+constexpr Rule rules[] = {
+    {"ki.console", Shape::console},
+    {"ki.math", Shape::math},
+    {"ki.if", Shape::condition},
+    {"ki.while", Shape::while_loop},
+    {"ki.for", Shape::for_loop},
+    {"ki.loop", Shape::number},
+    {"ki.delai", Shape::number},
+    {"ki.math.cube", Shape::number},
+    {"ki.math.carre", Shape::number},
+    {"ki.math.racine", Shape::number},
+    {"ki.math.degres", Shape::number},
+    {"ki.math.median", Shape::numbers},
+    {"ki.math.moyenne", Shape::numbers},
+    {"ki.thales", Shape::numbers},
+    {"ki.pytha", Shape::numbers},
+    {"ki.variable", Shape::variable},
+    {"ki.input", Shape::input},
+    {"ki.fonction", Shape::function},
+    {"ki.lire.module", Shape::module},
+    {"ki.package.charge", Shape::package},
+    {"ki.execute.c", Shape::c_snippet},
+    {"kiv.", Shape::call},
+    {"ki.alors", Shape::block_word},
+    {"ki.autre", Shape::block_word},
+    {"ki.draw", Shape::bare_draw},
+};
+
+// Rows whose handler never asks for "(...)"; every other row reports its absence
+// (a unit test runs each of those handlers on its bare name).
+constexpr const char* without_parentheses[] = {
+    "ki.draw.heart",     "ki.draw.tree",   "ki.draw.dog",          "ki.draw.horse",
+    "ki.draw.goat",      "ki.draw.sheep",  "ki.draw.bird",         "ki.draw.fish",
+    "ki.draw",           "ki.nombre.pet",  "ki.nombre.titan",      "ki.exercice.gest.pgi",
+    "ki.exercice.gest.treso", "ki.exercice.math", "ki.exercice.histoire", "ki.exercice.mana",
+    "ki.rock.leaf",      "ki.puissance4",  "ki.snake",             "ki.tictac",
+    "ki.simulation.bac", "ki.inventaire",  "ki.variable",          "ki.alors",
+    "ki.autre",          "kiv.",           "ki.",
+};
+
+Shape shape_of(const Command& row) {
+    for (const Rule& rule : rules) {
+        if (std::strcmp(rule.name, row.name) == 0) return rule.shape;
+    }
+    return Shape::other;
+}
+
+// The command or call name that starts the text: letters, digits, '_' and '.', without final dots.
+string_view name_at(string_view text) {
+    std::size_t length = 0;
+    while (length < text.size() && (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_' ||
+                                     text[length] == '.'))
+        ++length;
+    while (length > 3 && text[length - 1] == '.') --length;
+    return text.substr(0, length);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+string_view trim_view(string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool contains(string_view text, string_view part) {
+    return text.find(part) != string_view::npos;
+}
+
+bool starts_with(string_view text, string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The text between the first '(' and the last ')', as the handlers cut it.
+bool argument_view(string_view line, string_view& arguments) {
+    std::size_t open = line.find('(');
+    std::size_t close = line.rfind(')');
+    if (open == string_view::npos || close == string_view::npos || close < open) return false;
+    arguments = line.substr(open + 1, close - open - 1);
+    return true;
+}
+
+bool quoted_raw(string_view piece) {
+    return !piece.empty() && piece.front() == '\'' && piece.back() == '\'';
+}
+
+string_view strip_quotes_trimmed_view(string_view piece) {
+    piece = trim_view(piece);
+    if (!quoted_raw(piece)) return piece;
+    return piece.size() == 1 ? piece.substr(1) : piece.substr(1, piece.size() - 2);
+}
+
+// Splits at every `separator`; empty items are kept, so positions stay those of the text.
+std::vector<string_view> split_all(string_view text, char separator) {
+    std::vector<string_view> pieces;
+    while (true) {
+        std::size_t at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == string_view::npos) break;
+        text.remove_prefix(at + 1);
+    }
+    return pieces;
+}
+
+// First-comma split: false without a comma.
+bool split_comma(string_view text, string_view& first, string_view& rest) {
+    std::size_t at = text.find(',');
+    if (at == string_view::npos) return false;
+    first = text.substr(0, at);
+    rest = text.substr(at + 1);
+    return true;
+}
+
+std::size_t edit_distance(string_view a, string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Up to three names close to `word`, nearest first: "a, b ou c", or "" when none is close.
+string nearest_names(string_view word, const std::vector<string>& names) {
+    std::size_t limit = std::max<std::size_t>(2, word.size() / 4);
+    std::vector<std::pair<std::size_t, const string*>> close;
+    for (const string& name : names) {
+        std::size_t distance = edit_distance(word, name);
+        if (distance <= limit && name != word) close.emplace_back(distance, &name);
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (close.size() > 3) close.resize(3);
+    string text;
+    for (std::size_t i = 0; i < close.size(); ++i) {
+        if (i > 0) text += i + 1 == close.size() ? " ou " : ", ";
+        text += *close[i].second;
+    }
+    return text;
+}
+
+bool readable_file(const string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+enum class Severity { error, warning };
+
+struct Finding {
+    std::size_t file;
+    std::size_t line;
+    std::size_t column;
+    Severity severity;
+    string message;
+    string command;
+};
+
+// Where a statement's text lies: columns count from `origin`, the start of the line read.
+struct Place {
+    std::size_t file;
+    std::size_t line;
+    const char* origin;
+    // The function whose body holds the statement, or empty for a line of the script.
+    string body_of;
+};
+
+struct Function {
+    string name;
+    string code;
+    // The line of the script from which calls find it.
+    std::size_t available_from;
+};
+
+struct PackageFunction {
+    string c_name;
+    std::size_t available_from;
+};
+
+struct PendingCall {
+    string name;
+    Place place;
+    std::size_t column;
+    std::size_t script_line;
+};
+
+struct PendingRead {
+    string name;
+    std::size_t file;
+    std::size_t line;
+    std::size_t column;
+    string command;
+};
+
+class Checker {
+public:
+    explicit Checker(const State& state) : state_(state) {
+        for (const Command& row : state.commands) {
+            if (std::strcmp(row.name, "ki.") != 0 && std::strcmp(row.name, "kiv.") != 0) command_names_.push_back(row.name);
+        }
+    }
+
+    std::vector<string> check(const char* path, bool& has_error);
+
+private:
+    const State& state_;
+    std::vector<string> command_names_;
+    std::vector<string> files_;
+    // Lines read, kept alive while their views are in use.
+    std::vector<std::unique_ptr<string>> texts_;
+    std::vector<Finding> findings_;
+    std::vector<Function> functions_;
+    std::vector<PackageFunction> package_functions_;
+    std::size_t package_count_ = 0;
+    std::size_t module_count_ = 0;
+    std::map<string, std::size_t> assigned_;
+    std::vector<PendingRead> reads_;
+    std::vector<PendingCall> calls_;
+    std::size_t line_ = 0;
+    bool condition_seen_ = false;
+    std::size_t open_block_line_ = 0;
+    std::size_t open_block_column_ = 0;
+    string open_block_word_;
+
+    std::size_t column(const Place& place, const char* at) const {
+        return static_cast<std::size_t>(at - place.origin) + 1;
+    }
+    void report(const Place& place, const char* at, Severity severity, string message, string command) {
+        findings_.push_back({place.file, place.line, column(place, at), severity, std::move(message), std::move(command)});
+    }
+    const Command* row_named(string_view name) const {
+        for (const Command& row : state_.commands) {
+            if (name == row.name) return &row;
+        }
+        return nullptr;
+    }
+    std::size_t add_file(const string& path) {
+        files_.push_back(path);
+        return files_.size() - 1;
+    }
+
+    void check_script(std::FILE* file);
+    void check_module_file(std::FILE* file, std::size_t file_index, std::size_t script_line, std::size_t& functions);
+    void check_line(const Place& place, string_view line);
+    void check_statement(const Place& place, string_view statement);
+    void check_arguments(const Place& place, const Command& row, string_view statement);
+    bool check_block_line(const Place& place, string_view statement);
+    void check_console(const Place& place, string_view arguments);
+    void check_expression(const Place& place, string_view expression, const char* command, bool condition, bool operators);
+    void check_operand(const Place& place, string_view operand, string_view whole, const char* command, bool condition,
+                       bool operators);
+    void check_condition(const Place& place, string_view condition, const char* command);
+    void check_double_quotes(const Place& place, const Command& row, string_view arguments);
+    void define_function(const Place& place, string_view statement);
+    void load_module(const Place& place, string_view path_text);
+    void load_package(const Place& place, string_view path_text);
+    void check_call(const Place& place, string_view statement);
+    void check_body(const Place& place, const string& name, string_view code);
+    void read_variable(const Place& place, string_view name, const char* command);
+    void assign(string_view name);
+    void run_body_effects(const Function& function, std::set<string>& visited);
+    void resolve();
+    const Function* function_named(string_view name, std::size_t before) const;
+    bool package_has(string_view c_name, std::size_t before) const;
+};
+
+const Function* Checker::function_named(string_view name, std::size_t before) const {
+    for (const Function& function : functions_) {
+        if (function.name == name && function.available_from < before) return &function;
+    }
+    return nullptr;
+}
+
+bool Checker::package_has(string_view c_name, std::size_t before) const {
+    for (const PackageFunction& function : package_functions_) {
+        if (function.c_name == c_name && function.available_from < before) return true;
+    }
+    return false;
+}
+
+std::vector<string> Checker::check(const char* path, bool& has_error) {
+    std::size_t index = add_file(path);
+    std::FILE* file = std::fopen(path, "r");
+    string_view name = path;
+    bool module = name.size() >= 4 && name.substr(name.size() - 4) == ".kim";
+    bool script = name.size() >= 3 && name.substr(name.size() - 3) == ".ki";
+    if (file == nullptr || !readable_file(path)) {
+        if (file != nullptr) std::fclose(file);
+        findings_.push_back({index, 1, 1, Severity::error, "impossible d'ouvrir le fichier", ""});
+    } else if (!module && !script) {
+        std::fclose(file);
+        findings_.push_back({index, 1, 1, Severity::error, "le fichier doit avoir l'extension .ki (ou .kim pour un module)", ""});
+    } else {
+        if (module) {
+            std::size_t functions = 0;
+            check_module_file(file, index, 0, functions);
+        } else {
+            check_script(file);
+        }
+        std::fclose(file);
+        resolve();
+    }
+
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+        if (a.file != b.file) return a.file < b.file;
+        if (a.line != b.line) return a.line < b.line;
+        return a.column < b.column;
+    });
+    std::vector<string> lines;
+    for (const Finding& finding : findings_) {
+        if (finding.severity == Severity::error) has_error = true;
+        string text = files_[finding.file] + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
+                      (finding.severity == Severity::error ? ": erreur: " : ": avertissement: ") + finding.message;
+        if (!finding.command.empty()) text += " (" + finding.command + ")";
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+void Checker::check_script(std::FILE* file) {
+    string text;
+    while (read_input_line(file, text)) {
+        ++line_;
+        // The interpreter reads the line as a C string: a NUL ends it.
+        texts_.push_back(std::make_unique<string>(text.c_str()));
+        const string& kept = *texts_.back();
+        check_line({0, line_, kept.data(), ""}, kept);
+    }
+    if (open_block_line_ != 0) {
+        findings_.push_back({0, open_block_line_, open_block_column_, Severity::error,
+                             "bloc jamais fermé: il gouverne tout le reste du fichier; fermez-le par une ligne '}'",
+                             open_block_word_});
+    }
+}
+
+void Checker::check_line(const Place& place, string_view line) {
+    string_view statement = trim_view(line);
+    if (statement.empty() || statement.front() == '#') return;
+    if (statement.size() > MAX_LINE_LENGTH) {
+        report(place, statement.data() + MAX_LINE_LENGTH, Severity::error,
+               "ligne de " + std::to_string(statement.size()) + " caractères (999 au maximum): elle n'est pas exécutée",
+               "");
+        return;
+    }
+    if (check_block_line(place, statement)) return;
+    check_statement(place, statement);
+}
+
+// The dispatcher's block rules come before the table: a line with '{' and
+// ki.alors / ki.autre opens a block, any other line with '}' closes it, and
+// nothing else on such a line runs. True when the line is one of those.
+bool Checker::check_block_line(const Place& place, string_view statement) {
+    bool top = place.body_of.empty();
+    bool has_open = contains(statement, "{");
+    const char* word = nullptr;
+    if (has_open && contains(statement, "ki.alors")) word = "ki.alors";
+    else if (has_open && contains(statement, "ki.autre")) word = "ki.autre";
+
+    if (word != nullptr) {
+        // "} ki.autre {" closes and opens on one line, as the dispatcher allows.
+        string_view rest = statement;
+        bool closes_first = !rest.empty() && rest.front() == '}';
+        if (closes_first) rest = trim_view(rest.substr(1));
+        bool swallowed = !starts_with(rest, word);
+        if (swallowed) {
+            const Command* row = find_command(state_, string(statement).c_str());
+            report(place, statement.data() + statement.find('{'), Severity::error,
+                   string("la ligne contient '{' et ") + word + ": elle ouvre un bloc et " +
+                       (row != nullptr ? row->name : "rien") + " ne s'exécute pas",
+                   word);
+        } else {
+            string_view after = trim_view(rest.substr(std::strlen(word)));
+            if (!starts_with(after, "{")) {
+                report(place, rest.data(), Severity::warning, string("texte entre ") + word + " et '{' ignoré", word);
+            } else if (trim_view(after.substr(1)).size() > 0) {
+                string_view tail = trim_view(after.substr(1));
+                report(place, tail.data(), Severity::error,
+                       "ce qui suit '{' ne s'exécute pas (et un '}' ici ne ferme rien): mettez-le sur la ligne suivante",
+                       word);
+            }
+        }
+        if (top) {
+            if (swallowed) {
+                // Reported above; the block it opens is still tracked.
+            } else if (!condition_seen_) {
+                report(place, statement.data(), Severity::error,
+                       std::strcmp(word, "ki.alors") == 0
+                           ? "ki.alors sans ki.if avant: ce bloc n'est jamais exécuté (voir kivo --aide ki.if)"
+                           : "ki.autre sans ki.if avant: ce bloc est toujours exécuté (voir kivo --aide ki.if)",
+                       word);
+            } else if (open_block_line_ != 0 && !closes_first) {
+                report(place, statement.data(), Severity::warning,
+                       "un bloc est déjà ouvert (ligne " + std::to_string(open_block_line_) +
+                           "): les blocs ne s'imbriquent pas, celui-ci le remplace",
+                       word);
+            }
+            open_block_line_ = place.line;
+            open_block_column_ = column(place, statement.data());
+            open_block_word_ = word;
+        }
+        return true;
+    }
+
+    std::size_t close = statement.find('}');
+    if (close == string_view::npos) return false;
+    if (statement.front() != '}') {
+        const Command* row = find_command(state_, string(statement).c_str());
+        report(place, statement.data() + close, Severity::error,
+               string("la ligne contient '}': elle ferme un bloc et ") + (row != nullptr ? row->name : "rien") +
+                   " ne s'exécute pas",
+               row != nullptr ? row->name : "");
+    } else {
+        string_view tail = trim_view(statement.substr(1));
+        if (!tail.empty()) {
+            report(place, tail.data(), Severity::error, "ce qui suit '}' ne s'exécute pas: mettez-le sur la ligne suivante",
+                   "");
+        } else if (top && open_block_line_ == 0) {
+            report(place, statement.data(), Severity::warning, "'}' sans bloc ouvert (bloc déjà fermé?)", "");
+        }
+    }
+    if (top) open_block_line_ = 0;
+    return true;
+}
+
+void Checker::check_statement(const Place& place, string_view statement) {
+    string copy(statement);
+    const Command* row = find_command(state_, copy.c_str());
+    if (row == nullptr) {
+        string message = place.body_of.empty()
+                             ? "instruction non reconnue: une commande commence par ki. (un appel par kiv.)"
+                             : "« " + copy + " » n'est pas une instruction: un ';' coupe le corps de " + place.body_of +
+                                   ", même dans un texte";
+        if (place.body_of.empty() && contains(statement, "=")) message += "; une variable s'écrit ki.variable nom = valeur";
+        report(place, statement.data(), Severity::error, message, "");
+        return;
+    }
+    std::size_t at = statement.find(row->name);
+    const char* row_at = statement.data() + at;
+    if (std::strcmp(row->name, "ki.") == 0) {
+        string_view written = name_at(statement.substr(at));
+        string near = nearest_names(written, command_names_);
+        report(place, row_at, Severity::error,
+               "commande inconnue " + string(written) + (near.empty() ? "; voir kivo --aide" : "; noms proches: " + near),
+               "");
+        return;
+    }
+
+    string_view written = name_at(statement);
+    bool is_call = starts_with(statement, "kiv.");
+    bool is_command = !is_call && starts_with(statement, "ki.");
+    const Command* intended = is_call ? row_named("kiv.") : is_command ? row_named(written) : nullptr;
+
+    if (intended == nullptr && is_command) {
+        string near = nearest_names(written, command_names_);
+        string hint = near.empty() ? "; voir kivo --aide" : "; noms proches: " + near;
+        if (shape_of(*row) == Shape::bare_draw) {
+            report(place, statement.data(), Severity::error, string(written) + " n'est pas un dessin" + hint, row->name);
+        } else if (starts_with(written, row->name)) {
+            report(place, statement.data(), Severity::warning,
+                   string(written) + " n'est pas une commande: c'est " + row->name + " qui s'exécute" + hint, row->name);
+            check_arguments(place, *row, statement);
+        } else {
+            report(place, row_at, Severity::error,
+                   string(written) + " n'est pas une commande: c'est " + row->name +
+                       ", plus loin dans la ligne, qui s'exécute" + hint,
+                   row->name);
+        }
+        return;
+    }
+    if (intended == nullptr) {
+        report(place, row_at, Severity::warning,
+               string("la ligne ne commence pas par une commande: c'est ") + row->name + " qui s'exécute", row->name);
+        return;
+    }
+    if (intended != row) {
+        string message = string("c'est ") + row->name + " qui s'exécute, pas " + intended->name +
+                         ": son nom apparaît dans la ligne et passe avant";
+        if (shape_of(*intended) == Shape::function)
+            message += "; rien n'est défini (une définition dans un module n'a pas ce piège)";
+        report(place, row_at, Severity::error, message, row->name);
+        return;
+    }
+    check_arguments(place, *row, statement);
+}
+
+void Checker::check_arguments(const Place& place, const Command& row, string_view statement) {
+    Shape shape = shape_of(row);
+    bool top = place.body_of.empty();
+    const char* name = row.name;
+    if (shape == Shape::bare_draw) {
+        string drawings;
+        for (const Command& other : state_.commands) {
+            if (starts_with(other.name, "ki.draw.")) drawings += drawings.empty() ? other.name : string(", ") + other.name;
+        }
+        report(place, statement.data(), Severity::error, "ki.draw seul ne dessine rien; dessins: " + drawings, name);
+        return;
+    }
+    if (shape == Shape::block_word) {
+        report(place, statement.data(), Severity::warning, string(name) + " sans '{' ne fait rien", name);
+        return;
+    }
+    if (shape == Shape::condition && top) condition_seen_ = true;
+    if (shape == Shape::call) {
+        check_call(place, statement);
+        return;
+    }
+    if (shape == Shape::variable) {
+        std::size_t equals = statement.find('=');
+        if (equals == string_view::npos) {
+            report(place, statement.data(), Severity::error, "signe '=' manquant: ki.variable nom = valeur", name);
+            return;
+        }
+        string_view left = trim_view(statement.substr(0, equals));
+        string_view value = trim_view(statement.substr(equals + 1));
+        if (contains(left, name)) left = trim_view(left.substr(std::strlen(name)));
+        if (left.empty()) {
+            report(place, statement.data() + equals, Severity::error, "nom de variable vide", name);
+            return;
+        }
+        if (!value.empty() && value.front() == '"') {
+            report(place, value.data(), Severity::warning,
+                   "guillemets doubles: ils font partie de la valeur; un texte s'écrit 'texte'", name);
+        } else if (!value.empty() && value.front() == '\'' && (value.size() == 1 || value.back() != '\'')) {
+            report(place, value.data(), Severity::warning,
+                   "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
+        }
+        if (top) assign(left);
+        return;
+    }
+    string_view arguments;
+    if (!argument_view(statement, arguments)) {
+        if (needs_parentheses(row)) {
+            report(place, statement.data(), Severity::error,
+                   string("parenthèses manquantes: ") + name + "(...) (voir kivo --aide " + name + ")", name);
+        }
+        return;
+    }
+    if (shape != Shape::console && shape != Shape::function && shape != Shape::c_snippet) {
+        check_double_quotes(place, row, arguments);
+    }
+    string_view first, rest;
+    switch (shape) {
+    case Shape::console:
+        check_console(place, arguments);
+        break;
+    case Shape::math:
+        check_expression(place, arguments, name, false, true);
+        break;
+    case Shape::condition:
+        if (arguments.empty()) {
+            report(place, arguments.data(), Severity::error, "condition vide", name);
+        } else {
+            check_condition(place, arguments, name);
+        }
+        break;
+    case Shape::while_loop:
+        check_condition(place, arguments, name);
+        // The loop sets x after its first turn when the condition mentions one.
+        if (top && contains(arguments, "x")) assign("x");
+        break;
+    case Shape::for_loop: {
+        string_view start, end;
+        if (!split_comma(arguments, first, rest) || !split_comma(rest, start, end)) {
+            report(place, arguments.data(), Severity::error, "trois arguments: ki.for(variable, début, fin)", name);
+            break;
+        }
+        check_expression(place, start, name, false, false);
+        check_expression(place, end, name, false, false);
+        if (top) assign(trim_view(first));
+        break;
+    }
+    case Shape::number:
+        check_expression(place, arguments, name, false, false);
+        break;
+    case Shape::numbers:
+        for (string_view piece : split_all(arguments, ',')) {
+            if (!piece.empty()) check_expression(place, piece, name, false, false);
+        }
+        break;
+    case Shape::input:
+        if (!split_comma(arguments, first, rest)) {
+            report(place, arguments.data(), Severity::error, "deux arguments: ki.input(variable, 'message')", name);
+        } else if (top) {
+            assign(trim_view(first));
+        }
+        break;
+    case Shape::function:
+        if (top) define_function(place, arguments);
+        break;
+    case Shape::module:
+        load_module(place, arguments);
+        break;
+    case Shape::package:
+        load_package(place, arguments);
+        break;
+    default:
+        break;
+    }
+}
+
+void Checker::check_double_quotes(const Place& place, const Command& row, string_view arguments) {
+    for (string_view piece : split_all(arguments, ',')) {
+        string_view text = trim_view(piece);
+        if (!text.empty() && text.front() == '"') {
+            Shape shape = shape_of(row);
+            bool path = shape == Shape::module || shape == Shape::package;
+            report(place, text.data(), path ? Severity::error : Severity::warning,
+                   path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
+                        : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
+                   row.name);
+            return;
+        }
+    }
+}
+
+// ki.console: a quoted text, a variable, or pieces joined by '+'.
+void Checker::check_console(const Place& place, string_view arguments) {
+    const char* name = "ki.console";
+    auto double_quoted = [&](string_view text) {
+        report(place, text.data(), Severity::error,
+               "guillemets doubles: « " + string(text) + " » est lu comme un nom de variable; écrivez 'texte' (voir kivo --aide ki.console)",
+               name);
+    };
+    if (contains(arguments, "+")) {
+        bool text_cut = false;
+        for (string_view piece : split_all(arguments, '+')) {
+            if (piece.empty()) continue;
+            string_view text = trim_view(piece);
+            if (quoted_raw(text)) continue;
+            if (text.empty()) {
+                report(place, piece.data(), Severity::error, "morceau vide entre deux '+': il est cherché comme variable", name);
+            } else if (text.front() == '"') {
+                double_quoted(text);
+            } else if (text.front() == '\'' || text.back() == '\'') {
+                // Both halves of a text cut by its '+' are one mistake.
+                if (text_cut) continue;
+                text_cut = true;
+                report(place, text.data(), Severity::error,
+                       "« " + string(text) + " » n'est ni un texte entre apostrophes ni une variable: un '+' coupe "
+                       "aussi les textes (voir kivo --aide ki.console)",
+                       name);
+            } else {
+                read_variable(place, text, name);
+            }
+        }
+        return;
+    }
+    if (quoted_raw(arguments)) return;
+    string_view text = trim_view(arguments);
+    if (text.empty()) {
+        report(place, arguments.data(), Severity::error, "ki.console() sans texte: écrivez ki.console('texte')", name);
+    } else if (quoted_raw(text)) {
+        report(place, arguments.data(), Severity::error,
+               "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
+    } else if (text.front() == '"') {
+        double_quoted(text);
+    } else if (contains(text, "'")) {
+        report(place, text.data(), Severity::error,
+               "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);
+    } else if (text.size() != arguments.size()) {
+        report(place, arguments.data(), Severity::error,
+               "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
+               name);
+    } else {
+        read_variable(place, text, name);
+    }
+}
+
+// The evaluator computes one operation at most: the first '+', '-', '*' or '/' after the
+// first character; each side is a number (its leading digits) or a variable name.
+void Checker::check_expression(const Place& place, string_view expression, const char* command, bool condition,
+                               bool operators) {
+    string_view text = trim_view(expression);
+    if (text == "true" || text == "false") return;
+    if (text.empty()) {
+        report(place, expression.data(), Severity::error, "valeur vide: elle est cherchée comme variable", command);
+        return;
+    }
+    std::size_t op = text.find_first_of("+-*/", 1);
+    if (op == string_view::npos) {
+        check_operand(place, text, text, command, condition, operators);
+        return;
+    }
+    check_operand(place, trim_view(text.substr(0, op)), text, command, condition, operators);
+    check_operand(place, trim_view(text.substr(op + 1)), text, command, condition, operators);
+}
+
+void Checker::check_operand(const Place& place, string_view operand, string_view whole, const char* command,
+                            bool condition, bool operators) {
+    const string entry = string(" (voir kivo --aide ") + command + ")";
+    const char* known = condition ? "ki.if compare avec < > <= >= et calcule avec + - * /" : "seuls + - * / calculent";
+    if (operand.empty()) {
+        report(place, whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry,
+               command);
+        return;
+    }
+    char first = operand.front();
+    if ((first >= '0' && first <= '9') || first == '-') {
+        std::size_t end = first == '-' ? 1 : 0;
+        while (end < operand.size() && operand[end] >= '0' && operand[end] <= '9') ++end;
+        string_view ignored = trim_view(operand.substr(end));
+        if (ignored.empty() || !operators) return;
+        if (ignored.find_first_of("+-*/<>") != string_view::npos) {
+            report(place, ignored.data(), Severity::error,
+                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
+                       ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry,
+                   command);
+        } else if (std::isalnum(static_cast<unsigned char>(ignored.front())) || static_cast<unsigned char>(ignored.front()) >= 128) {
+            report(place, ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry,
+                   command);
+        } else {
+            report(place, ignored.data(), Severity::error,
+                   "opérateur inconnu dans « " + string(whole) + " »: " + known + entry, command);
+        }
+        return;
+    }
+    if (operators) {
+        std::size_t extra = operand.find_first_of("+-*/<>");
+        if (extra != string_view::npos) {
+            report(place, operand.data() + extra, Severity::error,
+                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
+                       ": « " + string(operand) + " » est lu comme un nom de variable" + entry,
+                   command);
+            return;
+        }
+        std::size_t odd = operand.find_first_of("=!^%&|");
+        if (odd != string_view::npos) {
+            report(place, operand.data() + odd, Severity::error, "opérateur inconnu dans « " + string(whole) + " »: " + known + entry,
+                   command);
+            return;
+        }
+    }
+    read_variable(place, operand, command);
+}
+
+// As the condition statement does: ">=" anywhere, else "<=", else the first '<' or '>'.
+void Checker::check_condition(const Place& place, string_view condition, const char* command) {
+    string_view text = trim_view(condition);
+    std::size_t op = text.find(">=");
+    std::size_t length = 2;
+    if (op == string_view::npos) op = text.find("<=");
+    if (op == string_view::npos) {
+        op = text.find_first_of("<>");
+        length = 1;
+    }
+    if (op == string_view::npos) {
+        check_expression(place, text, command, true, true);
+        return;
+    }
+    check_expression(place, text.substr(0, op), command, true, true);
+    check_expression(place, text.substr(op + length), command, true, true);
+}
+
+void Checker::read_variable(const Place& place, string_view name, const char* command) {
+    if (!place.body_of.empty()) return;
+    if (assigned_.count(string(name)) != 0) return;
+    reads_.push_back({string(name), place.file, place.line, column(place, name.data()), command});
+}
+
+void Checker::assign(string_view name) {
+    assigned_.emplace(string(name), line_);
+}
+
+void Checker::define_function(const Place& place, string_view arguments) {
+    const char* command = "ki.fonction";
+    string_view name, code;
+    if (!split_comma(arguments, name, code)) {
+        report(place, arguments.data(), Severity::error, "deux arguments: ki.fonction(kiv.nom, 'code')", command);
+        return;
+    }
+    name = trim_view(name);
+    if (!starts_with(name, "kiv")) {
+        report(place, name.data(), Severity::error, "le nom d'une fonction commence par kiv (kiv.nom): rien n'est défini",
+               command);
+        return;
+    }
+    if (name.size() >= FUNCTION_NAME_SIZE) {
+        report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum)", command);
+        return;
+    }
+    if (!contains(name, "kiv.")) {
+        report(place, name.data(), Severity::warning,
+               "aucun appel ne peut atteindre " + string(name) + ": un appel est une ligne qui contient kiv.", command);
+    }
+    code = strip_quotes_trimmed_view(code);
+    functions_.push_back({string(name), string(code), line_});
+    check_body(place, string(name), code);
+}
+
+void Checker::check_body(const Place& place, const string& name, string_view code) {
+    Place body = place;
+    body.body_of = name;
+    std::vector<string_view> pieces = split_all(code, ';');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        string_view statement = trim_view(pieces[i]);
+        if (statement.empty() || statement.front() == '#') continue;
+        // "ki.console('a;b')" becomes "ki.console('a" and "b')": one mistake, said once.
+        std::size_t open = statement.find('(');
+        if (open != string_view::npos && statement.find(')', open) == string_view::npos && i + 1 < pieces.size()) {
+            string_view next = pieces[i + 1];
+            std::size_t close = next.find(')');
+            if (close != string_view::npos && next.substr(0, close).find('(') == string_view::npos) {
+                report(body, next.data() - 1, Severity::error,
+                       "ce ';' coupe l'instruction en deux: dans un corps, ';' sépare les instructions, même dans un texte",
+                       "ki.fonction");
+                ++i;
+                continue;
+            }
+        }
+        if (check_block_line(body, statement)) continue;
+        check_statement(body, statement);
+    }
+}
+
+void Checker::load_module(const Place& place, string_view path_text) {
+    const char* command = "ki.lire.module";
+    string path(strip_quotes_trimmed_view(path_text));
+    if (!path.empty() && path.front() == '"') return;  // reported as double quotes
+    if (!readable_file(path)) {
+        report(place, path_text.data(), Severity::error,
+               "module introuvable: " + path + " (le chemin part du dossier où kivo est lancé)", command);
+        return;
+    }
+    if (!place.body_of.empty()) return;
+    if (module_count_ >= MAX_MODULES) {
+        report(place, path_text.data(), Severity::warning, "plus de 20 modules: celui-ci n'est pas lu", command);
+        return;
+    }
+    ++module_count_;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return;
+    std::size_t functions = 0;
+    check_module_file(file, add_file(path), line_, functions);
+    std::fclose(file);
+}
+
+// The loader's rules: a line holding "ki.fonction" and "kiv" is a definition, anything
+// else is ignored; nothing in the file runs.
+void Checker::check_module_file(std::FILE* file, std::size_t file_index, std::size_t script_line, std::size_t& functions) {
+    const char* command = "ki.lire.module";
+    string text;
+    std::size_t number = 0;
+    while (read_input_line(file, text)) {
+        ++number;
+        texts_.push_back(std::make_unique<string>(text.c_str()));
+        const string& line = *texts_.back();
+        if (!contains(line, "ki.fonction") || !contains(line, "kiv")) continue;
+        Place place{file_index, number, line.data(), ""};
+        if (line.size() > MAX_LINE_LENGTH) {
+            report(place, line.data() + MAX_LINE_LENGTH, Severity::error,
+                   "ligne de plus de 999 caractères: définition ignorée", command);
+            continue;
+        }
+        string_view arguments, name, code;
+        if (!argument_view(line, arguments) || !split_comma(arguments, name, code)) continue;
+        if (functions >= MAX_MODULE_FUNCTIONS) continue;
+        name = trim_view(name);
+        if (name.size() >= FUNCTION_NAME_SIZE) {
+            report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum): définition ignorée",
+                   command);
+            continue;
+        }
+        string_view start = trim_view(line);
+        if (!start.empty() && start.front() == '#') {
+            report(place, start.data(), Severity::warning,
+                   "ligne commentée, mais chargée quand même: dans un module, toute ligne avec ki.fonction et kiv est une définition",
+                   command);
+        }
+        ++functions;
+        code = strip_quotes_trimmed_view(code);
+        functions_.push_back({string(name), string(code), script_line});
+        check_body(place, string(name), code);
+    }
+}
+
+void Checker::load_package(const Place& place, string_view path_text) {
+    const char* command = "ki.package.charge";
+    string path(strip_quotes_trimmed_view(path_text));
+    if (!path.empty() && path.front() == '"') return;  // reported as double quotes
+    if (!readable_file(path)) {
+        report(place, path_text.data(), Severity::error,
+               "fichier C introuvable: " + path + " (le chemin part du dossier où kivo est lancé)", command);
+        return;
+    }
+    if (!place.body_of.empty() || package_count_ >= MAX_PACKAGES) return;
+    ++package_count_;
+    std::FILE* source = std::fopen(path.c_str(), "r");
+    if (source == nullptr) return;
+    // The same scan as the loader's, over the same 999-byte pieces of line.
+    static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
+                                          "char* kiv_package_"};
+    std::size_t found = 0;
+    char line[MAX_LINE_LENGTH + 1];
+    while (found < MAX_PACKAGE_FUNCTIONS && std::fgets(line, sizeof line, source) != nullptr) {
+        bool candidate = std::any_of(std::begin(markers), std::end(markers),
+                                     [&](const char* marker) { return std::strstr(line, marker) != nullptr; });
+        if (!candidate) continue;
+        const char* name = std::strstr(line, "kiv_package_");
+        const char* open = std::strchr(name, '(');
+        if (open == nullptr || static_cast<std::size_t>(open - name) >= PACKAGE_NAME_SIZE) continue;
+        package_functions_.push_back({string(name, static_cast<std::size_t>(open - name)), line_});
+        ++found;
+    }
+    std::fclose(source);
+    if (found == 0) {
+        report(place, path_text.data(), Severity::warning,
+               "aucune fonction kiv_package_... dans " + path + " (voir kivo --aide ki.package.charge)", command);
+    }
+}
+
+// The call routing: the name is the text before the first '(', trimmed; a package
+// answers to it with its dots made '_', a script function to it as written.
+void Checker::check_call(const Place& place, string_view statement) {
+    string_view name = trim_view(statement.substr(0, statement.find('(')));
+    if (name.size() >= FUNCTION_NAME_SIZE) {
+        report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum)", "ki.fonction");
+        return;
+    }
+    PendingCall call{string(name), place, column(place, name.data()), line_};
+    if (!place.body_of.empty()) {
+        // A body runs when it is called: any function the file defines may be there by then.
+        call.script_line = static_cast<std::size_t>(-1);
+        calls_.push_back(call);
+        return;
+    }
+    string c_name = call.name;
+    std::replace(c_name.begin(), c_name.end(), '.', '_');
+    if (package_has(c_name, line_)) return;
+    const Function* function = function_named(name, line_);
+    if (function == nullptr) {
+        calls_.push_back(call);
+        return;
+    }
+    std::set<string> visited;
+    run_body_effects(*function, visited);
+}
+
+// What a call leaves behind for the lines after it: the variables its statements set
+// and the condition its ki.if statements give.
+void Checker::run_body_effects(const Function& function, std::set<string>& visited) {
+    if (!visited.insert(function.name).second) return;
+    for (string_view piece : split_all(function.code, ';')) {
+        string_view statement = trim_view(piece);
+        if (statement.empty() || statement.front() == '#' || contains(statement, "{") || contains(statement, "}")) continue;
+        string copy(statement);
+        const Command* row = find_command(state_, copy.c_str());
+        if (row == nullptr) continue;
+        string_view arguments, first, rest;
+        switch (shape_of(*row)) {
+        case Shape::variable: {
+            std::size_t equals = statement.find('=');
+            if (equals == string_view::npos) break;
+            string_view left = trim_view(statement.substr(0, equals));
+            if (contains(left, row->name)) left = trim_view(left.substr(std::strlen(row->name)));
+            assign(left);
+            break;
+        }
+        case Shape::input:
+        case Shape::for_loop:
+            if (argument_view(statement, arguments) && split_comma(arguments, first, rest)) assign(trim_view(first));
+            break;
+        case Shape::while_loop:
+            if (argument_view(statement, arguments) && contains(arguments, "x")) assign("x");
+            break;
+        case Shape::condition:
+            condition_seen_ = true;
+            break;
+        case Shape::call: {
+            const Function* called = function_named(trim_view(statement.substr(0, statement.find('('))), line_);
+            if (called != nullptr) run_body_effects(*called, visited);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Checker::resolve() {
+    std::vector<string> variable_names;
+    for (const auto& [name, line] : assigned_) variable_names.push_back(name);
+    for (const PendingRead& read : reads_) {
+        auto later = assigned_.find(read.name);
+        string message;
+        if (later != assigned_.end() && later->second >= read.line) {
+            message = "variable " + read.name + " lue avant d'être définie (ligne " + std::to_string(later->second) + ")";
+        } else {
+            message = "variable inconnue " + read.name + ": aucune ligne ne la définit";
+            string near = nearest_names(read.name, variable_names);
+            if (!near.empty()) message += "; noms proches: " + near;
+        }
+        findings_.push_back({read.file, read.line, read.column, Severity::error, message, read.command});
+    }
+
+    std::vector<string> callable;
+    for (const Function& function : functions_) callable.push_back(function.name);
+    for (const PackageFunction& function : package_functions_) {
+        callable.push_back("kiv.package." + function.c_name.substr(std::strlen("kiv_package_")));
+    }
+    for (const PendingCall& call : calls_) {
+        string c_name = call.name;
+        std::replace(c_name.begin(), c_name.end(), '.', '_');
+        bool anywhere = function_named(call.name, static_cast<std::size_t>(-1)) != nullptr ||
+                        package_has(c_name, static_cast<std::size_t>(-1));
+        if (anywhere && call.script_line == static_cast<std::size_t>(-1)) continue;
+        string message;
+        const Function* later = function_named(call.name, static_cast<std::size_t>(-1));
+        if (later != nullptr) {
+            message = call.name + " n'est définie qu'à la ligne " + std::to_string(later->available_from) +
+                      ": à cet appel elle n'existe pas encore";
+        } else if (anywhere) {
+            message = call.name + " n'est chargée que plus loin dans le fichier: à cet appel elle n'existe pas encore";
+        } else {
+            message = "fonction inconnue " + call.name + ": aucune ligne ne la définit ni ne la charge";
+            string near = nearest_names(call.name, callable);
+            if (!near.empty()) message += "; noms proches: " + near;
+        }
+        findings_.push_back({call.place.file, call.place.line, call.column, Severity::error, message, "ki.fonction"});
+    }
+}
+
+}  // namespace
+
+bool needs_parentheses(const Command& row) {
+    for (const char* name : without_parentheses) {
+        if (std::strcmp(name, row.name) == 0) return false;
+    }
+    return true;
+}
+
+std::vector<string> check_file(const State& state, const char* path, bool& has_error) {
+    Checker checker(state);
+    return checker.check(path, has_error);
+}
+
+int run_checker(const State& state, int count, char** paths) {
+    if (count <= 0) {
+        kivo_error("Aucun fichier à vérifier: kivo --verifier fichier.ki...");
+        return 2;
+    }
+    bool has_error = false;
+    for (int i = 0; i < count; ++i) {
+        for (const string& line : check_file(state, paths[i], has_error)) std::printf("%s\n", line.c_str());
+    }
+    return has_error ? 1 : 0;
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "check/checker.h"
+#include "test_state.h"
+
+namespace {
+
+struct ExtraFile {
+    const char* name;
+    const char* text;
+};
+
+// Writes the script (and any module or C file it names) into a fresh directory and
+// checks it from there, since the paths it names are relative to the working directory.
+std::vector<std::string> check_script(const std::string& script, std::vector<ExtraFile> extra, bool& has_error) {
+    char pattern[] = "/tmp/kivo_check_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) return {"mkdtemp failed"};
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::ofstream("s.ki") << script;
+    for (const ExtraFile& file : extra) std::ofstream(file.name) << file.text;
+    auto state = fresh_state();
+    has_error = false;
+    std::vector<std::string> lines = check_file(*state, "s.ki", has_error);
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+    return lines;
+}
+
+// One trap per script: the expected line starts with its place, its severity and the
+// opening words of its message.
+TEST(Checker, EachTrapIsReportedAtItsPlace) {
+    struct Case {
+        std::string script;
+        const char* finding;
+        std::vector<ExtraFile> extra = {};
+    } cases[] = {
+        // Another command's name inside the line wins, and the checker says which.
+        {"ki.variable t = 'ki.db est cool'\n", "s.ki:1:18: erreur: c'est ki.db qui s'exécute, pas ki.variable"},
+        {"ki.fonction(kiv.salut, 'ki.console('Salut')')\n", "s.ki:1:25: erreur: c'est ki.console qui s'exécute, pas ki.fonction"},
+        {"ki.consol('x')\n", "s.ki:1:1: erreur: commande inconnue ki.consol; noms proches: ki.console"},
+        {"ki.consoles('x')\n", "s.ki:1:1: avertissement: ki.consoles n'est pas une commande: c'est ki.console qui"},
+        {"ki.draw.cat\n", "s.ki:1:1: erreur: ki.draw.cat n'est pas un dessin"},
+        {"bonjour\n", "s.ki:1:1: erreur: instruction non reconnue"},
+        {"ki.pytha\n", "s.ki:1:1: erreur: parenthèses manquantes: ki.pytha(...) (voir kivo --aide ki.pytha)"},
+        {"ki.variable x\n", "s.ki:1:1: erreur: signe '=' manquant"},
+        {"ki.console(\"texte\")\n", "s.ki:1:12: erreur: guillemets doubles"},
+        {"ki.jolie.txt(\"Bonjour\", Gothique)\n", "s.ki:1:14: avertissement: guillemets doubles"},
+        {"ki.console( 'x')\n", "s.ki:1:12: erreur: espace entre la parenthèse et l'apostrophe"},
+        {"ki.console('1 + 1')\n", "s.ki:1:12: erreur: « '1 » n'est ni un texte entre apostrophes ni une variable"},
+        {"ki.math(2 + 3 * 4)\n", "s.ki:1:15: erreur: une seule opération par calcul: « * 4 » est ignoré"},
+        {"ki.math(2 + y * 4)\n", "s.ki:1:15: erreur: une seule opération par calcul: « y * 4 » est lu comme un nom"},
+        {"ki.math(2 ^ 3)\n", "s.ki:1:11: erreur: opérateur inconnu dans « 2 ^ 3 »"},
+        {"ki.math(12abc)\n", "s.ki:1:11: avertissement: « abc » est ignoré après le nombre"},
+        {"ki.variable x = 1\nki.if(x == 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x == 1 »"},
+        {"ki.if(5 > 3 > 1)\n", "s.ki:1:13: erreur: une seule comparaison"},
+        {"ki.if()\n", "s.ki:1:7: erreur: condition vide"},
+        {"ki.console(age)\nki.variable age = 3\n", "s.ki:1:12: erreur: variable age lue avant d'être définie (ligne 2)"},
+        {"ki.variable age = 3\nki.math(agee + 1)\n", "s.ki:2:9: erreur: variable inconnue agee: aucune ligne ne la définit; noms proches: age"},
+        {"kiv.salut()\n", "s.ki:1:1: erreur: fonction inconnue kiv.salut"},
+        {"kiv.f()\nki.lire.module('m.kim')\n", "s.ki:1:1: erreur: kiv.f n'est définie qu'à la ligne 2",
+         {{"m.kim", "ki.fonction(kiv.f, 'ki.math(1)')\n"}}},
+        {"ki.package.charge('p.c')\nkiv.package.salu()\n", "s.ki:2:1: erreur: fonction inconnue kiv.package.salu: aucune ligne ne la définit ni ne la charge; noms proches: kiv.package.salut",
+         {{"p.c", "void kiv_package_salut(void) {}\n"}}},
+        {"ki.alors {\nki.math(1)\n}\n", "s.ki:1:1: erreur: ki.alors sans ki.if avant: ce bloc n'est jamais exécuté"},
+        {"ki.if(1)\nki.alors {\nki.math(1)\n", "s.ki:2:1: erreur: bloc jamais fermé"},
+        {"ki.if(1)\nki.alors {\n}\n}\n", "s.ki:4:1: avertissement: '}' sans bloc ouvert"},
+        {"ki.if(1)\nki.alors {\nki.autre {\n}\n", "s.ki:3:1: avertissement: un bloc est déjà ouvert (ligne 2)"},
+        {"ki.if(1)\nki.alors { ki.math(1)\n}\n", "s.ki:2:12: erreur: ce qui suit '{' ne s'exécute pas"},
+        {"ki.console('{}')\n", "s.ki:1:14: erreur: la ligne contient '}': elle ferme un bloc et ki.console ne s'exécute pas"},
+        {"ki.execute.c(if (1) { puts(\"x\"); })\n", "s.ki:1:34: erreur: la ligne contient '}'"},
+        {"ki.console('ki.alors {')\n}\n", "s.ki:1:22: erreur: la ligne contient '{' et ki.alors: elle ouvre un bloc et ki.console"},
+        {"ki.alors\n", "s.ki:1:1: avertissement: ki.alors sans '{' ne fait rien"},
+        {"ki.lire.module('absent.kim')\n", "s.ki:1:16: erreur: module introuvable: absent.kim"},
+        {"ki.package.charge('absent.c')\n", "s.ki:1:19: erreur: fichier C introuvable: absent.c"},
+        {"ki.package.charge('vide.c')\n", "s.ki:1:19: avertissement: aucune fonction kiv_package_", {{"vide.c", "int main(void) { return 0; }\n"}}},
+        // A module's bodies are checked where they are written.
+        {"ki.lire.module('m.kim')\n", "m.kim:1:34: erreur: ce ';' coupe l'instruction en deux",
+         {{"m.kim", "ki.fonction(kiv.m, 'ki.console('a;b')')\n"}}},
+        {"ki.lire.module('m.kim')\n", "m.kim:1:1: avertissement: ligne commentée, mais chargée quand même",
+         {{"m.kim", "# ki.fonction(kiv.vieux, 'kiv.vieux2()')\nki.fonction(kiv.vieux2, 'ki.math(1)')\n"}}},
+        {"ki.math(" + std::string(1000, '1') + ")\n", "s.ki:1:1000: erreur: ligne de 1009 caractères (999 au maximum)"},
+    };
+    for (const Case& c : cases) {
+        bool has_error = false;
+        std::vector<std::string> lines = check_script(c.script, c.extra, has_error);
+        std::string all;
+        for (const std::string& line : lines) all += line + "\n";
+        EXPECT_EQ(lines.size(), 1u) << c.script << all;
+        if (lines.empty()) continue;
+        EXPECT_EQ(lines[0].substr(0, std::string(c.finding).size()), c.finding) << c.script;
+        EXPECT_EQ(has_error, std::string(c.finding).find(": erreur: ") != std::string::npos) << c.script;
+    }
+}
+
+// What the interpreter accepts without a message must check clean: sets by loops,
+// input and called bodies, module and package functions, blocks closed and reopened.
+TEST(Checker, WorkingScriptsPrintNothing) {
+    const char* module = "ki.fonction(kiv.dire, 'ki.variable mot = 'oui'; ki.console(mot)')\n";
+    const char* script =
+        "# un commentaire avec ki.inconnu et {\n"
+        "ki.lire.module('m.kim')\n"
+        "ki.package.charge('p.c')\n"
+        "kiv.package.salut()\n"
+        "kiv.dire()\n"
+        "ki.console('Le mot est' + mot + '!')\n"
+        "ki.for(i, 1, 3)\n"
+        "ki.input(nom, 'Nom ? ')\n"
+        "ki.console(nom)\n"
+        "ki.math(i * -2)\n"
+        "ki.if(i + 1 >= 3)\n"
+        "ki.alors {\n"
+        "ki.console('grand')\n"
+        "} ki.autre {\n"
+        "ki.console('petit')\n"
+        "}\n"
+        "ki.variable x = 0\n"
+        "ki.while(x < 1)\n"
+        "ki.fonction(kiv.accueil, 'kiv.dire(); kiv.package.salut()')\n"
+        "kiv.accueil()\n"
+        "ki.draw.heart\n"
+        "ki.inventaire\n"
+        "ki.execute.c(printf(\"%d\\n\", 6 * 7);)\n";
+    bool has_error = true;
+    std::vector<std::string> lines =
+        check_script(script, {{"m.kim", module}, {"p.c", "void kiv_package_salut(void) {}\n"}}, has_error);
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_FALSE(has_error);
+}
+
+// The checker's claim that a row needs "(...)" is the handler's own behaviour: each
+// such handler, given its bare name, stops at once with the parentheses message.
+TEST(Checker, RowsSaidToNeedParenthesesRefuseABareName) {
+    auto state = fresh_state();
+    int checked = 0;
+    for (const Command& row : kivo_commands()) {
+        if (!needs_parentheses(row)) continue;
+        std::string label = row.label != nullptr ? row.label : row.name;
+        EXPECT_EQ(run_handler(*state, row.name),
+                  "\033[31mERREUR KIVO: Syntaxe incorrecte pour " + label + " - parenthèses manquantes\033[0m\n")
+            << row.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "help/help.h"
+
+#include <cstring>
+#include <sstream>
+
+extern const char* const kivo_help_text;
+
+namespace {
+
+constexpr std::size_t TERMINAL_WIDTH = 78;
+const char* const STRUCTURE_SUFFIX = " (structure)";
+
+std::string trimmed(const std::string& s) {
+    std::size_t begin = s.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return "";
+    std::size_t end = s.find_last_not_of(" \t\r");
+    return s.substr(begin, end - begin + 1);
+}
+
+bool starts_with(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// Columns taken on a terminal: UTF-8 continuation bytes take none.
+std::size_t columns(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+void print_wrapped(std::FILE* out, const std::string& text, const char* indent) {
+    std::istringstream words(text);
+    std::string word;
+    std::string line;
+    while (words >> word) {
+        if (!line.empty() && columns(indent) + columns(line) + 1 + columns(word) > TERMINAL_WIDTH) {
+            std::fprintf(out, "%s%s\n", indent, line.c_str());
+            line.clear();
+        }
+        line += line.empty() ? word : " " + word;
+    }
+    if (!line.empty()) std::fprintf(out, "%s%s\n", indent, line.c_str());
+}
+
+}  // namespace
+
+HelpData parse_help(const char* text) {
+    HelpData data;
+    HelpEntry* entry = nullptr;
+    HelpBlock* block = nullptr;
+    std::istringstream lines(text);
+    std::string raw;
+    while (std::getline(lines, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (trimmed(raw).empty() || raw[0] == '#') continue;
+        if (starts_with(raw, "== ")) {
+            data.entries.emplace_back();
+            entry = &data.entries.back();
+            entry->name = trimmed(raw.substr(3));
+            std::size_t suffix = std::strlen(STRUCTURE_SUFFIX);
+            if (entry->name.size() > suffix &&
+                entry->name.compare(entry->name.size() - suffix, suffix, STRUCTURE_SUFFIX) == 0) {
+                entry->name.erase(entry->name.size() - suffix);
+                entry->structure = true;
+            }
+            block = nullptr;
+            continue;
+        }
+        if (raw[0] == '>' || raw[0] == '<') {
+            // Script lines of an error trigger are checked by the docs generator, not shown here.
+            if (block != nullptr) (raw[0] == '>' ? block->script : block->input).push_back(raw.size() > 2 ? raw.substr(2) : "");
+            continue;
+        }
+        std::size_t colon = raw.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = raw.substr(0, colon);
+        std::string value = trimmed(raw.substr(colon + 1));
+        block = nullptr;
+        if (entry == nullptr) {
+            if (key != "famille") continue;
+            std::size_t bar = value.find('|');
+            data.families.push_back({trimmed(value.substr(0, bar)),
+                                     bar == std::string::npos ? "" : trimmed(value.substr(bar + 1))});
+        } else if (key == "rangs") {
+            std::istringstream names(value);
+            for (std::string row; names >> row;) entry->rows.push_back(row);
+        } else if (key == "famille") {
+            entry->family = value;
+        } else if (key == "syntaxe") {
+            entry->syntax.push_back(value);
+        } else if (key == "argument") {
+            std::size_t bar = value.find('|');
+            if (bar == std::string::npos) continue;
+            std::string name = trimmed(value.substr(0, bar));
+            std::string meaning = trimmed(value.substr(bar + 1));
+            if (name.empty() && !entry->arguments.empty()) {
+                entry->arguments.back().meaning += " " + meaning;
+            } else {
+                entry->arguments.push_back({name, meaning});
+            }
+        } else if (key == "explication") {
+            entry->explanation += entry->explanation.empty() ? value : " " + value;
+        } else if (key == "exemple") {
+            entry->examples.emplace_back();
+            block = &entry->examples.back();
+        } else if (key == "erreur" || key == "avertissement") {
+            entry->errors.push_back({key == "erreur", value});
+        }
+    }
+    for (HelpEntry& documented : data.entries) {
+        if (documented.rows.empty()) documented.rows.push_back(documented.name);
+    }
+    return data;
+}
+
+const HelpData& help_data() {
+    static const HelpData data = parse_help(kivo_help_text);
+    return data;
+}
+
+const HelpEntry* find_help_entry(const char* name) {
+    const HelpData& data = help_data();
+    std::string wanted = trimmed(name);
+    if (wanted.empty()) return nullptr;
+    for (const HelpEntry& entry : data.entries) {
+        if (entry.name == wanted || entry.name == "ki." + wanted) return &entry;
+    }
+    // As the dispatcher would: the first row, in table order, found in the text. The
+    // last row, "ki.", would take any command name, so it answers only to itself.
+    for (const HelpEntry& entry : data.entries) {
+        for (const std::string& row : entry.rows) {
+            if (row != "ki." && wanted.find(row) != std::string::npos) return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void print_help_index(std::FILE* out) {
+    const HelpData& data = help_data();
+    std::size_t commands = 0;
+    for (const HelpEntry& entry : data.entries) {
+        if (!entry.structure) ++commands;
+    }
+    std::fprintf(out, "Les %zu commandes de Kivo, par famille. Détail d'une commande : kivo --aide ki.console\n",
+                 commands);
+    for (const HelpFamily& family : data.families) {
+        std::fprintf(out, "\n%s : %s\n", family.name.c_str(), family.summary.c_str());
+        std::string names;
+        for (const HelpEntry& entry : data.entries) {
+            if (entry.family == family.name) names += (names.empty() ? "" : "  ") + entry.name;
+        }
+        print_wrapped(out, names, "  ");
+    }
+}
+
+void print_help_index() {
+    print_help_index(stdout);
+}
+
+bool print_help_entry(std::FILE* out, const char* name) {
+    const HelpEntry* entry = find_help_entry(name);
+    if (entry == nullptr) return false;
+    std::fprintf(out, "%s (%s)\n\n", entry->name.c_str(), entry->family.c_str());
+    for (const std::string& form : entry->syntax) std::fprintf(out, "  %s\n", form.c_str());
+    if (!entry->arguments.empty()) std::fprintf(out, "\n");
+    for (const HelpArgument& argument : entry->arguments) {
+        print_wrapped(out, argument.name + " : " + argument.meaning, "  ");
+    }
+    std::fprintf(out, "\n");
+    print_wrapped(out, entry->explanation, "");
+    std::fprintf(out, "\n%s :\n", entry->examples.size() > 1 ? "Exemples" : "Exemple");
+    for (std::size_t i = 0; i < entry->examples.size(); ++i) {
+        if (i > 0) std::fprintf(out, "\n");
+        for (const std::string& line : entry->examples[i].script) std::fprintf(out, "  %s\n", line.c_str());
+        for (const std::string& line : entry->examples[i].input) std::fprintf(out, "  (au clavier) %s\n", line.c_str());
+    }
+    if (!entry->errors.empty()) std::fprintf(out, "\nErreurs :\n");
+    for (const HelpError& error : entry->errors) {
+        std::fprintf(out, "  %s%s\n", error.red ? "ERREUR KIVO: " : "", error.message.c_str());
+    }
+    std::fprintf(out, "\nCe qu'affichent les exemples : reference.md, dans la documentation de Kivo (man kivo).\n");
+    return true;
+}
+
+bool print_help_entry(const char* name) {
+    return print_help_entry(stdout, name);
+}

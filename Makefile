@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-san
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-san run test test-fast clean fuzz bench
+.PHONY: all deps build build-san run test test-fast clean fuzz bench docs deb
 
 all: build
 
@@ -34,6 +34,14 @@ test-fast: build
 test: build build-san
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# Regenerates docs/reference.md, docs/kivo.1 and the outputs in docs/tutoriel.md.
+docs: build
+	cmake --build $(BUILD) --target docs
+
+# Debian package of the release build, written into $(BUILD).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

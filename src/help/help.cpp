@@ -86,6 +86,8 @@ HelpData parse_help(const char* text) {
         } else if (key == "rangs") {
             std::istringstream names(value);
             for (std::string row; names >> row;) entry->rows.push_back(row);
+        } else if (key == "titre") {
+            entry->title = value;
         } else if (key == "famille") {
             entry->family = value;
         } else if (key == "syntaxe") {
@@ -149,7 +151,9 @@ void print_help_index(std::FILE* out) {
         std::fprintf(out, "\n%s : %s\n", family.name.c_str(), family.summary.c_str());
         std::string names;
         for (const HelpEntry& entry : data.entries) {
-            if (entry.family == family.name) names += (names.empty() ? "" : "  ") + entry.name;
+            if (entry.family != family.name) continue;
+            // Titles may hold blanks: the index shows names, one word each.
+            names += (names.empty() ? "" : "  ") + entry.name;
         }
         print_wrapped(out, names, "  ");
     }
@@ -162,7 +166,8 @@ void print_help_index() {
 bool print_help_entry(std::FILE* out, const char* name) {
     const HelpEntry* entry = find_help_entry(name);
     if (entry == nullptr) return false;
-    std::fprintf(out, "%s (%s)\n\n", entry->name.c_str(), entry->family.c_str());
+    const std::string& title = entry->title.empty() ? entry->name : entry->title;
+    std::fprintf(out, "%s (%s)\n\n", title.c_str(), entry->family.c_str());
     for (const std::string& form : entry->syntax) std::fprintf(out, "  %s\n", form.c_str());
     if (!entry->arguments.empty()) std::fprintf(out, "\n");
     for (const HelpArgument& argument : entry->arguments) {

@@ -22,6 +22,7 @@ struct HelpArgument {
 struct HelpEntry {
     std::string name;
     bool structure = false;  // a construct of the language, not a row of the command table
+    std::string title;              // shown instead of the name when set
     std::vector<std::string> rows;  // the command table rows it describes, in table order
     std::string family;
     std::vector<std::string> syntax;

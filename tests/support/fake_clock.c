@@ -4,6 +4,9 @@
  *   KIVO_TEST_PAUSE_LOG  file receiving one line per pause, in microseconds
  *   KIVO_TEST_CLOCK_FOLLOWS_PAUSES  when set, the clock moves on by the pauses
  *                        recorded so far (whole seconds), as a real clock would
+ *   KIVO_TEST_PAUSE_MARKS  when set, each pause also writes "\001PAUSE <us>\002" into
+ *                        standard output, where it falls among the text (the docs
+ *                        generator shows pauses this way)
  */
 #define _GNU_SOURCE
 #include <stdio.h>
@@ -15,6 +18,7 @@ static unsigned long long paused_total;
 
 static void record_pause(unsigned long long microseconds) {
     paused_total += microseconds;
+    if (getenv("KIVO_TEST_PAUSE_MARKS") != NULL) printf("\001PAUSE %llu\002", microseconds);
     const char *log = getenv("KIVO_TEST_PAUSE_LOG");
     if (log == NULL) return;
     FILE *file = fopen(log, "a");

@@ -1,0 +1,415 @@
+#!/usr/bin/env node
+// Writes docs/reference.md, docs/kivo.1 and the example blocks of docs/tutoriel.md
+// from docs/commandes.txt and docs/options.txt, running every example on the built
+// interpreter with a fixed clock and recorded pauses, so the outputs shown are real.
+//
+//   node tools/gen-docs.js KIVO LIBFAKE_CLOCK          regenerate the three files
+//   node tools/gen-docs.js --check KIVO LIBFAKE_CLOCK  fail when a committed file differs
+//
+// Every documented error that comes with a triggering script is checked too.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+
+const ROOT = path.resolve(__dirname, '..');
+const FIXED_TIME = '1700000000';
+
+// ------------------------------------------------------------------ data
+
+function parseCommands(text) {
+  const families = [];
+  const entries = [];
+  let entry = null;
+  let block = null; // the example or error whose "> " and "< " lines follow
+  text.split('\n').forEach((raw, index) => {
+    const line = raw.replace(/\r$/, '');
+    const where = `docs/commandes.txt:${index + 1}`;
+    if (line.trim() === '' || line.startsWith('#')) return;
+    if (line.startsWith('== ')) {
+      const header = line.slice(3).trim();
+      const structure = header.endsWith(' (structure)');
+      entry = {
+        name: structure ? header.slice(0, -' (structure)'.length) : header,
+        structure, title: '', family: '', syntax: [], args: [], explanation: [], examples: [], errors: [],
+      };
+      entries.push(entry);
+      block = null;
+      return;
+    }
+    if (line.startsWith('> ') || line === '>' || line.startsWith('< ') || line === '<') {
+      if (block === null) throw new Error(`${where}: script line outside an example or an error`);
+      const content = line.length > 2 ? line.slice(2) : '';
+      if (line[0] === '>') block.script.push(content);
+      else block.input.push(content);
+      return;
+    }
+    const colon = line.indexOf(':');
+    if (colon < 0) throw new Error(`${where}: no key`);
+    const key = line.slice(0, colon);
+    const value = line.slice(colon + 1).trim();
+    if (entry === null) {
+      if (key !== 'famille') throw new Error(`${where}: only families come before the first entry`);
+      const [name, summary] = value.split('|').map((s) => s.trim());
+      families.push({ name, summary: summary || '' });
+      return;
+    }
+    block = null;
+    switch (key) {
+      case 'famille': entry.family = value; break;
+      case 'titre': entry.title = value; break;
+      case 'rangs': break; // the table rows an entry covers: checked by the unit test
+      case 'syntaxe': entry.syntax.push(value); break;
+      case 'argument': {
+        const bar = value.indexOf('|');
+        if (bar < 0) throw new Error(`${where}: argument without '|'`);
+        const name = value.slice(0, bar).trim();
+        const meaning = value.slice(bar + 1).trim();
+        if (name === '' && entry.args.length > 0) entry.args[entry.args.length - 1].meaning += ' ' + meaning;
+        else entry.args.push({ name, meaning });
+        break;
+      }
+      case 'explication': entry.explanation.push(value); break;
+      case 'exemple':
+        block = { script: [], input: [] };
+        entry.examples.push(block);
+        break;
+      case 'erreur':
+      case 'avertissement':
+        block = { kind: key, message: value, script: [], input: [] };
+        entry.errors.push(block);
+        break;
+      default: throw new Error(`${where}: unknown key '${key}'`);
+    }
+  });
+  const known = new Set(families.map((f) => f.name));
+  for (const e of entries) {
+    if (!known.has(e.family)) throw new Error(`${e.name}: family '${e.family}' is not declared`);
+    if (e.syntax.length === 0 || e.explanation.length === 0 || e.examples.length === 0)
+      throw new Error(`${e.name}: syntax, explanation and an example are needed`);
+  }
+  return { families, entries };
+}
+
+function parseOptions(text) {
+  return text.split('\n').filter((l) => l.trim() !== '' && !l.startsWith('#')).map((l) => {
+    const bar = l.indexOf('|');
+    return { form: l.slice(0, bar).trim(), meaning: l.slice(bar + 1).trim() };
+  });
+}
+
+// ------------------------------------------------------------------ running
+
+const COLOURS = {
+  30: 'noir', 31: 'rouge', 32: 'vert', 33: 'jaune', 34: 'bleu', 35: 'magenta', 36: 'cyan',
+  37: 'blanc', 93: 'orange', 94: 'violet', 95: 'rose',
+};
+
+class Runner {
+  constructor(kivo, preload) {
+    this.kivo = path.resolve(kivo);
+    this.preload = path.resolve(preload);
+  }
+
+  // Runs a script in a fresh folder holding a copy of examples/, as from the project root.
+  run(scriptLines, inputLines) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo_docs_'));
+    try {
+      fs.cpSync(path.join(ROOT, 'examples'), path.join(dir, 'examples'), { recursive: true });
+      fs.writeFileSync(path.join(dir, 'script.ki'), scriptLines.join('\n') + '\n');
+      return this.runFile('script.ki', inputLines, dir);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  runFile(file, inputLines, cwd) {
+    const result = spawnSync(this.kivo, [file], {
+      cwd,
+      input: inputLines.length > 0 ? inputLines.join('\n') + '\n' : '',
+      timeout: 30000,
+      env: {
+        ...process.env,
+        LD_PRELOAD: this.preload,
+        KIVO_TEST_TIME: FIXED_TIME,
+        KIVO_TEST_PAUSE_MARKS: '1',
+        ASAN_OPTIONS: 'verify_asan_link_order=0',
+      },
+    });
+    if (result.error) throw result.error;
+    if (result.status !== 0) throw new Error(`kivo ${file} ended with status ${result.status}`);
+    // A pause between the bytes of one character (text typed letter by letter) is
+    // moved after that character, so the text still decodes.
+    let bytes = result.stdout.toString('latin1');
+    let moved;
+    do {
+      moved = bytes;
+      bytes = bytes.replace(/(\x01PAUSE \d+\x02)([\x80-\xbf]+)/g, '$2$1');
+    } while (moved !== bytes);
+    return Buffer.from(bytes, 'latin1').toString('utf8');
+  }
+}
+
+function frenchSeconds(microseconds) {
+  return `${String(microseconds / 1e6).replace('.', ',')} s`;
+}
+
+function pauseNote(pauses) {
+  const total = pauses.reduce((a, b) => a + b, 0);
+  if (pauses.length === 1) return `⏸ ${frenchSeconds(total)}`;
+  if (pauses.every((p) => p === pauses[0])) return `⏸ ${pauses.length} × ${frenchSeconds(pauses[0])}`;
+  return `⏸ ${frenchSeconds(total)} en ${pauses.length} pauses`;
+}
+
+// Colours become «[vert]» ... «[normal]»; a pause before any text of a line gets a
+// line of its own, pauses after some text are noted at the end of that line.
+function readable(output) {
+  // A reset written just after a newline belongs to the line it ends; one with no
+  // colour set changes nothing and is not shown.
+  let coloured = false;
+  const shown = output
+    .replace(/\n((?:\x01PAUSE \d+\x02)*)\x1b\[0m/g, '\x1b[0m\n$1')
+    .replace(/\x1b\[(\d+)m/g, (_, code) => {
+      if (code === '0') {
+        const was = coloured;
+        coloured = false;
+        return was ? '«[normal]»' : '';
+      }
+      coloured = true;
+      return `«[${COLOURS[code] || 'couleur ' + code}]»`;
+    })
+    .replace(/\x1b\[K/g, '«[efface la ligne]»')
+    .replace(/\r/g, '«[début de ligne]»');
+  const lines = shown.split('\n');
+  if (lines[lines.length - 1] === '') lines.pop();
+  const out = [];
+  for (const line of lines) {
+    const parts = line.split(/\x01PAUSE (\d+)\x02/);
+    const before = [];
+    let i = 1;
+    for (; i < parts.length && parts[i - 1] === '' && out.length >= 0; i += 2) {
+      if (parts.slice(0, i).join('') !== '') break;
+      before.push(Number(parts[i]));
+    }
+    if (before.length > 0) out.push(pauseNote(before));
+    const rest = parts.slice(i - 1);
+    const pauses = [];
+    for (let k = 1; k < rest.length; k += 2) pauses.push(Number(rest[k]));
+    if (pauses.length === 0) {
+      out.push(rest[0]);
+    } else if (pauses.length <= 3) {
+      // A few pauses inside a line are shown where they happen.
+      out.push(rest.map((p, k) => (k % 2 === 1 ? `«${pauseNote([Number(p)])}»` : p)).join(''));
+    } else {
+      // A line typed letter by letter: its pauses are summed up after it.
+      out.push(`${rest.filter((_, k) => k % 2 === 0).join('')}  ${pauseNote(pauses)}`);
+    }
+  }
+  return out.join('\n');
+}
+
+function fence(text, lang) {
+  return '```' + lang + '\n' + text + '\n```';
+}
+
+function checkError(runner, entry, error, problems) {
+  if (error.script.length === 0) return;
+  const output = runner.run(error.script, error.input);
+  const found = error.kind === 'erreur'
+    ? output.includes(`\x1b[31mERREUR KIVO: ${error.message}\x1b[0m\n`)
+    : new RegExp(error.message.split('…').map((s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('.*')).test(output);
+  if (!found) problems.push(`${entry.name}: "${error.message}" not printed by: ${error.script.join(' / ')}\n${output}`);
+}
+
+// ------------------------------------------------------------------ reference.md
+
+function anchor(name) {
+  return name.toLowerCase().replace(/[^a-z0-9àâäéèêëîïôöùûüç_ -]/g, '').replace(/ /g, '-');
+}
+
+function reference(data, runner, problems) {
+  const md = [];
+  const commands = data.entries.filter((e) => !e.structure);
+  md.push('# Référence des commandes de Kivo', '');
+  md.push('<!-- Produit par tools/gen-docs.js à partir de docs/commandes.txt : ne pas modifier à la main, lancer `make docs`. -->', '');
+  md.push(`Kivo connaît ${commands.length} commandes, rangées ici par famille. Chaque fiche donne la syntaxe,`);
+  md.push('le sens des arguments, une explication, des exemples avec ce qu\'ils affichent vraiment');
+  md.push('(produit par l\'interpréteur, l\'horloge arrêtée au 14 novembre 2023 à 22:13:20 UTC, ce qui fixe aussi');
+  md.push('les tirages au sort), puis les messages d\'erreur possibles.', '');
+  md.push('Dans les sorties, «[vert]» ... «[normal]» marque un changement de couleur, et « ⏸ 0,5 s » une');
+  md.push('pause de l\'interpréteur. Les lignes tapées au clavier sont indiquées à part. La même fiche');
+  md.push('s\'affiche dans le terminal avec `kivo --aide ki.console` (ou toute autre commande).', '');
+  md.push('## Sommaire', '');
+  for (const family of data.families) {
+    const members = data.entries.filter((e) => e.family === family.name);
+    md.push(`- **[${family.name}](#${anchor(family.name)})** : ${members.map((e) => `[\`${e.title || e.name}\`](#${anchor(e.title || e.name)})`).join(', ')}`);
+  }
+  md.push('');
+  for (const family of data.families) {
+    md.push(`## ${family.name}`, '', family.summary, '');
+    for (const e of data.entries.filter((x) => x.family === family.name)) {
+      md.push(`### ${e.title || e.name}`, '');
+      md.push(fence(e.syntax.join('\n'), 'kivo'), '');
+      if (e.args.length > 0) {
+        for (const a of e.args) md.push(`- \`${a.name}\` : ${a.meaning}`);
+        md.push('');
+      }
+      md.push(e.explanation.join(' '), '');
+      e.examples.forEach((ex, i) => {
+        md.push(e.examples.length > 1 ? `**Exemple ${i + 1}**` : '**Exemple**', '');
+        md.push(fence(ex.script.join('\n'), 'kivo'), '');
+        if (ex.input.length > 0) md.push('Tapé au clavier :', '', fence(ex.input.join('\n'), 'text'), '');
+        md.push('Affiche :', '', fence(readable(runner.run(ex.script, ex.input)), 'text'), '');
+      });
+      if (e.errors.length > 0) {
+        md.push('**Erreurs**', '');
+        for (const err of e.errors) {
+          checkError(runner, e, err, problems);
+          const shown = err.kind === 'erreur' ? `«[rouge]»ERREUR KIVO: ${err.message}«[normal]»` : err.message;
+          const when = err.script.length > 0 ? ` : par exemple \`${err.script.join(' ; ')}\`` : '';
+          md.push(`- \`${shown}\`${when}`);
+        }
+        md.push('');
+      }
+    }
+  }
+  return md.join('\n');
+}
+
+// ------------------------------------------------------------------ kivo.1
+
+function roff(text) {
+  return text.replace(/\\/g, '\\e').replace(/-/g, '\\-').replace(/^([.'])/, '\\&$1');
+}
+
+function manPage(data, options) {
+  const m = [];
+  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/options.txt et docs/commandes.txt.');
+  m.push('.TH KIVO 1 "" "Kivo 6.0" "Commandes utilisateur"');
+  m.push('.SH NOM', 'kivo \\- interpréteur du langage de script éducatif Kivo');
+  m.push('.SH SYNOPSIS');
+  m.push('.B kivo', '.RI [ options ]', '.RI [ script.ki ]', '.br', '.B kivo \\-', '.br', '.B kivo \\-\\-aide', '.RI [ commande ]');
+  m.push('.SH DESCRIPTION');
+  m.push('Kivo exécute des scripts écrits dans un petit langage aux mots\\-clés français,');
+  m.push('une instruction par ligne, chacune commençant par une commande');
+  m.push('.BR ki. ,');
+  m.push('par exemple');
+  m.push('.BR "ki.console(\'Bonjour\')" .');
+  m.push('Avec un fichier dont le nom finit par');
+  m.push('.BR .ki ,');
+  m.push('kivo l\'exécute de haut en bas puis s\'arrête. Sans argument, il affiche sa bannière');
+  m.push('et l\'invite');
+  m.push('.BR "kivo> " ;');
+  m.push('la ligne');
+  m.push('.B exit');
+  m.push('le quitte. Les erreurs s\'affichent en rouge sous la forme');
+  m.push('.B "ERREUR KIVO: ..."');
+  m.push('et l\'exécution continue à la ligne suivante.');
+  m.push('.SH OPTIONS');
+  for (const o of options) {
+    m.push('.TP');
+    const words = o.form.split(/(\s+|,\s*)/).filter((w) => w !== '');
+    m.push(words.map((w) => (w.startsWith('-') ? `\\fB${roff(w)}\\fR` : /^[\s,]+$/.test(w) ? w : `\\fI${roff(w)}\\fR`)).join(''));
+    m.push(roff(o.meaning));
+  }
+  m.push('.SH COMMANDES');
+  m.push(`Les ${data.entries.filter((e) => !e.structure).length} commandes, par famille ; leur fiche complète s'affiche avec`);
+  m.push('.B kivo \\-\\-aide');
+  m.push('.IR commande .');
+  for (const family of data.families) {
+    m.push('.TP', `.B ${roff(family.name)}`);
+    m.push(roff(data.entries.filter((e) => e.family === family.name).map((e) => e.title || e.name).join(', ')));
+  }
+  m.push('.SH ENVIRONNEMENT', '.TP', '.B NO_COLOR', 'Si elle est définie, les couleurs sont désactivées comme avec');
+  m.push('.BR \\-\\-sans\\-couleur .');
+  m.push('.SH EXEMPLES', '.nf', 'kivo bonjour.ki', 'kivo', 'kivo \\-\\-aide ki.console', 'echo "ki.math(6 * 7)" | kivo \\-', '.fi');
+  m.push('.SH FICHIERS', '.TP', '.I /usr/share/doc/kivo/reference.md');
+  m.push('La référence de toutes les commandes, avec leurs exemples et ce qu\'ils affichent.');
+  m.push('.TP', '.I /usr/share/doc/kivo/tutoriel.md', 'Une première heure de cours avec Kivo.');
+  m.push('.TP', '.I /usr/share/doc/kivo/examples/', 'Des scripts d\'exemple.');
+  m.push('.SH VOIR AUSSI', '.BR gcc (1),', 'utilisé par', '.B ki.execute.c', 'et', '.BR ki.package.charge .');
+  return m.join('\n') + '\n';
+}
+
+// ------------------------------------------------------------------ tutoriel.md
+
+// Each "<!-- exemple: FILE [| clavier: a;b] [| erreur attendue] -->" ... "<!-- fin -->"
+// span is rewritten with the script and what it prints.
+function tutorial(text, runner, problems) {
+  return text.replace(/(<!-- exemple: ([^|>]+?)((?:\s*\|[^|>]+?)*) -->\n)[\s\S]*?(<!-- fin -->)/g,
+    (whole, open, file, rest, close) => {
+      const settings = rest.split('|').map((s) => s.trim()).filter((s) => s !== '');
+      const keys = settings.find((s) => s.startsWith('clavier:'));
+      const input = keys ? keys.slice('clavier:'.length).split(';').map((s) => s.trim()) : [];
+      const script = fs.readFileSync(path.join(ROOT, file), 'utf8').replace(/\n$/, '');
+      const output = runner.runFile(file, input, ROOT);
+      if (output.includes('ERREUR KIVO') && !settings.includes('erreur attendue'))
+        problems.push(`${file} prints an error:\n${output}`);
+      const parts = [open.trimEnd(), '', `\`${file}\` :`, '', fence(script, 'kivo'), ''];
+      if (input.length > 0) parts.push('Tapé au clavier :', '', fence(input.join('\n'), 'text'), '');
+      parts.push('Affiche :', '', fence(readable(output), 'text'), close);
+      return parts.join('\n');
+    });
+}
+
+// ------------------------------------------------------------------ main
+
+function main() {
+  const args = process.argv.slice(2);
+  const check = args[0] === '--check';
+  if (check) args.shift();
+  if (args.length !== 2) {
+    process.stderr.write('usage: gen-docs.js [--check] KIVO LIBFAKE_CLOCK\n');
+    process.exit(2);
+  }
+  const runner = new Runner(args[0], args[1]);
+  const data = parseCommands(fs.readFileSync(path.join(ROOT, 'docs/commandes.txt'), 'utf8'));
+  const options = parseOptions(fs.readFileSync(path.join(ROOT, 'docs/options.txt'), 'utf8'));
+  const problems = [];
+  const outputs = {
+    'docs/reference.md': reference(data, runner, problems) + '\n',
+    'docs/kivo.1': manPage(data, options),
+    'docs/tutoriel.md': tutorial(fs.readFileSync(path.join(ROOT, 'docs/tutoriel.md'), 'utf8'), runner, problems),
+  };
+  checkHelpOption(runner, options, problems);
+  for (const [file, content] of Object.entries(outputs)) {
+    const target = path.join(ROOT, file);
+    const current = fs.existsSync(target) ? fs.readFileSync(target, 'utf8') : '';
+    if (current === content) continue;
+    if (!check) {
+      fs.writeFileSync(target, content);
+      process.stdout.write(`${file} regenerated\n`);
+      continue;
+    }
+    const fresh = path.join(os.tmpdir(), `kivo_docs_${process.pid}_${path.basename(file)}`);
+    fs.writeFileSync(fresh, content);
+    const diff = spawnSync('diff', ['-u', target, fresh]).stdout.toString();
+    fs.rmSync(fresh);
+    problems.push(`${file} differs from what the interpreter prints now (make docs):\n${diff.slice(0, 6000)}`);
+  }
+  if (problems.length > 0) {
+    process.stderr.write(problems.join('\n\n') + '\n');
+    process.exit(1);
+  }
+}
+
+// The option list is checked against `kivo --help` once that option exists; until
+// then kivo refuses the argument and the comparison is skipped.
+function checkHelpOption(runner, options, problems) {
+  const result = spawnSync(runner.kivo, ['--help'], { input: '' });
+  const text = result.stdout ? result.stdout.toString() : '';
+  if (result.status !== 0 || text.includes('ERREUR KIVO')) {
+    process.stdout.write('note: kivo --help not available yet, option list not compared with it\n');
+    return;
+  }
+  const missing = [];
+  for (const o of options) {
+    for (const word of o.form.split(/[\s,]+/)) {
+      if (/^--?[A-Za-z]/.test(word) && !text.includes(word)) missing.push(word);
+    }
+  }
+  if (missing.length > 0) problems.push(`kivo --help does not mention ${missing.join(', ')} (docs/options.txt)`);
+}
+
+main();

@@ -236,7 +236,8 @@ function reference(data, runner, problems) {
   md.push(`Kivo connaît ${commands.length} commandes, rangées ici par famille. Chaque fiche donne la syntaxe,`);
   md.push('le sens des arguments, une explication, des exemples avec ce qu\'ils affichent vraiment');
   md.push('(produit par l\'interpréteur, l\'horloge arrêtée au 14 novembre 2023 à 22:13:20 UTC, ce qui fixe aussi');
-  md.push('les tirages au sort), puis les messages d\'erreur possibles.', '');
+  md.push('les tirages au sort), puis les messages d\'erreur possibles. Les tirages dépendent de');
+  md.push('l\'heure : deux lancements dans la même seconde tirent les mêmes valeurs.', '');
   md.push('Dans les sorties, «[vert]» ... «[normal]» marque un changement de couleur, et « ⏸ 0,5 s » une');
   md.push('pause de l\'interpréteur. Les lignes tapées au clavier sont indiquées à part. La même fiche');
   md.push('s\'affiche dans le terminal avec `kivo --aide ki.console` (ou toute autre commande).', '');

@@ -113,11 +113,13 @@ class Runner {
   }
 
   // Runs a script in a fresh folder holding a copy of examples/, as from the project root.
+  // "⟦50×a⟧" in a line stands for 50 letters a.
   run(scriptLines, inputLines) {
+    const expand = (line) => line.replace(/⟦(\d+)×(.)⟧/gu, (_, count, letter) => letter.repeat(Number(count)));
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo_docs_'));
     try {
       fs.cpSync(path.join(ROOT, 'examples'), path.join(dir, 'examples'), { recursive: true });
-      fs.writeFileSync(path.join(dir, 'script.ki'), scriptLines.join('\n') + '\n');
+      fs.writeFileSync(path.join(dir, 'script.ki'), scriptLines.map(expand).join('\n') + '\n');
       return this.runFile('script.ki', inputLines, dir);
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
@@ -240,7 +242,8 @@ function reference(data, runner, problems) {
   md.push('l\'heure : deux lancements dans la même seconde tirent les mêmes valeurs.', '');
   md.push('Dans les sorties, «[vert]» ... «[normal]» marque un changement de couleur, et « ⏸ 0,5 s » une');
   md.push('pause de l\'interpréteur. Les lignes tapées au clavier sont indiquées à part. La même fiche');
-  md.push('s\'affiche dans le terminal avec `kivo --aide ki.console` (ou toute autre commande).', '');
+  md.push('s\'affiche dans le terminal avec `kivo --aide ki.console` (ou toute autre commande).');
+  md.push('Dans les lignes qui provoquent une erreur, ⟦50×a⟧ tient la place de 50 lettres a.', '');
   md.push('## Sommaire', '');
   for (const family of data.families) {
     const members = data.entries.filter((e) => e.family === family.name);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The man page renders with man -l, without warnings, and shows its options.
+# The man page renders with man -l, without warnings, and shows every option of
+# docs/options.txt.
 set -euo pipefail
 page=$1
+options=$(dirname "$page")/options.txt
 if ! command -v man >/dev/null; then
   echo "man absent: rendering not checked"
   exit 77
@@ -13,6 +15,8 @@ if [ -s "$errors" ]; then
   cat "$errors"
   exit 1
 fi
-for word in OPTIONS --help --version --sans-couleur --rapide --aide --verifier NO_COLOR ki.console; do
+words=$(grep -v '^#' "$options" | cut -d'|' -f1 | tr ', ' '\n\n' | grep -E '^--?[A-Za-z]')
+for word in OPTIONS NO_COLOR ki.console $words; do
   grep -q -- "$word" <<<"$text" || { echo "man -l $page does not show $word"; exit 1; }
 done
+echo "man -l $page shows $(wc -w <<<"$words") options"

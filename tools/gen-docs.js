@@ -291,6 +291,8 @@ function manPage(data, options) {
   const m = [];
   m.push('.\\" Produit par tools/gen-docs.js à partir de docs/options.txt et docs/commandes.txt.');
   m.push('.TH KIVO 1 "" "Kivo 6.0" "Commandes utilisateur"');
+  // Command names must not be cut at a line's end.
+  m.push('.nh', '.ad l');
   m.push('.SH NOM', 'kivo \\- interpréteur du langage de script éducatif Kivo');
   m.push('.SH SYNOPSIS');
   m.push('.B kivo', '.RI [ options ]', '.RI [ script.ki ]', '.br', '.B kivo \\-', '.br', '.B kivo \\-\\-aide', '.RI [ commande ]');

@@ -152,7 +152,6 @@ void print_help_index(std::FILE* out) {
         std::string names;
         for (const HelpEntry& entry : data.entries) {
             if (entry.family != family.name) continue;
-            // Titles may hold blanks: the index shows names, one word each.
             names += (names.empty() ? "" : "  ") + entry.name;
         }
         print_wrapped(out, names, "  ");

@@ -105,7 +105,7 @@ TEST(Help, FindsAnEntryByTheNamesALearnerTypes) {
     const Case cases[] = {
         {"ki.console", "ki.console"},     {"console", "ki.console"},    {" ki.math ", "ki.math"},
         {"ki.math.cube", "ki.math.cube"}, {"ki.draw.heart", "ki.draw"}, {"ki.alors", "ki.if"},
-        {"ki.simulation.ia", "ki.simulation.ia"}, {"kiv.bonjour()", "kiv."},  {"ki.", "ki."},
+        {"ki.simulation.ia", "ki.simulation.ia"}, {"kiv.bonjour()", "kiv.nom()"}, {"#", "#"},
     };
     for (const Case& c : cases) {
         const HelpEntry* entry = find_help_entry(c.asked);

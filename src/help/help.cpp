@@ -3,7 +3,8 @@
 #include <cstring>
 #include <sstream>
 
-extern const char* const kivo_help_text;
+extern const char* const kivo_help_parts[];
+extern const std::size_t kivo_help_part_count;
 
 namespace {
 
@@ -118,7 +119,11 @@ HelpData parse_help(const char* text) {
 }
 
 const HelpData& help_data() {
-    static const HelpData data = parse_help(kivo_help_text);
+    static const HelpData data = [] {
+        std::string text;
+        for (std::size_t i = 0; i < kivo_help_part_count; ++i) text += kivo_help_parts[i];
+        return parse_help(text.c_str());
+    }();
     return data;
 }
 

@@ -687,6 +687,8 @@ void Checker::check_console(const Place& place, string_view arguments) {
             string_view text = trim_view(piece);
             if (quoted_raw(text)) continue;
             if (text.empty()) {
+                // Looked up under the empty name, which «ki.input(, ...)» can set.
+                if (assigned_.count("") != 0) continue;
                 report(place, piece.data(), Severity::error, "morceau vide entre deux '+': il est cherché comme variable", name);
             } else if (text.front() == '"') {
                 double_quoted(text);
@@ -733,6 +735,13 @@ void Checker::check_expression(const Place& place, string_view expression, const
     if (text == "true" || text == "false") return;
     if (text.empty()) {
         report(place, expression.data(), Severity::error, "valeur vide: elle est cherchée comme variable", command);
+        return;
+    }
+    std::size_t bracket = text.find_first_of("()");
+    if (bracket != string_view::npos) {
+        report(place, text.data() + bracket, Severity::error,
+               "pas de parenthèses dans un calcul: une seule opération, sans priorité (voir kivo --aide " + string(command) + ")",
+               command);
         return;
     }
     std::size_t op = text.find_first_of("+-*/", 1);

@@ -59,6 +59,7 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.console('1 + 1')\n", "s.ki:1:12: erreur: « '1 » n'est ni un texte entre apostrophes ni une variable"},
         {"ki.math(2 + 3 * 4)\n", "s.ki:1:15: erreur: une seule opération par calcul: « * 4 » est ignoré"},
         {"ki.math(2 + y * 4)\n", "s.ki:1:15: erreur: une seule opération par calcul: « y * 4 » est lu comme un nom"},
+        {"ki.math((2 + 3) * 4)\n", "s.ki:1:9: erreur: pas de parenthèses dans un calcul"},
         {"ki.math(2 ^ 3)\n", "s.ki:1:11: erreur: opérateur inconnu dans « 2 ^ 3 »"},
         {"ki.math(12abc)\n", "s.ki:1:11: avertissement: « abc » est ignoré après le nombre"},
         {"ki.variable x = 1\nki.if(x == 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x == 1 »"},
@@ -116,6 +117,8 @@ TEST(Checker, WorkingScriptsPrintNothing) {
         "ki.for(i, 1, 3)\n"
         "ki.input(nom, 'Nom ? ')\n"
         "ki.console(nom)\n"
+        "ki.input(, 'Question ? ')\n"
+        "ki.console('[' + + ']')\n"
         "ki.math(i * -2)\n"
         "ki.if(i + 1 >= 3)\n"
         "ki.alors {\n"

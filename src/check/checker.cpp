@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "base/args.h"
 #include "base/input.h"
@@ -222,11 +223,16 @@ struct Place {
     const char* origin;
     // The function whose body holds the statement, or empty for a line of the script.
     string body_of;
+    // Nonzero while a body is followed through a call on that line of the script: its
+    // statements then read and set variables, and say nothing else again.
+    std::size_t call_line = 0;
 };
 
 struct Function {
     string name;
-    string code;
+    // Within the line that defines it, which stays alive as long as the checker.
+    string_view code;
+    Place place;
     // The line of the script from which calls find it.
     std::size_t available_from;
 };
@@ -249,6 +255,9 @@ struct PendingRead {
     std::size_t line;
     std::size_t column;
     string command;
+    // For a read in a body: the function and the line of the call that ran it.
+    string function;
+    std::size_t call_line;
 };
 
 class Checker {
@@ -275,6 +284,10 @@ private:
     std::map<string, std::size_t> assigned_;
     std::vector<PendingRead> reads_;
     std::vector<PendingCall> calls_;
+    std::set<string> followed_;
+    // Names of ki.fonction lines that another command ran instead, with that command.
+    std::map<string, string> swallowed_;
+    std::set<std::tuple<std::size_t, std::size_t, std::size_t>> body_reads_;
     std::size_t line_ = 0;
     bool condition_seen_ = false;
     std::size_t open_block_line_ = 0;
@@ -285,6 +298,7 @@ private:
         return static_cast<std::size_t>(at - place.origin) + 1;
     }
     void report(const Place& place, const char* at, Severity severity, string message, string command) {
+        if (place.call_line != 0) return;
         findings_.push_back({place.file, place.line, column(place, at), severity, std::move(message), std::move(command)});
     }
     const Command* row_named(string_view name) const {
@@ -314,10 +328,10 @@ private:
     void load_module(const Place& place, string_view path_text);
     void load_package(const Place& place, string_view path_text);
     void check_call(const Place& place, string_view statement);
-    void check_body(const Place& place, const string& name, string_view code);
+    void check_body(Place body, string_view code);
+    void follow_call(const Function& function, std::size_t call_line);
     void read_variable(const Place& place, string_view name, const char* command);
     void assign(string_view name);
-    void run_body_effects(const Function& function, std::set<string>& visited);
     void resolve();
     const Function* function_named(string_view name, std::size_t before) const;
     bool package_has(string_view c_name, std::size_t before) const;
@@ -534,8 +548,12 @@ void Checker::check_statement(const Place& place, string_view statement) {
     if (intended != row) {
         string message = string("c'est ") + row->name + " qui s'exécute, pas " + intended->name +
                          ": son nom apparaît dans la ligne et passe avant";
-        if (shape_of(*intended) == Shape::function)
+        string_view arguments, defined, code;
+        if (shape_of(*intended) == Shape::function) {
             message += "; rien n'est défini (une définition dans un module n'a pas ce piège)";
+            if (place.body_of.empty() && argument_view(statement, arguments) && split_comma(arguments, defined, code))
+                swallowed_.emplace(string(trim_view(defined)), row->name);
+        }
         report(place, row_at, Severity::error, message, row->name);
         return;
     }
@@ -545,6 +563,8 @@ void Checker::check_statement(const Place& place, string_view statement) {
 void Checker::check_arguments(const Place& place, const Command& row, string_view statement) {
     Shape shape = shape_of(row);
     bool top = place.body_of.empty();
+    // A statement that acts on the state: a line of the script, or a body followed through a call.
+    bool live = top || place.call_line != 0;
     const char* name = row.name;
     if (shape == Shape::bare_draw) {
         string drawings;
@@ -558,7 +578,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         report(place, statement.data(), Severity::warning, string(name) + " sans '{' ne fait rien", name);
         return;
     }
-    if (shape == Shape::condition && top) condition_seen_ = true;
+    if (shape == Shape::condition && live) condition_seen_ = true;
     if (shape == Shape::call) {
         check_call(place, statement);
         return;
@@ -583,7 +603,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, value.data(), Severity::warning,
                    "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
         }
-        if (top) assign(left);
+        if (live) assign(left);
         return;
     }
     string_view arguments;
@@ -615,7 +635,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     case Shape::while_loop:
         check_condition(place, arguments, name);
         // The loop sets x after its first turn when the condition mentions one.
-        if (top && contains(arguments, "x")) assign("x");
+        if (live && contains(arguments, "x")) assign("x");
         break;
     case Shape::for_loop: {
         string_view start, end;
@@ -625,7 +645,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         check_expression(place, start, name, false, false);
         check_expression(place, end, name, false, false);
-        if (top) assign(trim_view(first));
+        if (live) assign(trim_view(first));
         break;
     }
     case Shape::number:
@@ -639,7 +659,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     case Shape::input:
         if (!split_comma(arguments, first, rest)) {
             report(place, arguments.data(), Severity::error, "deux arguments: ki.input(variable, 'message')", name);
-        } else if (top) {
+        } else if (live) {
             assign(trim_view(first));
         }
         break;
@@ -647,10 +667,10 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         if (top) define_function(place, arguments);
         break;
     case Shape::module:
-        load_module(place, arguments);
+        if (place.call_line == 0) load_module(place, arguments);
         break;
     case Shape::package:
-        load_package(place, arguments);
+        if (place.call_line == 0) load_package(place, arguments);
         break;
     default:
         break;
@@ -820,9 +840,12 @@ void Checker::check_condition(const Place& place, string_view condition, const c
 }
 
 void Checker::read_variable(const Place& place, string_view name, const char* command) {
-    if (!place.body_of.empty()) return;
+    // A body reads when it runs: at its calls, not where it is written.
+    if (!place.body_of.empty() && place.call_line == 0) return;
     if (assigned_.count(string(name)) != 0) return;
-    reads_.push_back({string(name), place.file, place.line, column(place, name.data()), command});
+    std::size_t at = column(place, name.data());
+    if (place.call_line != 0 && !body_reads_.insert({place.file, place.line, at}).second) return;
+    reads_.push_back({string(name), place.file, place.line, at, command, place.body_of, place.call_line});
 }
 
 void Checker::assign(string_view name) {
@@ -851,13 +874,13 @@ void Checker::define_function(const Place& place, string_view arguments) {
                "aucun appel ne peut atteindre " + string(name) + ": un appel est une ligne qui contient kiv.", command);
     }
     code = strip_quotes_trimmed_view(code);
-    functions_.push_back({string(name), string(code), line_});
-    check_body(place, string(name), code);
-}
-
-void Checker::check_body(const Place& place, const string& name, string_view code) {
+    functions_.push_back({string(name), code, place, line_});
     Place body = place;
     body.body_of = name;
+    check_body(body, code);
+}
+
+void Checker::check_body(Place body, string_view code) {
     std::vector<string_view> pieces = split_all(code, ';');
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         string_view statement = trim_view(pieces[i]);
@@ -936,8 +959,10 @@ void Checker::check_module_file(std::FILE* file, std::size_t file_index, std::si
         }
         ++functions;
         code = strip_quotes_trimmed_view(code);
-        functions_.push_back({string(name), string(code), script_line});
-        check_body(place, string(name), code);
+        functions_.push_back({string(name), code, place, script_line});
+        Place body = place;
+        body.body_of = name;
+        check_body(body, code);
     }
 }
 
@@ -984,6 +1009,12 @@ void Checker::check_call(const Place& place, string_view statement) {
         report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum)", "ki.fonction");
         return;
     }
+    if (place.call_line != 0) {
+        // Followed through a call: the functions there by then run too.
+        const Function* function = function_named(name, place.call_line);
+        if (function != nullptr) follow_call(*function, place.call_line);
+        return;
+    }
     PendingCall call{string(name), place, column(place, name.data()), line_};
     if (!place.body_of.empty()) {
         // A body runs when it is called: any function the file defines may be there by then.
@@ -999,49 +1030,18 @@ void Checker::check_call(const Place& place, string_view statement) {
         calls_.push_back(call);
         return;
     }
-    std::set<string> visited;
-    run_body_effects(*function, visited);
+    followed_.clear();
+    follow_call(*function, line_);
 }
 
-// What a call leaves behind for the lines after it: the variables its statements set
-// and the condition its ki.if statements give.
-void Checker::run_body_effects(const Function& function, std::set<string>& visited) {
-    if (!visited.insert(function.name).second) return;
-    for (string_view piece : split_all(function.code, ';')) {
-        string_view statement = trim_view(piece);
-        if (statement.empty() || statement.front() == '#' || contains(statement, "{") || contains(statement, "}")) continue;
-        string copy(statement);
-        const Command* row = find_command(state_, copy.c_str());
-        if (row == nullptr) continue;
-        string_view arguments, first, rest;
-        switch (shape_of(*row)) {
-        case Shape::variable: {
-            std::size_t equals = statement.find('=');
-            if (equals == string_view::npos) break;
-            string_view left = trim_view(statement.substr(0, equals));
-            if (contains(left, row->name)) left = trim_view(left.substr(std::strlen(row->name)));
-            assign(left);
-            break;
-        }
-        case Shape::input:
-        case Shape::for_loop:
-            if (argument_view(statement, arguments) && split_comma(arguments, first, rest)) assign(trim_view(first));
-            break;
-        case Shape::while_loop:
-            if (argument_view(statement, arguments) && contains(arguments, "x")) assign("x");
-            break;
-        case Shape::condition:
-            condition_seen_ = true;
-            break;
-        case Shape::call: {
-            const Function* called = function_named(trim_view(statement.substr(0, statement.find('('))), line_);
-            if (called != nullptr) run_body_effects(*called, visited);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+// Runs a body's statements for what they leave to the lines after the call: the
+// variables they read and set, the condition of their ki.if. Each function once per call.
+void Checker::follow_call(const Function& function, std::size_t call_line) {
+    if (!followed_.insert(function.name).second) return;
+    Place body = function.place;
+    body.body_of = function.name;
+    body.call_line = call_line;
+    check_body(body, function.code);
 }
 
 void Checker::resolve() {
@@ -1049,11 +1049,12 @@ void Checker::resolve() {
     for (const auto& [name, line] : assigned_) variable_names.push_back(name);
     for (const PendingRead& read : reads_) {
         auto later = assigned_.find(read.name);
+        string by = read.call_line == 0 ? "" : " par " + read.function + " (appelée ligne " + std::to_string(read.call_line) + ")";
         string message;
-        if (later != assigned_.end() && later->second >= read.line) {
-            message = "variable " + read.name + " lue avant d'être définie (ligne " + std::to_string(later->second) + ")";
+        if (later != assigned_.end()) {
+            message = "variable " + read.name + " lue" + by + " avant d'être définie (ligne " + std::to_string(later->second) + ")";
         } else {
-            message = "variable inconnue " + read.name + ": aucune ligne ne la définit";
+            message = "variable inconnue " + read.name + by + ": aucune ligne ne la définit";
             string near = nearest_names(read.name, variable_names);
             if (!near.empty()) message += "; noms proches: " + near;
         }
@@ -1078,6 +1079,9 @@ void Checker::resolve() {
                       ": à cet appel elle n'existe pas encore";
         } else if (anywhere) {
             message = call.name + " n'est chargée que plus loin dans le fichier: à cet appel elle n'existe pas encore";
+        } else if (swallowed_.count(call.name) != 0) {
+            message = call.name + " n'est pas définie: sa ligne ki.fonction exécute " + swallowed_[call.name] +
+                      " à la place (définissez-la dans un module)";
         } else {
             message = "fonction inconnue " + call.name + ": aucune ligne ne la définit ni ne la charge";
             string near = nearest_names(call.name, callable);

@@ -68,6 +68,10 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.console(age)\nki.variable age = 3\n", "s.ki:1:12: erreur: variable age lue avant d'être définie (ligne 2)"},
         {"ki.variable age = 3\nki.math(agee + 1)\n", "s.ki:2:9: erreur: variable inconnue agee: aucune ligne ne la définit; noms proches: age"},
         {"kiv.salut()\n", "s.ki:1:1: erreur: fonction inconnue kiv.salut"},
+        // A body reads its variables when it is called, not where it is written.
+        {"ki.lire.module('m.kim')\nkiv.montre()\nki.variable score = 3\nkiv.montre()\n",
+         "m.kim:1:37: erreur: variable score lue par kiv.montre (appelée ligne 2) avant d'être définie (ligne 3)",
+         {{"m.kim", "ki.fonction(kiv.montre, 'ki.console(score)')\n"}}},
         {"kiv.f()\nki.lire.module('m.kim')\n", "s.ki:1:1: erreur: kiv.f n'est définie qu'à la ligne 2",
          {{"m.kim", "ki.fonction(kiv.f, 'ki.math(1)')\n"}}},
         {"ki.package.charge('p.c')\nkiv.package.salu()\n", "s.ki:2:1: erreur: fonction inconnue kiv.package.salu: aucune ligne ne la définit ni ne la charge; noms proches: kiv.package.salut",

@@ -9,6 +9,11 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
             if (slot == 0) slot = static_cast<std::uint8_t>(classes_++);
         }
     }
+    // At most one node per byte of the names, plus the root.
+    std::size_t nodes = 1;
+    for (const Command& row : table) nodes += std::strlen(row.name);
+    next_.reserve(nodes * classes_);
+    row_at_.reserve(nodes);
     add_node();
     bool same_first = true;
     for (std::size_t position = 0; position < table.size(); ++position) {

@@ -36,6 +36,8 @@ public:
     }
 
 private:
-    T items_[N]{};
+    // Records are cleared when appended, not before: a state's tables are about a
+    // megabyte, and clearing them all made up a third of an empty script's run.
+    T items_[N];
     std::size_t count_ = 0;
 };

@@ -85,6 +85,10 @@ struct Blocks {
 };
 
 struct State {
+    // User-provided, not defaulted: value-initialising a State (make_unique<State>())
+    // would otherwise zero the whole of its tables before the members' own initialisers.
+    State() {}
+
     FixedTable<Variable, MAX_VARIABLES> variables;
     FixedTable<KivoFunction, MAX_FUNCTIONS> functions;
     std::size_t module_count = 0;

@@ -16,10 +16,12 @@
 
 #include "base/args.h"
 #include "base/input.h"
+#include "check/text.h"
 #include "interp/dispatcher.h"
 
 namespace {
 
+using namespace check;
 using std::string;
 using std::string_view;
 
@@ -95,109 +97,6 @@ Shape shape_of(const Command& row) {
         if (std::strcmp(rule.name, row.name) == 0) return rule.shape;
     }
     return Shape::other;
-}
-
-// The command or call name that starts the text: letters, digits, '_' and '.', without final dots.
-string_view name_at(string_view text) {
-    std::size_t length = 0;
-    while (length < text.size() && (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_' ||
-                                     text[length] == '.'))
-        ++length;
-    while (length > 3 && text[length - 1] == '.') --length;
-    return text.substr(0, length);
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-string_view trim_view(string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool contains(string_view text, string_view part) {
-    return text.find(part) != string_view::npos;
-}
-
-bool starts_with(string_view text, string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// The text between the first '(' and the last ')', as the handlers cut it.
-bool argument_view(string_view line, string_view& arguments) {
-    std::size_t open = line.find('(');
-    std::size_t close = line.rfind(')');
-    if (open == string_view::npos || close == string_view::npos || close < open) return false;
-    arguments = line.substr(open + 1, close - open - 1);
-    return true;
-}
-
-bool quoted_raw(string_view piece) {
-    return !piece.empty() && piece.front() == '\'' && piece.back() == '\'';
-}
-
-string_view strip_quotes_trimmed_view(string_view piece) {
-    piece = trim_view(piece);
-    if (!quoted_raw(piece)) return piece;
-    return piece.size() == 1 ? piece.substr(1) : piece.substr(1, piece.size() - 2);
-}
-
-// Splits at every `separator`; empty items are kept, so positions stay those of the text.
-std::vector<string_view> split_all(string_view text, char separator) {
-    std::vector<string_view> pieces;
-    while (true) {
-        std::size_t at = text.find(separator);
-        pieces.push_back(text.substr(0, at));
-        if (at == string_view::npos) break;
-        text.remove_prefix(at + 1);
-    }
-    return pieces;
-}
-
-// First-comma split: false without a comma.
-bool split_comma(string_view text, string_view& first, string_view& rest) {
-    std::size_t at = text.find(',');
-    if (at == string_view::npos) return false;
-    first = text.substr(0, at);
-    rest = text.substr(at + 1);
-    return true;
-}
-
-std::size_t edit_distance(string_view a, string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// Up to three names close to `word`, nearest first: "a, b ou c", or "" when none is close.
-string nearest_names(string_view word, const std::vector<string>& names) {
-    std::size_t limit = std::max<std::size_t>(2, word.size() / 4);
-    std::vector<std::pair<std::size_t, const string*>> close;
-    for (const string& name : names) {
-        std::size_t distance = edit_distance(word, name);
-        if (distance <= limit && name != word) close.emplace_back(distance, &name);
-    }
-    std::stable_sort(close.begin(), close.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (close.size() > 3) close.resize(3);
-    string text;
-    for (std::size_t i = 0; i < close.size(); ++i) {
-        if (i > 0) text += i + 1 == close.size() ? " ou " : ", ";
-        text += *close[i].second;
-    }
-    return text;
 }
 
 bool readable_file(const string& path) {
@@ -1098,6 +997,13 @@ bool needs_parentheses(const Command& row) {
         if (std::strcmp(name, row.name) == 0) return false;
     }
     return true;
+}
+
+std::vector<const char*> rule_names() {
+    std::vector<const char*> names;
+    for (const Rule& rule : rules) names.push_back(rule.name);
+    for (const char* name : without_parentheses) names.push_back(name);
+    return names;
 }
 
 std::vector<string> check_file(const State& state, const char* path, bool& has_error) {

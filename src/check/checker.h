@@ -22,3 +22,6 @@ std::vector<std::string> check_file(const State& state, const char* path, bool& 
 // boards, sheets and exercises that take nothing, ki.inventaire's listing, ki.variable
 // and the fall-backs.
 bool needs_parentheses(const Command& row);
+
+// Every row name the checker's own rules mention (a test checks each is in the table).
+std::vector<const char*> rule_names();

@@ -144,6 +144,16 @@ TEST(Checker, WorkingScriptsPrintNothing) {
     EXPECT_FALSE(has_error);
 }
 
+// The checker keeps a few facts per command under its name; a renamed row must not
+// leave one behind.
+TEST(Checker, EveryNameItsRulesMentionIsARow) {
+    for (const char* name : rule_names()) {
+        bool found = false;
+        for (const Command& row : kivo_commands()) found = found || std::string(row.name) == name;
+        EXPECT_TRUE(found) << name;
+    }
+}
+
 // The checker's claim that a row needs "(...)" is the handler's own behaviour: each
 // such handler, given its bare name, stops at once with the parentheses message.
 TEST(Checker, RowsSaidToNeedParenthesesRefuseABareName) {

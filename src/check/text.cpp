@@ -1,0 +1,106 @@
+#include "check/text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace check {
+
+std::string_view name_at(std::string_view text) {
+    std::size_t length = 0;
+    while (length < text.size() && (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_' ||
+                                     text[length] == '.'))
+        ++length;
+    while (length > 3 && text[length - 1] == '.') --length;
+    return text.substr(0, length);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim_view(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool argument_view(std::string_view line, std::string_view& arguments) {
+    std::size_t open = line.find('(');
+    std::size_t close = line.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    arguments = line.substr(open + 1, close - open - 1);
+    return true;
+}
+
+bool quoted_raw(std::string_view piece) {
+    return !piece.empty() && piece.front() == '\'' && piece.back() == '\'';
+}
+
+std::string_view strip_quotes_trimmed_view(std::string_view piece) {
+    piece = trim_view(piece);
+    if (!quoted_raw(piece)) return piece;
+    return piece.size() == 1 ? piece.substr(1) : piece.substr(1, piece.size() - 2);
+}
+
+std::vector<std::string_view> split_all(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    while (true) {
+        std::size_t at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) break;
+        text.remove_prefix(at + 1);
+    }
+    return pieces;
+}
+
+bool split_comma(std::string_view text, std::string_view& first, std::string_view& rest) {
+    std::size_t at = text.find(',');
+    if (at == std::string_view::npos) return false;
+    first = text.substr(0, at);
+    rest = text.substr(at + 1);
+    return true;
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string nearest_names(std::string_view word, const std::vector<std::string>& names) {
+    std::size_t limit = std::max<std::size_t>(2, word.size() / 4);
+    std::vector<std::pair<std::size_t, const std::string*>> close;
+    for (const std::string& name : names) {
+        std::size_t distance = edit_distance(word, name);
+        if (distance <= limit && name != word) close.emplace_back(distance, &name);
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (close.size() > 3) close.resize(3);
+    std::string text;
+    for (std::size_t i = 0; i < close.size(); ++i) {
+        if (i > 0) text += i + 1 == close.size() ? " ou " : ", ";
+        text += *close[i].second;
+    }
+    return text;
+}
+
+}  // namespace check

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/checker.h"
+#include "help/help.h"
 #include "test_state.h"
 
 namespace {
@@ -104,6 +105,16 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         if (lines.empty()) continue;
         EXPECT_EQ(lines[0].substr(0, std::string(c.finding).size()), c.finding) << c.script;
         EXPECT_EQ(has_error, std::string(c.finding).find(": erreur: ") != std::string::npos) << c.script;
+        // A message that sends the reader to --aide names an entry that exists.
+        const std::string see = "voir kivo --aide ";
+        std::size_t at = lines[0].find(see);
+        if (at != std::string::npos) {
+            std::string entry = lines[0].substr(at + see.size());
+            entry = entry.substr(0, entry.find_first_of(") "));
+            if (!entry.empty()) {
+                EXPECT_NE(find_help_entry(entry.c_str()), nullptr) << entry;
+            }
+        }
     }
 }
 

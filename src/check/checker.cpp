@@ -193,8 +193,13 @@ private:
     std::size_t open_block_column_ = 0;
     string open_block_word_;
 
+    // In characters, as editors count them: UTF-8 continuation bytes do not start one.
     std::size_t column(const Place& place, const char* at) const {
-        return static_cast<std::size_t>(at - place.origin) + 1;
+        std::size_t characters = 1;
+        for (const char* p = place.origin; p < at; ++p) {
+            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++characters;
+        }
+        return characters;
     }
     void report(const Place& place, const char* at, Severity severity, string message, string command) {
         if (place.call_line != 0) return;

@@ -55,6 +55,8 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.pytha\n", "s.ki:1:1: erreur: parenthèses manquantes: ki.pytha(...) (voir kivo --aide ki.pytha)"},
         {"ki.variable x\n", "s.ki:1:1: erreur: signe '=' manquant"},
         {"ki.console(\"texte\")\n", "s.ki:1:12: erreur: guillemets doubles"},
+        // Columns count characters: «é» is one.
+        {"ki.console('é' + prénom)\n", "s.ki:1:18: erreur: variable inconnue prénom"},
         {"ki.jolie.txt(\"Bonjour\", Gothique)\n", "s.ki:1:14: avertissement: guillemets doubles"},
         {"ki.console( 'x')\n", "s.ki:1:12: erreur: espace entre la parenthèse et l'apostrophe"},
         {"ki.console('1 + 1')\n", "s.ki:1:12: erreur: « '1 » n'est ni un texte entre apostrophes ni une variable"},

@@ -1,10 +1,16 @@
 #include "base/platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <unistd.h>
+#include <memory>
 
 #include "base/input.h"
 
@@ -34,11 +40,208 @@ int draw_random() {
     return std::rand();
 }
 
-void prepare_input() {
+namespace {
+
+// Standard input is shared with the programs ki.execute.c runs and with package
+// functions, so the interpreter never consumes more than the line it reads: whoever
+// reads next starts exactly after it. Reading one byte per system call gave that;
+// instead the coming bytes are looked at without being consumed, and exactly the
+// line is then consumed:
+// - a regular file is read ahead with pread, and the shared offset then set past
+//   the line (whoever else read meanwhile moved that offset, which is checked first);
+// - a pipe is looked into with tee(2), and a line held from an earlier look is
+//   compared with the pipe's head again before it is consumed, since a child may
+//   have read from the pipe in between;
+// - anything else (a terminal) is still read a byte at a time.
+class StandardInput {
+public:
+    void prepare();
+    bool read(std::string& line);
+
+private:
+    enum class Kind { BYTES, FILE, PIPE };
+    static constexpr std::size_t SIZE = 64 * 1024;
+
+    bool read_bytes(std::string& line, bool read_any);
+    bool read_file(std::string& line);
+    bool read_pipe(std::string& line);
+    bool peek_pipe(std::size_t wanted, unsigned flags, char* into, std::size_t& got);
+    static void keep(std::string& line, const char* bytes, std::size_t count);
+
+    Kind kind_ = Kind::BYTES;
+    bool at_end_ = false;
+    std::unique_ptr<char[]> held_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    off_t held_offset_ = 0;         // file: the offset of held_[0]
+    bool fresh_ = false;            // pipe: held_ was just looked at
+    std::unique_ptr<char[]> check_;  // pipe: the pipe's head, compared with held_
+    int look_read_ = -1;            // pipe: the private pipe tee copies into
+    int look_write_ = -1;
+};
+
+void StandardInput::prepare() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+    struct stat status {};
+    if (fstat(STDIN_FILENO, &status) != 0) return;
+#ifdef __linux__
+    if (S_ISFIFO(status.st_mode)) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        look_read_ = ends[0];
+        look_write_ = ends[1];
+        check_ = std::make_unique_for_overwrite<char[]>(SIZE);
+        kind_ = Kind::PIPE;
+    }
+#endif
+    if (S_ISREG(status.st_mode)) kind_ = Kind::FILE;
+    if (kind_ != Kind::BYTES) held_ = std::make_unique_for_overwrite<char[]>(SIZE);
+}
+
+bool StandardInput::read(std::string& line) {
+    line.clear();
+    // End of input stays the end, as it does for a stdio stream.
+    if (at_end_) return false;
+    switch (kind_) {
+    case Kind::FILE: return read_file(line);
+    case Kind::PIPE: return read_pipe(line);
+    case Kind::BYTES: break;
+    }
+    return read_bytes(line, false);
+}
+
+void StandardInput::keep(std::string& line, const char* bytes, std::size_t count) {
+    if (line.size() < KEPT_LINE_BYTES) line.append(bytes, std::min(count, KEPT_LINE_BYTES - line.size()));
+}
+
+// The rest of the line through stdio's unbuffered stream.
+bool StandardInput::read_bytes(std::string& line, bool read_any) {
+    std::string rest;
+    bool more = read_input_line(stdin, rest);
+    if (!more && std::feof(stdin)) at_end_ = true;
+    keep(line, rest.data(), rest.size());
+    return read_any || more;
+}
+
+bool StandardInput::read_file(std::string& line) {
+    off_t position = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (position < 0) {
+        kind_ = Kind::BYTES;
+        return read_bytes(line, false);
+    }
+    bool read_any = false;
+    while (true) {
+        off_t held_end = held_offset_ + static_cast<off_t>(end_);
+        if (position < held_offset_ || position >= held_end) {
+            ssize_t got;
+            do {
+                got = pread(STDIN_FILENO, held_.get(), SIZE, position);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) {
+                if (got == 0) at_end_ = true;
+                break;
+            }
+            held_offset_ = position;
+            end_ = static_cast<std::size_t>(got);
+        }
+        const char* start = held_.get() + (position - held_offset_);
+        std::size_t available = end_ - static_cast<std::size_t>(position - held_offset_);
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - start) : available;
+        keep(line, start, count);
+        read_any = true;
+        position += static_cast<off_t>(count + (newline != nullptr ? 1 : 0));
+        if (newline != nullptr) break;
+    }
+    if (read_any) lseek(STDIN_FILENO, position, SEEK_SET);
+    return read_any;
+}
+
+// Copies up to `wanted` bytes from the head of standard input, without consuming
+// them, into `into`. False when tee cannot be used (then `got` is 0 too).
+bool StandardInput::peek_pipe(std::size_t wanted, unsigned flags, char* into, std::size_t& got) {
+    got = 0;
+#ifdef __linux__
+    ssize_t copied;
+    do {
+        copied = tee(STDIN_FILENO, look_write_, wanted, flags);
+    } while (copied < 0 && errno == EINTR);
+    if (copied < 0) return errno == EAGAIN;
+    // Everything tee put in the private pipe is taken out again, so it is empty after.
+    while (got < static_cast<std::size_t>(copied)) {
+        ssize_t n = ::read(look_read_, into + got, static_cast<std::size_t>(copied) - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+#else
+    (void)wanted;
+    (void)flags;
+    (void)into;
+    return false;
+#endif
+}
+
+bool StandardInput::read_pipe(std::string& line) {
+    bool read_any = false;
+    while (true) {
+        if (begin_ == end_) {
+            std::size_t got = 0;
+            if (!peek_pipe(SIZE, 0, held_.get(), got)) {
+                kind_ = Kind::BYTES;
+                return read_bytes(line, read_any);
+            }
+            if (got == 0) {
+                at_end_ = true;
+                return read_any;
+            }
+            begin_ = 0;
+            end_ = got;
+            fresh_ = true;
+        }
+        const char* start = held_.get() + begin_;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : end_ - begin_;
+        if (!fresh_) {
+            std::size_t got = 0;
+#ifdef __linux__
+            constexpr unsigned no_wait = SPLICE_F_NONBLOCK;
+#else
+            constexpr unsigned no_wait = 0;
+#endif
+            bool looked = peek_pipe(take, no_wait, check_.get(), got);
+            if (!looked || got != take || std::memcmp(check_.get(), start, take) != 0) {
+                // Someone read from the pipe since the look: look again.
+                begin_ = end_ = 0;
+                continue;
+            }
+        }
+        // The pipe's head is these bytes: consume exactly them.
+        std::size_t consumed = 0;
+        while (consumed < take) {
+            ssize_t n = ::read(STDIN_FILENO, check_.get(), take - consumed);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            consumed += static_cast<std::size_t>(n);
+        }
+        fresh_ = false;
+        keep(line, start, newline != nullptr ? take - 1 : take);
+        read_any = true;
+        begin_ += take;
+        if (newline != nullptr) return true;
+    }
+}
+
+StandardInput standard_input;
+
+}  // namespace
+
+void prepare_input() {
+    standard_input.prepare();
 }
 
 bool read_line(std::string& line) {
     std::fflush(stdout);
-    return read_input_line(stdin, line);
+    return standard_input.read(line);
 }

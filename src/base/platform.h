@@ -18,8 +18,9 @@ void reseed_random();
 int draw_random();
 
 // Called once before the first statement. Standard input is shared with the C
-// programs that ki.execute.c runs, so it is read unbuffered: lines meant for them
-// are never swallowed ahead of time.
+// programs that ki.execute.c runs, so no more than the line read is ever consumed:
+// lines meant for them are never swallowed ahead of time (a file or a pipe is looked
+// into ahead without consuming; a terminal is read a byte at a time).
 void prepare_input();
 
 // Reads one line the user typed (or piped), without its newline, after flushing

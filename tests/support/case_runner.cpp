@@ -3,7 +3,7 @@
 // A case file is a sequence of sections, each opened by a line "=== <kind> [name]":
 //   script        the script run in file mode (saved as script.ki)
 //   args          one line of command-line arguments, split at blanks (replaces script.ki)
-//   stdin         standard input (default: empty)
+//   stdin         standard input (default: empty), a file; "stdin pipe": through a pipe
 //   stdout        expected standard output, byte for byte; a first line "<banner>"
 //                 stands for the interactive banner
 //   status        expected exit status (default 0)
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     std::string script, stdin_data, expected, time_text = "1700000000";
     bool has_script = false, has_args = false, clock_follows_pauses = false;
     bool check_pause_list = false;
+    bool stdin_pipe = false;
     std::vector<unsigned long long> expected_pause_list;
     std::vector<std::string> args;
     int expected_status = 0;
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
             while (words >> word) args.push_back(word);
         } else if (section.kind == "stdin") {
             stdin_data = decode(section.body);
+            stdin_pipe = section.name == "pipe";
         } else if (section.kind == "stdout") {
             expected = decode(section.body);
             if (expected.rfind("<banner>\n", 0) == 0) expected = read_file(banner_path) + expected.substr(9);
@@ -232,11 +235,21 @@ int main(int argc, char** argv) {
     std::string out_path = dir + "/.stdout";
     std::string pause_path = dir + "/.pauses";
 
+    int pipe_ends[2] = {-1, -1};
+    if (stdin_pipe && pipe(pipe_ends) != 0) {
+        std::perror("pipe");
+        return 2;
+    }
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         std::FILE* in = std::freopen(".stdin", "r", stdin);
+        if (stdin_pipe) {
+            if (dup2(pipe_ends[0], STDIN_FILENO) < 0) _exit(126);
+            close(pipe_ends[0]);
+            close(pipe_ends[1]);
+        }
         std::FILE* out = std::freopen(".stdout", "w", stdout);
         if (in == nullptr || out == nullptr) _exit(126);
         setenv("LD_PRELOAD", preload.c_str(), 1);
@@ -252,6 +265,20 @@ int main(int argc, char** argv) {
         argv_child.push_back(nullptr);
         execv(kivo.c_str(), argv_child.data());
         _exit(127);
+    }
+    if (stdin_pipe) {
+        // Written whole before waiting: the cases' input is far below a pipe's capacity,
+        // and an interpreter that stops early only makes the writes fail.
+        close(pipe_ends[0]);
+        std::signal(SIGPIPE, SIG_IGN);
+        std::size_t written = 0;
+        while (written < stdin_data.size()) {
+            ssize_t n = write(pipe_ends[1], stdin_data.data() + written, stdin_data.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        close(pipe_ends[1]);
     }
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {

@@ -116,6 +116,12 @@ bool fits_field(const char* text, std::size_t field_size) {
     return std::strlen(text) < field_size;
 }
 
+bool fits_or_report(const char* text, std::size_t field_size, const char* too_long) {
+    if (fits_field(text, field_size)) return true;
+    kivo_errorf("%s (%zu caractères au maximum)", too_long, field_size - 1);
+    return false;
+}
+
 void copy_field(char* field, std::size_t field_size, const char* text) {
     if (field_size == 0) return;
     std::size_t length = std::strlen(text);

@@ -45,5 +45,9 @@ bool equal_ignoring_ascii_case(const char* a, const char* b);
 // True when the text fits a field of `field_size` bytes, terminator included.
 bool fits_field(const char* text, std::size_t field_size);
 
+// fits_field, or else reports "<too_long> (<field_size - 1> caractères au maximum)"
+// and returns false.
+bool fits_or_report(const char* text, std::size_t field_size, const char* too_long);
+
 // Bounded copy into a field; the caller has checked that it fits.
 void copy_field(char* field, std::size_t field_size, const char* text);

@@ -5,6 +5,13 @@
 
 #include "base/args.h"
 
+// A heading, the identifier, the data under a label (not shown when nullptr), a closing line.
+struct SlotReport {
+    const char* title;
+    const char* data_label;
+    const char* closing;
+};
+
 namespace {
 
 constexpr std::size_t DB_ID_LENGTH = DB_ID_SIZE - 1;
@@ -28,6 +35,16 @@ KivoDatabase* named_database(Statement& statement) {
     return &statement.state.databases[static_cast<std::size_t>(index)];
 }
 
+const SlotReport created_report{"🗄️ BASE DE DONNÉES KIVO CRÉÉE 🗄️", "Données stockées", "✅ Base de données active!"};
+const SlotReport deleted_report{"🗑️ BASE DE DONNÉES SUPPRIMÉE 🗑️", nullptr, "✅ Base de données nettoyée!"};
+
+void report_slot(const SlotReport& report, const KivoDatabase& slot) {
+    std::printf("%s\n", report.title);
+    std::printf("ID: %s\n", slot.id);
+    if (report.data_label != nullptr) std::printf("%s: %s\n", report.data_label, slot.data);
+    std::printf("%s\n", report.closing);
+}
+
 }  // namespace
 
 int validate_db_id(const char* id) {
@@ -48,10 +65,8 @@ int find_database(const State& state, const char* id) {
 
 void handle_db(Statement& statement) {
     // Only the first comma separates: the data keep theirs.
-    char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: id et données")) return;
-    char* args = pieces[0];
-    char* data = pieces[1];
+    auto [args, data] = statement.pieces<2>("deux arguments: id et données");
+    if (args == nullptr) return;
     char* db_id = strip_quotes_trimmed(args);
     strip_quotes_trimmed(data);
     // The rule fixes the length, so a valid identifier always fits its field.
@@ -64,50 +79,30 @@ void handle_db(Statement& statement) {
         kivo_error("Trop de bases de données créées");
         return;
     }
-    if (!fits_field(data, DB_DATA_SIZE)) {
-        kivo_errorf("Données trop longues pour la base de données (%zu caractères au maximum)", DB_DATA_SIZE - 1);
-        return;
-    }
+    if (!fits_or_report(data, DB_DATA_SIZE, "Données trop longues pour la base de données")) return;
     KivoDatabase* slot = statement.state.databases.append();
     if (slot == nullptr) return;  // a full table was refused above
     copy_field(slot->id, sizeof slot->id, db_id);
     copy_field(slot->data, sizeof slot->data, data);
     slot->active = 1;
 
-    std::printf("🗄️ BASE DE DONNÉES KIVO CRÉÉE 🗄️\n");
-    std::printf("ID: %s\n", slot->id);
-    std::printf("Données stockées: %s\n", slot->data);
-    std::printf("✅ Base de données active!\n");
+    report_slot(created_report, *slot);
 }
 
-void handle_send_db(Statement& statement) {
-    const KivoDatabase* found = named_database(statement);
-    if (found == nullptr) return;
-    const KivoDatabase& slot = *found;
-    std::printf("📤 RÉCUPÉRATION BASE DE DONNÉES KIVO 📤\n");
-    std::printf("ID: %s\n", slot.id);
-    std::printf("Données: %s\n", slot.data);
-    std::printf("Statut: Active\n");
-}
+const SlotReport send_report{"📤 RÉCUPÉRATION BASE DE DONNÉES KIVO 📤", "Données", "Statut: Active"};
+const SlotReport util_report{"💾 UTILISATION BASE DE DONNÉES KIVO 💾", "Données disponibles",
+                             "🎮 Base de données prête pour vos jeux et simulations!"};
 
-void handle_util_db(Statement& statement) {
+void handle_show_db(Statement& statement) {
     const KivoDatabase* found = named_database(statement);
-    if (found == nullptr) return;
-    const KivoDatabase& slot = *found;
-    std::printf("💾 UTILISATION BASE DE DONNÉES KIVO 💾\n");
-    std::printf("ID: %s\n", slot.id);
-    std::printf("Données disponibles: %s\n", slot.data);
-    std::printf("🎮 Base de données prête pour vos jeux et simulations!\n");
+    if (found != nullptr) report_slot(statement.data<SlotReport>(), *found);
 }
 
 // The slot keeps its place and identifier; only its data go.
 void handle_supp_db(Statement& statement) {
     KivoDatabase* found = named_database(statement);
     if (found == nullptr) return;
-    KivoDatabase& slot = *found;
-    slot.active = 0;
-    slot.data[0] = '\0';
-    std::printf("🗑️ BASE DE DONNÉES SUPPRIMÉE 🗑️\n");
-    std::printf("ID: %s\n", slot.id);
-    std::printf("✅ Base de données nettoyée!\n");
+    found->active = 0;
+    found->data[0] = '\0';
+    report_slot(deleted_report, *found);
 }

@@ -25,13 +25,25 @@ bool read_answer(std::string& answer) {
     return read_line(answer);
 }
 
+// The size of a die or a grid: "true", or any value below 2, gives `fallback`.
+// False after the missing-parenthesis message.
+bool size_argument(Statement& statement, int fallback, int& size) {
+    char* args = statement.arguments();
+    if (args == nullptr) return false;
+    trim(args);
+    size = fallback;
+    if (std::strcmp(args, "true") != 0) {
+        size = numeric_argument(statement.state, args);
+        if (size < 2) size = fallback;
+    }
+    return true;
+}
+
 }  // namespace
 
 void handle_nombre_random(Statement& statement) {
-    char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: min et max")) return;
-    char* args = pieces[0];
-    char* max_text = pieces[1];
+    auto [args, max_text] = statement.pieces<2>("deux arguments: min et max");
+    if (args == nullptr) return;
     int min = numeric_argument(statement.state, args);
     int max = numeric_argument(statement.state, max_text);
     if (min >= max) {
@@ -71,10 +83,8 @@ void handle_random_txt(Statement& statement) {
 }
 
 void handle_quizz(Statement& statement) {
-    char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: question et réponse")) return;
-    char* args = pieces[0];
-    char* answer = pieces[1];
+    auto [args, answer] = statement.pieces<2>("deux arguments: question et réponse");
+    if (args == nullptr) return;
     char* question = strip_quotes_trimmed(args);
     strip_quotes_trimmed(answer);
     std::printf("🎯 QUIZ KIVO 🎯\n");
@@ -92,14 +102,8 @@ void handle_quizz(Statement& statement) {
 }
 
 void handle_dice(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    trim(args);
-    int faces = 6;
-    if (std::strcmp(args, "true") != 0) {
-        faces = numeric_argument(statement.state, args);
-        if (faces < 2) faces = 6;
-    }
+    int faces = 0;
+    if (!size_argument(statement, 6, faces)) return;
     std::printf("🎲 JEU DE DÉS KIVO 🎲\n");
     std::printf("Lancement du dé à %d faces...\n", faces);
     reseed_random();
@@ -186,13 +190,11 @@ void handle_puissance4(Statement&) {
 void handle_pendu(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
-    strip_quotes_trimmed(args);
-    if (!fits_field(args, PENDU_WORD_SIZE)) {
+    const char* word = strip_quotes_trimmed(args);
+    if (!fits_field(word, PENDU_WORD_SIZE)) {
         kivo_errorf("Mot trop long pour ki.pendu (%zu caractères au plus)", PENDU_WORD_SIZE - 1);
         return;
     }
-    char word[PENDU_WORD_SIZE];
-    copy_field(word, sizeof word, args);
     std::printf("🎪 JEU DU PENDU KIVO 🎪\n");
     std::printf("Mot à deviner: ");
     // One mark per byte: a two-byte letter such as é shows two.
@@ -239,26 +241,16 @@ void handle_snake(Statement&) {
 }
 
 void handle_tictac(Statement&) {
-    std::printf("❌⭕ TIC TAC TOE KIVO ⭕❌\n");
-    std::printf("Grille 3x3:\n");
-    std::printf(" 1 | 2 | 3 \n");
-    std::printf("-----------\n");
-    std::printf(" 4 | 5 | 6 \n");
-    std::printf("-----------\n");
-    std::printf(" 7 | 8 | 9 \n");
-    std::printf("🎮 Votre jeu Tic Tac Toe est prêt!\n");
-    std::printf("Utilisez les numéros 1-9 pour jouer!\n");
+    static const char* const board[] = {
+        "❌⭕ TIC TAC TOE KIVO ⭕❌", "Grille 3x3:", " 1 | 2 | 3 ", "-----------", " 4 | 5 | 6 ", "-----------",
+        " 7 | 8 | 9 ", "🎮 Votre jeu Tic Tac Toe est prêt!", "Utilisez les numéros 1-9 pour jouer!",
+    };
+    for (const char* line : board) std::printf("%s\n", line);
 }
 
 void handle_memory(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    trim(args);
-    int size = 4;
-    if (std::strcmp(args, "true") != 0) {
-        size = numeric_argument(statement.state, args);
-        if (size < 2) size = 4;
-    }
+    int size = 0;
+    if (!size_argument(statement, 4, size)) return;
     if (size > MEMORY_MAX_SIZE) {
         kivo_errorf("Grille trop grande pour ki.memory (%d au plus)", MEMORY_MAX_SIZE);
         return;

@@ -17,11 +17,8 @@ constexpr int WHILE_LIMIT = 100;
 }  // namespace
 
 void handle_for_loop(Statement& statement) {
-    char* pieces[3];
-    if (!statement.arguments(pieces, "trois arguments: variable, début, fin")) return;
-    char* name = pieces[0];
-    char* start_text = pieces[1];
-    char* end_text = pieces[2];
+    auto [name, start_text, end_text] = statement.pieces<3>("trois arguments: variable, début, fin");
+    if (name == nullptr) return;
     trim(name);
     trim(start_text);
     trim(end_text);
@@ -62,9 +59,9 @@ void handle_while_loop(Statement& statement) {
     }
     if (count == WHILE_LIMIT) {
         std::printf("⚠️ Boucle arrêtée pour éviter l'infini (%d itérations max)\n", WHILE_LIMIT);
-    } else {
-        std::printf("✅ Boucle while terminée après %d itérations\n", count);
+        return;
     }
+    std::printf("✅ Boucle while terminée après %d itérations\n", count);
 }
 
 void handle_loop(Statement& statement) {

@@ -1,12 +1,20 @@
 #include "commands/math.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "base/args.h"
 #include "base/numbers.h"
 #include "values/expression.h"
+
+struct Power {
+    const char* title;
+    int exponent;
+    const char* superscript;
+};
 
 namespace {
 
@@ -15,90 +23,78 @@ constexpr int MEDIAN_MAX_VALUES = 50;
 // 2π to five decimals: the circumference shown to pupils is computed with this factor.
 constexpr double CIRCLE_FACTOR = 6.28318;
 
-}  // namespace
-
 // The list commands print their title first, so the evaluator's messages follow it.
-void handle_math_median(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    std::printf("📊 CALCUL DE MÉDIANE KIVO 📊\n");
+// Evaluates at most `limit` numbers of the list, in order; pieces past it are not
+// evaluated at all, so they print nothing. Empty after a message.
+std::vector<double> number_list(Statement& statement, const char* title, const char* calculation,
+                                std::size_t limit) {
+    std::vector<double> numbers;
+    char* args = statement.titled_arguments(title);
+    if (args == nullptr) return numbers;
     std::vector<char*> pieces = comma_list(args);
     if (pieces.empty()) {
-        kivo_error("Aucun nombre fourni pour le calcul de médiane");
-        return;
+        kivo_errorf("Aucun nombre fourni pour le calcul de %s", calculation);
+        return numbers;
     }
-
-    double numbers[MEDIAN_MAX_VALUES];
-    int count = 0;
-    // Pieces past the limit are not evaluated at all, so they print nothing.
     for (char* piece : pieces) {
-        if (count == MEDIAN_MAX_VALUES) break;
-        numbers[count++] = static_cast<double>(numeric_argument(statement.state, piece));
+        if (numbers.size() == limit) break;
+        numbers.push_back(static_cast<double>(numeric_argument(statement.state, piece)));
     }
+    return numbers;
+}
 
-    for (int pass = 0; pass < count - 1; ++pass) {
-        for (int k = 0; k < count - 1 - pass; ++k) {
-            if (numbers[k] > numbers[k + 1]) {
-                double swap = numbers[k];
-                numbers[k] = numbers[k + 1];
-                numbers[k + 1] = swap;
-            }
-        }
-    }
-    double median = count % 2 == 1 ? numbers[count / 2]
-                                   : (numbers[count / 2] + numbers[count / 2 - 1]) * 0.5;
+// The single-number commands evaluate first and print their title afterwards;
+// the whole argument text, commas included, is one expression.
+bool single_number(Statement& statement, int& number) {
+    char* args = statement.arguments();
+    if (args == nullptr) return false;
+    number = numeric_argument(statement.state, args);
+    return true;
+}
 
+}  // namespace
+
+void handle_math_median(Statement& statement) {
+    std::vector<double> numbers =
+        number_list(statement, "📊 CALCUL DE MÉDIANE KIVO 📊", "médiane", MEDIAN_MAX_VALUES);
+    if (numbers.empty()) return;
+    std::sort(numbers.begin(), numbers.end());
+    std::size_t count = numbers.size();
+    double median = count % 2 == 1 ? numbers[count / 2] : (numbers[count / 2] + numbers[count / 2 - 1]) * 0.5;
     std::printf("Nombres triés: ");
-    for (int k = 0; k < count; ++k) std::printf("%.2f ", numbers[k]);
+    for (double number : numbers) std::printf("%.2f ", number);
     std::printf("\n");
     std::printf("Médiane calculée: %.2f\n", median);
 }
 
 void handle_math_moyenne(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    std::printf("📊 CALCUL DE MOYENNE KIVO 📊\n");
-    std::vector<char*> pieces = comma_list(args);
-    if (pieces.empty()) {
-        kivo_error("Aucun nombre fourni pour le calcul de moyenne");
-        return;
-    }
-
+    std::vector<double> numbers =
+        number_list(statement, "📊 CALCUL DE MOYENNE KIVO 📊", "moyenne", SIZE_MAX);
+    if (numbers.empty()) return;
     double sum = 0;
-    int count = 0;
-    for (char* piece : pieces) {
-        sum += static_cast<double>(numeric_argument(statement.state, piece));
-        ++count;
-    }
+    for (double number : numbers) sum += number;
+    int count = static_cast<int>(numbers.size());
     std::printf("Nombres: %d valeurs\n", count);
     std::printf("Somme: %.2f\n", sum);
     std::printf("Moyenne calculée: %.2f / %d = %.2f\n", sum, count, sum / count);
 }
 
-// The single-number commands evaluate first and print their title afterwards;
-// the whole argument text, commas included, is one expression.
-void handle_math_cube(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    int number = numeric_argument(statement.state, args);
-    int result = wrapping_multiply(wrapping_multiply(number, number), number);
-    std::printf("🔢 CALCUL AU CUBE KIVO 🔢\n");
-    std::printf("%d³ = %d\n", number, result);
-}
+const Power square_power{"🔢 CALCUL AU CARRÉ KIVO 🔢", 2, "²"};
+const Power cube_power{"🔢 CALCUL AU CUBE KIVO 🔢", 3, "³"};
 
-void handle_math_carre(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    int number = numeric_argument(statement.state, args);
-    int result = wrapping_multiply(number, number);
-    std::printf("🔢 CALCUL AU CARRÉ KIVO 🔢\n");
-    std::printf("%d² = %d\n", number, result);
+void handle_math_power(Statement& statement) {
+    const Power& power = statement.data<Power>();
+    int number = 0;
+    if (!single_number(statement, number)) return;
+    int result = number;
+    for (int k = 1; k < power.exponent; ++k) result = wrapping_multiply(result, number);
+    std::printf("%s\n", power.title);
+    std::printf("%d%s = %d\n", number, power.superscript, result);
 }
 
 void handle_math_racine(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    int number = numeric_argument(statement.state, args);
+    int number = 0;
+    if (!single_number(statement, number)) return;
     if (number < 0) {
         kivo_error("Impossible de calculer la racine d'un nombre négatif");
         return;
@@ -109,9 +105,8 @@ void handle_math_racine(Statement& statement) {
 }
 
 void handle_math_degres(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    int rayon = numeric_argument(statement.state, args);
+    int rayon = 0;
+    if (!single_number(statement, rayon)) return;
     double circonference = static_cast<double>(rayon) * CIRCLE_FACTOR;
     std::printf("🔄 CALCUL DE DEGRÉS KIVO 🔄\n");
     std::printf("Cercle de rayon %d:\n", rayon);
@@ -121,16 +116,12 @@ void handle_math_degres(Statement& statement) {
 
 // a / b = c / d, solved for d.
 void handle_thales(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    std::printf("📐 THÉORÈME DE THALÈS KIVO 📐\n");
-    char* pieces[3];
-    if (!statement.split(args, pieces, "trois arguments: a, b, c")) return;
-    char* rest = pieces[1];
-    char* c_text = pieces[2];
+    char* args = statement.titled_arguments("📐 THÉORÈME DE THALÈS KIVO 📐");
+    auto [a_text, b_text, c_text] = statement.pieces<3>(args, "trois arguments: a, b, c");
+    if (a_text == nullptr) return;
     // All three are evaluated before a zero a is refused, so their messages all show.
-    double a = static_cast<double>(numeric_argument(statement.state, args));
-    double b = static_cast<double>(numeric_argument(statement.state, rest));
+    double a = static_cast<double>(numeric_argument(statement.state, a_text));
+    double b = static_cast<double>(numeric_argument(statement.state, b_text));
     double c = static_cast<double>(numeric_argument(statement.state, c_text));
     if (a == 0) {
         kivo_error("Division par zéro: a ne peut pas être 0");
@@ -145,13 +136,10 @@ void handle_thales(Statement& statement) {
 }
 
 void handle_pytha(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    std::printf("📐 THÉORÈME DE PYTHAGORE KIVO 📐\n");
-    char* pieces[2];
-    if (!statement.split(args, pieces, "deux arguments: a et b")) return;
-    char* b_text = pieces[1];
-    double a = static_cast<double>(numeric_argument(statement.state, args));
+    char* args = statement.titled_arguments("📐 THÉORÈME DE PYTHAGORE KIVO 📐");
+    auto [a_text, b_text] = statement.pieces<2>(args, "deux arguments: a et b");
+    if (a_text == nullptr) return;
+    double a = static_cast<double>(numeric_argument(statement.state, a_text));
     double b = static_cast<double>(numeric_argument(statement.state, b_text));
     if (a < 0 || b < 0) {
         kivo_error("Les côtés d'un triangle ne peuvent pas être négatifs");

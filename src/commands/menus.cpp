@@ -66,11 +66,8 @@ void handle_interactive(Statement& statement) {
 }
 
 void handle_modifie_console(Statement& statement) {
-    char* pieces[3];
-    if (!statement.arguments(pieces, "trois arguments")) return;
-    char* message_original = pieces[0];
-    char* delai_text = pieces[1];
-    char* message_modifie = pieces[2];
+    auto [message_original, delai_text, message_modifie] = statement.pieces<3>("trois arguments");
+    if (message_original == nullptr) return;
     strip_quotes_trimmed(message_original);
     strip_quotes_trimmed(message_modifie);
     int delai = numeric_argument(statement.state, delai_text);

@@ -161,6 +161,18 @@ int best_row(const int confidence[]) {
     return best;
 }
 
+// The scale commands' text, without its quotes, shown under their heading; nullptr
+// after the missing-parenthesis message. Untrimmed: a blank before the opening quote
+// keeps the quotes.
+char* scale_request(Statement& statement, const char* title, const char* label) {
+    char* text = statement.arguments();
+    if (text == nullptr) return nullptr;
+    strip_quotes_raw(text);
+    std::printf("%s\n", title);
+    std::printf("%s: %s\n", label, text);
+    return text;
+}
+
 float match_rate(int confidence, int note_count) {
     return static_cast<float>(confidence) / static_cast<float>(note_count) * 100.0f;
 }
@@ -168,14 +180,10 @@ float match_rate(int confidence, int note_count) {
 }  // namespace
 
 void handle_rythme_convertir(Statement& statement) {
-    char* args = statement.arguments();
-    if (args == nullptr) return;
-    std::printf("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵\n");
-    char* pieces[3];
-    if (!statement.split(args, pieces, "3 arguments: BPM, signature_source, signature_cible")) return;
-    char* sig_source = pieces[1];
-    char* sig_cible = pieces[2];
-    char* bpm_str = args;
+    char* args = statement.titled_arguments("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵");
+    auto [bpm_str, sig_source, sig_cible] =
+        statement.pieces<3>(args, "3 arguments: BPM, signature_source, signature_cible");
+    if (bpm_str == nullptr) return;
     trim(bpm_str);
     strip_quotes_trimmed(sig_source);
     strip_quotes_trimmed(sig_cible);
@@ -224,12 +232,8 @@ void handle_rythme_convertir(Statement& statement) {
 }
 
 void handle_renvoie_gamme(Statement& statement) {
-    char* requested = statement.arguments();
+    char* requested = scale_request(statement, "🎼 GAMME MUSICALE KIVO 🎼", "Gamme demandée");
     if (requested == nullptr) return;
-    // Untrimmed: a blank before the opening quote keeps the quotes.
-    strip_quotes_raw(requested);
-    std::printf("🎼 GAMME MUSICALE KIVO 🎼\n");
-    std::printf("Gamme demandée: %s\n", requested);
 
     const Gamme* found = nullptr;
     for (const Gamme& gamme : gammes) {
@@ -263,24 +267,17 @@ void handle_renvoie_gamme(Statement& statement) {
 }
 
 void handle_obtenir_gamme(Statement& statement) {
-    char* text = statement.arguments();
+    char* text = scale_request(statement, "🎼 IDENTIFICATION DE GAMME KIVO 🎼", "Notes analysées");
     if (text == nullptr) return;
-    strip_quotes_raw(text);
-    std::printf("🎼 IDENTIFICATION DE GAMME KIVO 🎼\n");
-    std::printf("Notes analysées: %s\n", text);
 
     // Cutting the list would split a note in two and score a name nobody wrote.
-    if (!fits_field(text, NOTES_INPUT_SIZE)) {
-        kivo_errorf("Liste de notes trop longue (%zu caractères au maximum)", NOTES_INPUT_SIZE - 1);
-        return;
-    }
-    char notes_input[NOTES_INPUT_SIZE];
-    copy_field(notes_input, sizeof notes_input, text);
+    if (!fits_or_report(text, NOTES_INPUT_SIZE, "Liste de notes trop longue")) return;
 
-    // Commas and blanks both separate; a run of them is one separator.
+    // Commas and blanks both separate; a run of them is one separator. Cut in place:
+    // the text is not shown again.
     char* notes[MAX_NOTES];
     int note_count = 0;
-    char* cursor = notes_input;
+    char* cursor = text;
     while (note_count < MAX_NOTES) {
         cursor += std::strspn(cursor, ", ");
         if (*cursor == '\0') break;
@@ -292,7 +289,7 @@ void handle_obtenir_gamme(Statement& statement) {
     }
 
     if (note_count < MIN_NOTES) {
-        std::printf("❌ Pas assez de notes pour identifier une gamme (minimum 3)\n");
+        std::printf("❌ Pas assez de notes pour identifier une gamme (minimum %d)\n", MIN_NOTES);
         return;
     }
     std::printf("Notes détectées (%d): ", note_count);

@@ -32,11 +32,8 @@ void route_kiv_call(Statement& statement) {
     trim(name);
     std::printf("🔍 Recherche de la fonction: %s\n", name);
 
-    if (!fits_field(name, C_NAME_SIZE)) {
-        // A cut name could call a different function than the one written.
-        kivo_errorf("Nom de fonction trop long (%zu caractères au maximum)", C_NAME_SIZE - 1);
-        return;
-    }
+    // A cut name could call a different function than the one written.
+    if (!fits_or_report(name, C_NAME_SIZE, "Nom de fonction trop long")) return;
     char c_name[C_NAME_SIZE];
     copy_field(c_name, sizeof c_name, name);
     for (char* p = c_name; *p != '\0'; ++p) {

@@ -21,10 +21,8 @@ bool append_kivo_function(State& state, const char* name, const char* code, cons
 }
 
 void handle_fonction(Statement& statement) {
-    char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: nom et code")) return;
-    char* name = pieces[0];
-    char* code = pieces[1];
+    auto [name, code] = statement.pieces<2>("deux arguments: nom et code");
+    if (name == nullptr) return;
     trim(name);
     trim(code);
     if (std::strncmp(name, "kiv", 3) != 0) {
@@ -32,11 +30,8 @@ void handle_fonction(Statement& statement) {
         return;
     }
     strip_quotes_trimmed(code);
-    if (!fits_field(name, FUNCTION_NAME_SIZE)) {
-        // A cut name could make two different definitions collide.
-        kivo_errorf("Nom de fonction trop long (%zu caractères au maximum)", FUNCTION_NAME_SIZE - 1);
-        return;
-    }
+    // A cut name could make two different definitions collide.
+    if (!fits_or_report(name, FUNCTION_NAME_SIZE, "Nom de fonction trop long")) return;
     if (statement.state.functions.full()) {
         kivo_error("Trop de fonctions définies");
         return;

@@ -46,11 +46,8 @@ void handle_lire_module(Statement& statement) {
 }
 
 void load_kivo_module(State& state, const char* path) {
-    if (!fits_field(path, MODULE_PATH_SIZE)) {
-        // A cut path would name another file than the one written.
-        kivo_errorf("Chemin de module trop long (%zu caractères au maximum)", MODULE_PATH_SIZE - 1);
-        return;
-    }
+    // A cut path would name another file than the one written.
+    if (!fits_or_report(path, MODULE_PATH_SIZE, "Chemin de module trop long")) return;
     std::FILE* file = std::fopen(path, "r");
     // A directory opens but reads nothing: it must not pass for an empty module.
     struct stat info {};

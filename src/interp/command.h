@@ -1,5 +1,6 @@
 #pragma once
 // A row of the command table, and the statement a handler receives.
+#include <array>
 #include <cstddef>
 
 struct State;
@@ -32,6 +33,10 @@ struct Statement {
     // and returns nullptr.
     char* arguments();
 
+    // arguments(), printing `title` and a newline once they are found: for the commands
+    // whose heading comes before any message about their pieces.
+    char* titled_arguments(const char* title);
+
     // Reports "<name> nécessite <what>", the message of a missing argument.
     void arity_error(const char* what) const;
 
@@ -48,6 +53,21 @@ struct Statement {
     bool arguments(char* (&pieces)[N], const char* what) {
         char* text = arguments();
         return text != nullptr && split(text, pieces, N, what);
+    }
+
+    // The same cuts as an array, for structured bindings: every piece is nullptr
+    // after the missing-parenthesis or arity message (a nullptr text has had its own).
+    //     auto [name, value] = statement.pieces<2>("deux arguments: nom et valeur");
+    //     if (name == nullptr) return;
+    template <std::size_t N>
+    std::array<char*, N> pieces(const char* what) {
+        return pieces<N>(arguments(), what);
+    }
+    template <std::size_t N>
+    std::array<char*, N> pieces(char* text, const char* what) const {
+        std::array<char*, N> cut{};
+        if (text == nullptr || !split(text, cut.data(), N, what)) cut.fill(nullptr);
+        return cut;
     }
 
     // The row's data, as the type its handler stored there.

@@ -11,6 +11,12 @@ char* Statement::arguments() {
     return argument_text(line, label());
 }
 
+char* Statement::titled_arguments(const char* title) {
+    char* text = arguments();
+    if (text != nullptr) std::printf("%s\n", title);
+    return text;
+}
+
 void Statement::arity_error(const char* what) const {
     char message[300];
     std::snprintf(message, sizeof message, "%s nécessite %s", command.name, what);

@@ -31,10 +31,7 @@ const char* extract_c_code(Statement& statement) {
     char* snippet = statement.arguments();
     if (snippet == nullptr) return nullptr;
     strip_quotes_raw(snippet);
-    if (!fits_field(snippet, C_CODE_SIZE)) {
-        kivo_errorf("Code C trop long (%zu caractères au maximum)", C_CODE_SIZE - 1);
-        return nullptr;
-    }
+    if (!fits_or_report(snippet, C_CODE_SIZE, "Code C trop long")) return nullptr;
     copy_field(c_code, C_CODE_SIZE, snippet);
     return c_code;
 }

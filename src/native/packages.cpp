@@ -37,14 +37,17 @@ std::string compiler_file_argument(const char* path) {
 }
 
 void print_compile_advice() {
-    std::printf("💡 CONSEILS POUR CORRIGER:\n");
-    std::printf("   1. Vérifiez que toutes les fonctions commencent par 'kiv_package_'\n");
-    std::printf("   2. Ajoutez #include <stdio.h> en début de fichier\n");
-    std::printf("   3. Vérifiez la syntaxe C (points-virgules, accolades...)\n");
-    std::printf("   4. Exemple de fonction valide:\n");
-    std::printf("      void kiv_package_ma_fonction() {\n");
-    std::printf("          printf(\"Hello from package!\\n\");\n");
-    std::printf("      }\n");
+    static const char* const advice[] = {
+        "💡 CONSEILS POUR CORRIGER:",
+        "   1. Vérifiez que toutes les fonctions commencent par 'kiv_package_'",
+        "   2. Ajoutez #include <stdio.h> en début de fichier",
+        "   3. Vérifiez la syntaxe C (points-virgules, accolades...)",
+        "   4. Exemple de fonction valide:",
+        "      void kiv_package_ma_fonction() {",
+        "          printf(\"Hello from package!\\n\");",
+        "      }",
+    };
+    for (const char* line : advice) std::printf("%s\n", line);
 }
 
 // Shows what the compiler wrote, in pieces of at most 255 bytes, then deletes it.
@@ -209,10 +212,7 @@ void load_kivo_package(State& state, const char* path) {
         std::printf("❌ Limite de packages atteinte (%zu max)\n", MAX_PACKAGES);
         return;
     }
-    if (!fits_field(path, PACKAGE_PATH_SIZE)) {
-        kivo_errorf("Chemin du fichier source trop long (%zu caractères au maximum)", PACKAGE_PATH_SIZE - 1);
-        return;
-    }
+    if (!fits_or_report(path, PACKAGE_PATH_SIZE, "Chemin du fichier source trop long")) return;
 
     char so_path[PACKAGE_PATH_SIZE];
     std::snprintf(so_path, sizeof so_path, "./kivo_pkg_%zu_%ld.so", state.packages.size(), clock_number());

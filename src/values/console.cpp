@@ -45,10 +45,7 @@ void reset_color() {
 
 const char* process_string_with_variables(State& state, const char* input) {
     char* join_result = state.join_result;
-    if (!fits_field(input, JOIN_INPUT_SIZE)) {
-        kivo_errorf("Texte à joindre trop long (%zu caractères au maximum)", JOIN_INPUT_SIZE - 1);
-        return nullptr;
-    }
+    if (!fits_or_report(input, JOIN_INPUT_SIZE, "Texte à joindre trop long")) return nullptr;
     char work[JOIN_INPUT_SIZE];
     copy_field(work, sizeof work, input);
     join_result[0] = '\0';
@@ -109,10 +106,7 @@ void handle_color_console(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     strip_quotes_raw(args);
-    if (!fits_field(args, COLOR_NAME_SIZE)) {
-        kivo_errorf("Nom de couleur trop long (%zu caractères au maximum)", COLOR_NAME_SIZE - 1);
-        return;
-    }
+    if (!fits_or_report(args, COLOR_NAME_SIZE, "Nom de couleur trop long")) return;
     copy_field(statement.state.color, COLOR_NAME_SIZE, args);
     statement.state.color_sequence = color_sequence(args);
 }

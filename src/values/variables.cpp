@@ -16,14 +16,8 @@ int find_variable(const State& state, const char* name) {
 }  // namespace
 
 void set_variable(State& state, const char* name, const char* value) {
-    if (!fits_field(name, VARIABLE_NAME_SIZE)) {
-        kivo_errorf("Nom de variable trop long (%zu caractères au maximum)", VARIABLE_NAME_SIZE - 1);
-        return;
-    }
-    if (!fits_field(value, VARIABLE_VALUE_SIZE)) {
-        kivo_errorf("Valeur trop longue (%zu caractères au maximum)", VARIABLE_VALUE_SIZE - 1);
-        return;
-    }
+    if (!fits_or_report(name, VARIABLE_NAME_SIZE, "Nom de variable trop long")) return;
+    if (!fits_or_report(value, VARIABLE_VALUE_SIZE, "Valeur trop longue")) return;
     int index = find_variable(state, name);
     if (index >= 0) {
         Variable& existing = state.variables[static_cast<std::size_t>(index)];
@@ -72,10 +66,8 @@ void handle_variable(Statement& statement) {
 }
 
 void handle_input(Statement& statement) {
-    char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: variable et message")) return;
-    char* args = pieces[0];
-    char* message = pieces[1];
+    auto [args, message] = statement.pieces<2>("deux arguments: variable et message");
+    if (args == nullptr) return;
     trim(args);
     trim(message);
     std::size_t length = std::strlen(message);

@@ -41,7 +41,7 @@ void route_kiv_call(Statement& statement) {
     }
     std::printf("🔧 Nom C converti: %s\n", c_name);
 
-    if (find_package_function(state, c_name) >= 0) {
+    if (find_package_function(state, c_name) != nullptr) {
         std::printf("📦 Fonction trouvée dans package C\n");
         call_package_function(state, c_name, args);
         return;

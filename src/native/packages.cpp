@@ -288,34 +288,25 @@ void handle_package_charge(Statement& statement) {
     load_kivo_package(statement.state, strip_quotes_trimmed(path));
 }
 
-int find_package_function(const State& state, const char* name) {
-    for (int p = 0; p < static_cast<int>(state.packages.size()); ++p) {
-        const KivoPackage& package = state.packages[static_cast<std::size_t>(p)];
+const PackageFunction* find_package_function(const State& state, const char* name) {
+    for (const KivoPackage& package : state.packages) {
         for (int f = 0; f < package.function_count; ++f) {
-            if (std::strcmp(package.function_names[f], name) == 0) return p * 100 + f;
+            if (std::strcmp(package.function_names[f], name) == 0) return &package.functions[f];
         }
     }
-    return -1;
-}
-
-void get_package_info(int func_index, int* package_index, int* local_index) {
-    *package_index = func_index / 100;
-    *local_index = func_index % 100;
+    return nullptr;
 }
 
 void call_package_function(const State& state, const char* function_name, const char*) {
-    int index = find_package_function(state, function_name);
-    if (index < 0) {
+    const PackageFunction* slot = find_package_function(state, function_name);
+    if (slot == nullptr) {
         std::printf("❌ Fonction de package non trouvée: %s\n", function_name);
         std::printf("🔍 Fonctions disponibles:\n");
         print_package_function_names(state, "   ");
         return;
     }
     std::printf("🔄 Exécution de la fonction C: %s\n", function_name);
-    int package_index = 0;
-    int local_index = 0;
-    get_package_info(index, &package_index, &local_index);
-    PackageFunction function = state.packages[static_cast<std::size_t>(package_index)].functions[local_index];
+    PackageFunction function = *slot;
     if (function == nullptr) {
         std::printf("❌ Fonction invalide dans le package\n");
         return;

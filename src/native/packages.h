@@ -15,9 +15,8 @@ int compile_c_package(const char* source_path, const char* output_path);
 int detect_package_functions(const char* source_path,
                              char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]);
 
-// Package function index (package index * 100 + local index) of a C name, or -1.
-int find_package_function(const State& state, const char* name);
-void get_package_info(int func_index, int* package_index, int* local_index);
+// The slot of the first loaded function with this C name, or nullptr.
+const PackageFunction* find_package_function(const State& state, const char* name);
 void call_package_function(const State& state, const char* function_name, const char* args);
 
 // For the listing of callable names: each package's function names through "<indent>- %s\n".

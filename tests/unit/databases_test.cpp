@@ -33,32 +33,37 @@ TEST(DatabaseId, Rule) {
     for (const Case& c : cases) EXPECT_EQ(validate_db_id(c.id), c.valid) << "id: " << c.id;
 }
 
+const std::string not_found = "\033[31mERREUR KIVO: Base de données non trouvée\033[0m\n";
+
 // The statement reader caps lines below the data field, but the handler must not
 // rely on its caller for that.
 TEST_F(Databases, DataLongerThanTheFieldIsRefused) {
     std::string fits(DB_DATA_SIZE - 1, 'x');
-    std::string printed = run("ki.db(1234abcd, " + fits + ")");
-    EXPECT_EQ(state->databases.size(), 1u);
-    EXPECT_EQ(std::strlen(state->databases[0].data), fits.size());
+    run("ki.db(1234abcd, " + fits + ")");
+    EXPECT_NE(run("ki.send.db(1234abcd)").find("Données: " + fits + "\n"), std::string::npos);
 
-    printed = run("ki.db(5678abcd, " + fits + "y)");
-    EXPECT_EQ(printed,
+    EXPECT_EQ(run("ki.db(5678abcd, " + fits + "y)"),
               "\033[31mERREUR KIVO: Données trop longues pour la base de données (2499 caractères au "
               "maximum)\033[0m\n");
-    EXPECT_EQ(state->databases.size(), 1u);
-    EXPECT_EQ(find_database(*state, "5678abcd"), -1);
+    EXPECT_EQ(run("ki.send.db(5678abcd)"), not_found);
 }
 
-TEST_F(Databases, LookupSkipsDeletedSlots) {
+// Slots are never reused: an identifier created twice is found in its first live
+// slot, and a deleted slot still counts against the limit.
+TEST_F(Databases, DeletedSlotsKeepTheirPlace) {
     run("ki.db(1234abcd, un)");
     run("ki.db(1234abcd, deux)");
-    EXPECT_EQ(find_database(*state, "1234abcd"), 0);
+    EXPECT_NE(run("ki.send.db(1234abcd)").find("Données: un\n"), std::string::npos);
     run("ki.supp.db(1234abcd)");
-    EXPECT_EQ(state->databases[0].active, 0);
-    EXPECT_STREQ(state->databases[0].id, "1234abcd");
-    EXPECT_STREQ(state->databases[0].data, "");
-    EXPECT_EQ(find_database(*state, "1234abcd"), 1);
-    EXPECT_EQ(state->databases.size(), 2u);
+    EXPECT_NE(run("ki.send.db(1234abcd)").find("Données: deux\n"), std::string::npos);
+    run("ki.supp.db(1234abcd)");
+    EXPECT_EQ(run("ki.send.db(1234abcd)"), not_found);
+
+    for (std::size_t slot = 2; slot < MAX_DATABASES; ++slot) {
+        std::string printed = run("ki.db(" + std::to_string(1000 + slot) + "abcd, x)");
+        EXPECT_NE(printed.find("✅ Base de données active!"), std::string::npos) << slot;
+    }
+    EXPECT_EQ(run("ki.db(9999abcd, x)"), "\033[31mERREUR KIVO: Trop de bases de données créées\033[0m\n");
 }
 
 }  // namespace

@@ -286,14 +286,8 @@ TEST_F(NativeTest, PackageTableLimitsAndCalls) {
     load_kivo_package(*state, longest.c_str());
     std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(static_cast<int>(state->packages.size()), 1) << printed;
-    EXPECT_EQ(state->packages[0].function_count, 1);
-
-    EXPECT_EQ(find_package_function(*state, "kiv_package_un"), 0);
-    EXPECT_EQ(find_package_function(*state, "kiv_package_u"), -1);
-    int package_index = 0, local_index = 0;
-    get_package_info(1903, &package_index, &local_index);
-    EXPECT_EQ(package_index, 19);
-    EXPECT_EQ(local_index, 3);
+    EXPECT_NE(find_package_function(*state, "kiv_package_un"), nullptr);
+    EXPECT_EQ(find_package_function(*state, "kiv_package_u"), nullptr);
 
     testing::internal::CaptureStdout();
     call_package_function(*state, "kiv_package_un", "1, 2");
@@ -312,6 +306,14 @@ TEST_F(NativeTest, PackageTableLimitsAndCalls) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "🔄 Exécution de la fonction C: kiv_package_un\n❌ Fonction invalide dans le package\n");
     state->packages[0].functions[0] = saved;
+
+    // A function of a later package is called by its name, not the first package's.
+    write_text("deux.c", "#include <stdio.h>\nvoid kiv_package_deux(void) { printf(\"deux\\n\"); }\n");
+    testing::internal::CaptureStdout();
+    load_kivo_package(*state, "deux.c");
+    call_package_function(*state, "kiv_package_deux", "");
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("🔄 Exécution de la fonction C: kiv_package_deux\ndeux\n✅"), std::string::npos) << printed;
 
     testing::internal::CaptureStdout();
     while (!state->packages.full()) {

@@ -11,26 +11,21 @@ namespace {
 constexpr std::size_t KEPT_BYTES = KEPT_LINE_BYTES;
 constexpr std::size_t CHUNK_SIZE = KEPT_BYTES + 2;
 
+}  // namespace
+
 // fgets stops after a newline and ends what it stored with a NUL, but the bytes it
 // read may hold NULs of their own. So the chunk is kept full of newlines between
 // reads: the first newline after a read is either the one read (then followed by
 // fgets' NUL) or the first untouched byte (then preceded by it), which gives the count.
-struct Chunk {
-    char bytes[CHUNK_SIZE];
-    Chunk() { std::memset(bytes, '\n', sizeof bytes); }
-};
-
-}  // namespace
-
+// On the stack, filled once a call: the keyboard and modules read too few lines for
+// that to show, and no buffer outlives the call.
 bool read_input_line(std::FILE* stream, std::string& line) {
-    static Chunk chunk;
-    char* bytes = chunk.bytes;
+    char bytes[CHUNK_SIZE];
+    std::memset(bytes, '\n', sizeof bytes);
     line.clear();
     bool read_any = false;
     while (true) {
         if (std::fgets(bytes, static_cast<int>(CHUNK_SIZE), stream) == nullptr) {
-            // After a read error the chunk's contents are unspecified.
-            if (std::ferror(stream)) std::memset(bytes, '\n', CHUNK_SIZE);
             return read_any;
         }
         read_any = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/args.h"
+#include "base/version.h"
 #include "interp/state.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr std::size_t MAX_PIECES = 4;
 const char* const SEPARATOR = "════════════════════════════════════";
 
 void list_inventaire(const Inventory& inventory) {
-    std::printf("🎒 INVENTAIRE KIVO v6.0 🎒\n");
+    std::printf("🎒 INVENTAIRE KIVO v%s 🎒\n", KIVO_VERSION);
     std::printf("%s\n", SEPARATOR);
     if (inventory.empty()) std::printf("Inventaire vide\n");
     for (std::size_t i = 0; i < inventory.size(); ++i) {
@@ -135,7 +136,7 @@ void handle_inventaire(Statement& statement) {
         return;
     }
     const char* action = pieces[0];
-    std::printf("🎒 INVENTAIRE KIVO v6.0 - %s 🎒\n", action);
+    std::printf("🎒 INVENTAIRE KIVO v%s - %s 🎒\n", KIVO_VERSION, action);
     for (const InventoryAction& entry : inventory_actions) {
         if (std::strcmp(action, entry.name) == 0) {
             entry.run(statement.state.inventory, pieces);

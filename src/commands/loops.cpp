@@ -6,6 +6,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "values/expression.h"
 #include "values/variables.h"
 
@@ -24,7 +25,7 @@ void handle_for_loop(Statement& statement) {
     trim(end_text);
     int start = numeric_argument(statement.state, start_text);
     int end = numeric_argument(statement.state, end_text);
-    std::printf("🔄 BOUCLE FOR KIVO v6.0 🔄\n");
+    std::printf("🔄 BOUCLE FOR KIVO v%s 🔄\n", KIVO_VERSION);
     std::printf("Variable: %s, de %d à %d\n", name, start, end);
     // 64-bit counter: an end of INT_MAX must not wrap the counter back to the start.
     for (std::int64_t i = start; i <= end; ++i) {
@@ -43,7 +44,7 @@ void handle_while_loop(Statement& statement) {
     if (condition == nullptr) return;
     // Part of a statement line, which the dispatcher keeps within 999 characters.
     char test[MAX_LINE_LENGTH + 1];
-    std::printf("🔄 BOUCLE WHILE KIVO v6.0 🔄\n");
+    std::printf("🔄 BOUCLE WHILE KIVO v%s 🔄\n", KIVO_VERSION);
     std::printf("Condition: %s\n", condition);
     int count = 0;
     while (true) {
@@ -69,7 +70,7 @@ void handle_loop(Statement& statement) {
     if (args == nullptr) return;
     trim(args);
     int count = numeric_argument(statement.state, args);
-    std::printf("🔄 BOUCLE SIMPLE KIVO v6.0 🔄\n");
+    std::printf("🔄 BOUCLE SIMPLE KIVO v%s 🔄\n", KIVO_VERSION);
     std::printf("Nombre de répétitions: %d\n", count);
     for (std::int64_t i = 1; i <= count; ++i) {
         std::printf("   🔁 Exécution %d/%d\n", static_cast<int>(i), count);

@@ -7,6 +7,7 @@
 #include "base/args.h"
 #include "base/numbers.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "values/expression.h"
 
 namespace {
@@ -43,7 +44,7 @@ void handle_interactive(Statement& statement) {
     if (title == nullptr) return;
     strip_quotes_raw(title);
 
-    std::printf("📋 MENU INTERACTIF KIVO v6.0 📋\n");
+    std::printf("📋 MENU INTERACTIF KIVO v%s 📋\n", KIVO_VERSION);
     std::printf("╔══════════════════════════════════════╗\n");
     std::printf("║            %s            ║\n", title);
     std::printf("╠══════════════════════════════════════╣\n");
@@ -77,7 +78,7 @@ void handle_modifie_console(Statement& statement) {
         return;
     }
 
-    std::printf("💬 MODIFICATION CONSOLE KIVO v6.0 💬\n");
+    std::printf("💬 MODIFICATION CONSOLE KIVO v%s 💬\n", KIVO_VERSION);
     std::printf("%s", message_original);
     std::fflush(stdout);
     if (delai > 0) pause_microseconds(static_cast<std::uint64_t>(delai) * 1000u);

@@ -5,6 +5,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "values/console.h"
 
 namespace {
@@ -35,7 +36,7 @@ void handle_histoire_recit(Statement& statement) {
     char* text = story_text(statement);
     if (text == nullptr) return;
 
-    std::printf("📖 RÉCIT KIVO v6.0 📖\n");
+    std::printf("📖 RÉCIT KIVO v%s 📖\n", KIVO_VERSION);
     apply_color("PINK");
     std::printf("%s\n", RULE);
     std::printf("                          📚 HISTOIRE 📚\n");
@@ -59,7 +60,7 @@ void handle_histoire_end(Statement& statement) {
     char* text = story_text(statement);
     if (text == nullptr) return;
 
-    std::printf("🎬 FIN DE L'HISTOIRE KIVO v6.0 🎬\n");
+    std::printf("🎬 FIN DE L'HISTOIRE KIVO v%s 🎬\n", KIVO_VERSION);
     apply_color("RED");
     std::printf("╔══════════════════════════════════════════════════════════════╗\n");
     std::printf("║                        🎭 ÉPILOGUE 🎭                        ║\n");
@@ -83,5 +84,5 @@ void handle_histoire_end(Statement& statement) {
     reset_color();
     std::printf("\n🌟 THE END 🌟\n");
     std::printf("👏 Bravo! Histoire terminée avec panache!\n");
-    std::printf("📚 Merci d'avoir utilisé le conteur Kivo v6.0!\n");
+    std::printf("📚 Merci d'avoir utilisé le conteur Kivo v%s!\n", KIVO_VERSION);
 }

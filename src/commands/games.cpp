@@ -144,11 +144,12 @@ void handle_rock_leaf(Statement&) {
 
 void handle_devine_number(Statement& statement) {
     constexpr int tries = 7;
+    constexpr int largest = 100;
     if (statement.arguments() == nullptr) return;
     std::printf("🔢 DEVINE LE NOMBRE KIVO 🔢\n");
     reseed_random();
-    int number = draw_random() % 100 + 1;
-    std::printf("J'ai choisi un nombre entre 1 et 100!\n");
+    int number = draw_random() % largest + 1;
+    std::printf("J'ai choisi un nombre entre 1 et %d!\n", largest);
     std::printf("Vous avez %d essais. Bonne chance!\n", tries);
     for (int i = 1; i <= tries; ++i) {
         std::printf("Essai %d/%d: ", i, tries);
@@ -176,8 +177,10 @@ void handle_puissance4(Statement&) {
     std::memset(grid, '.', sizeof grid);
     std::printf("🔴🟡 PUISSANCE 4 KIVO 🟡🔴\n");
     std::printf("Créez votre propre jeu de Puissance 4!\n");
-    std::printf("Grille 7x6 initialisée:\n");
-    std::printf("|1|2|3|4|5|6|7|\n");
+    std::printf("Grille %dx%d initialisée:\n", columns, rows);
+    std::printf("|");
+    for (int c = 1; c <= columns; ++c) std::printf("%d|", c);
+    std::printf("\n");
     for (int r = 0; r < rows; ++r) {
         std::printf("|");
         for (int c = 0; c < columns; ++c) std::printf("%c|", grid[r][c]);
@@ -219,7 +222,7 @@ void handle_snake(Statement&) {
     constexpr int columns = 20;
     std::printf("🐍 SNAKE KIVO 🐍\n");
     std::printf("Créez votre propre jeu Snake!\n");
-    std::printf("Grille 20x10:\n");
+    std::printf("Grille %dx%d:\n", columns, rows);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             char cell = ' ';

@@ -50,7 +50,7 @@ void handle_interactive(Statement& statement) {
     std::printf("╠══════════════════════════════════════╣\n");
     for (const char* option : MENU_OPTIONS) std::printf("%s\n", option);
     std::printf("╚══════════════════════════════════════╝\n");
-    std::printf("👆 Choisissez une option (1-7): ");
+    std::printf("👆 Choisissez une option (1-%ld): ", OPTION_COUNT);
     std::fflush(stdout);
 
     // The whole answer line is consumed, so an overlong answer never leaks into the next statement.

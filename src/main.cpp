@@ -59,10 +59,9 @@ void execute_kivo_file(State& state, const char* filename) {
         return;
     }
     FileLineReader reader(file);
-    std::string line;
-    while (reader.read(line)) {
+    while (char* line = reader.next()) {
         // interpret_line trims, passes over comments and refuses overlong lines.
-        interpret_line(state, line.data());
+        interpret_line(state, line);
     }
     std::fclose(file);
 }

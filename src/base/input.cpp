@@ -49,29 +49,37 @@ bool read_input_line(std::FILE* stream, std::string& line) {
 FileLineReader::FileLineReader(std::FILE* stream)
     : fd_(fileno(stream)), block_(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE)) {}
 
-bool FileLineReader::read(std::string& line) {
-    line.clear();
-    bool read_any = false;
-    while (true) {
-        if (begin_ == end_) {
-            ssize_t got;
-            do {
-                got = ::read(fd_, block_.get(), BLOCK_SIZE);
-            } while (got < 0 && errno == EINTR);
-            if (got <= 0) return read_any;
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(got);
-        }
-        read_any = true;
-        const char* start = block_.get() + begin_;
-        std::size_t available = end_ - begin_;
-        const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
-        std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - start) : available;
-        if (line.size() < KEPT_BYTES) line.append(start, std::min(count, KEPT_BYTES - line.size()));
-        begin_ += count;
-        if (newline != nullptr) {
-            ++begin_;
-            return true;
-        }
+bool FileLineReader::refill() {
+    ssize_t got;
+    do {
+        got = ::read(fd_, block_.get(), BLOCK_SIZE);
+    } while (got < 0 && errno == EINTR);
+    begin_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return got > 0;
+}
+
+char* FileLineReader::next() {
+    if (begin_ == end_ && !refill()) return nullptr;
+    char* start = block_.get() + begin_;
+    std::size_t available = end_ - begin_;
+    char* newline = static_cast<char*>(std::memchr(start, '\n', available));
+    if (newline != nullptr) {
+        // Most lines: cut in place, no copy.
+        std::size_t count = static_cast<std::size_t>(newline - start);
+        begin_ += count + 1;
+        start[std::min(count, KEPT_BYTES)] = '\0';
+        return start;
     }
+    carried_.assign(start, std::min(available, KEPT_BYTES));
+    begin_ = end_;
+    while (refill()) {
+        start = block_.get();
+        newline = static_cast<char*>(std::memchr(start, '\n', end_));
+        std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - start) : end_;
+        if (carried_.size() < KEPT_BYTES) carried_.append(start, std::min(count, KEPT_BYTES - carried_.size()));
+        begin_ = newline != nullptr ? count + 1 : end_;
+        if (newline != nullptr) break;
+    }
+    return carried_.data();
 }

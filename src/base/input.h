@@ -18,12 +18,20 @@ bool read_input_line(std::FILE* stream, std::string& line);
 class FileLineReader {
 public:
     explicit FileLineReader(std::FILE* stream);
-    bool read(std::string& line);
+
+    // The next line, NUL-terminated in place in the reader's buffer (so a NUL in the
+    // line ends it early, as for any C string), writable until the next call; nullptr
+    // at the end of the file.
+    char* next();
 
 private:
     static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+    bool refill();
+
     int fd_;
     std::unique_ptr<char[]> block_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    // A line that runs past the end of the block is gathered here.
+    std::string carried_;
 };

@@ -5,15 +5,17 @@
 CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size()) {
     for (const Command& row : table) {
         for (const char* p = row.name; *p != '\0'; ++p) {
-            std::uint8_t& slot = class_of_[static_cast<unsigned char>(*p)];
-            if (slot == 0) slot = static_cast<std::uint8_t>(classes_++);
+            std::uint16_t& slot = class_of_[static_cast<unsigned char>(*p)];
+            if (slot == 0) slot = static_cast<std::uint16_t>(classes_++);
         }
+    }
+    for (std::uint16_t& slot : class_of_) {
+        if (slot == 0) slot = static_cast<std::uint16_t>(classes_);
     }
     // At most one node per byte of the names, plus the root.
     std::size_t nodes = 1;
     for (const Command& row : table) nodes += std::strlen(row.name);
-    next_.reserve(nodes * classes_);
-    row_at_.reserve(nodes);
+    nodes_.reserve(nodes * (classes_ + 1));
     add_node();
     bool same_first = true;
     for (std::size_t position = 0; position < table.size(); ++position) {
@@ -22,46 +24,46 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
         if (static_cast<unsigned char>(name[0]) != common_first_) same_first = false;
         std::uint32_t node = 0;
         for (const char* p = name; *p != '\0'; ++p) {
-            std::size_t edge = node * classes_ + class_of_[static_cast<unsigned char>(*p)];
-            if (next_[edge] == 0) {
+            std::size_t edge = node + class_of_[static_cast<unsigned char>(*p)];
+            if (nodes_[edge] == 0) {
                 std::uint32_t child = add_node();
-                next_[edge] = child;
+                nodes_[edge] = child;
             }
-            node = next_[edge];
+            node = nodes_[edge];
         }
-        if (row_at_[node] == NONE) row_at_[node] = static_cast<std::uint32_t>(position);
+        if (nodes_[node] == NONE) nodes_[node] = static_cast<std::uint32_t>(position);
     }
     // An empty name occurs in every line; it needs walks from everywhere.
     if (!same_first || common_first_ == 0) common_first_ = -1;
 }
 
 std::uint32_t CommandIndex::add_node() {
-    next_.resize(next_.size() + classes_, 0);
-    row_at_.push_back(NONE);
-    return static_cast<std::uint32_t>(row_at_.size() - 1);
+    auto offset = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.resize(nodes_.size() + classes_ + 1, 0);
+    nodes_[offset] = NONE;
+    return offset;
 }
 
 std::size_t CommandIndex::first_match(const char* line) const {
-    std::uint32_t best = row_at_[0];
-    const std::uint32_t* next = next_.data();
-    const std::uint32_t* row_at = row_at_.data();
+    const std::uint32_t* nodes = nodes_.data();
+    std::uint32_t best = nodes[0];
     const char* start = line;
     while (best != 0) {
         if (common_first_ >= 0) {
-            start = std::strchr(start, common_first_);
+            if (*start != common_first_) start = std::strchr(start, common_first_);
             if (start == nullptr) break;
         } else if (*start == '\0') {
             break;
         }
+        // A byte outside the names, the terminator included, has no child anywhere.
         std::uint32_t node = 0;
-        for (const char* p = start; ; ++p) {
-            std::uint8_t c = class_of_[static_cast<unsigned char>(*p)];
-            if (c == 0) break;
-            node = next[node * classes_ + c];
+        for (const char* p = start;; ++p) {
+            node = nodes[node + class_of_[static_cast<unsigned char>(*p)]];
             if (node == 0) break;
-            if (row_at[node] < best) {
-                best = row_at[node];
-                if (best == 0) break;
+            std::uint32_t row = nodes[node];
+            if (row < best) {
+                best = row;
+                if (best == 0) return 0;
             }
         }
         ++start;

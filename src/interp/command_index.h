@@ -25,13 +25,14 @@ private:
     std::uint32_t add_node();
 
     std::size_t rows_ = 0;
-    // Each byte that occurs in some name has a class from 1; 0 ends every walk.
-    std::uint8_t class_of_[256] = {};
+    // Each byte that occurs in some name has a class from 1; every other byte (NUL
+    // included) has the last class, which no node has a child for.
+    std::uint16_t class_of_[256] = {};
     std::size_t classes_ = 1;
-    // Child of node n for class c at next_[n * classes_ + c]; 0 (the root) means none.
-    std::vector<std::uint32_t> next_;
-    // Smallest table position of a name ending at each node, or NONE.
-    std::vector<std::uint32_t> row_at_;
+    // One record of classes_ + 1 entries per node, found at its offset. Entry c > 0
+    // holds the offset of the child for class c, 0 (the root) for none; entry 0 holds
+    // the smallest table position of a name ending there, or NONE.
+    std::vector<std::uint32_t> nodes_;
     // When every name starts with the same byte, walks start only where it occurs.
     int common_first_ = -1;
 };

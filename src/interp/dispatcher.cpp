@@ -19,38 +19,30 @@ struct LineShape {
     bool closes_block;
 };
 
-// What each byte means to the scan; bytes of 128 and above belong to UTF-8
-// sequences and are never blanks (the rule of trim()).
-enum : unsigned char { ORDINARY = 0, BLANK = 1, OPENS = 2, CLOSES = 4, END = 8 };
-
-constexpr struct ByteKinds {
-    unsigned char kind[256] = {};
-    constexpr ByteKinds() {
-        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kind[static_cast<unsigned char>(c)] = BLANK;
-        kind[static_cast<unsigned char>('{')] = OPENS;
-        kind[static_cast<unsigned char>('}')] = CLOSES;
-        kind[0] = END;
-    }
-} byte_kinds;
+// Bytes of 128 and above belong to UTF-8 sequences and are never blanks (as in trim).
+bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Trims the line in place (the rule of trim()) while noting its length and braces.
 LineShape trim_and_scan(char* line) {
-    const unsigned char* kind = byte_kinds.kind;
     const char* start = line;
-    while (kind[static_cast<unsigned char>(*start)] == BLANK) ++start;
-    const char* p = start;
-    unsigned seen = 0;
-    for (;; ++p) {
-        unsigned k = kind[static_cast<unsigned char>(*p)];
-        if (k == ORDINARY) continue;
-        if (k == END) break;
-        seen |= k;
+    while (is_blank(*start)) ++start;
+    // One pass finds the end of a line without braces, which is most lines: strcspn
+    // stops at the first brace or at the end (vectorised, unlike a loop over the bytes).
+    std::size_t length = std::strcspn(start, "{}");
+    bool open = false;
+    bool close = false;
+    if (start[length] != '\0') {
+        const char* rest = start + length;
+        open = std::strchr(rest, '{') != nullptr;
+        close = std::strchr(rest, '}') != nullptr;
+        length += std::strlen(rest);
     }
-    while (p > start && kind[static_cast<unsigned char>(p[-1])] == BLANK) --p;
-    std::size_t length = static_cast<std::size_t>(p - start);
+    while (length > 0 && is_blank(start[length - 1])) --length;
     if (start != line) std::memmove(line, start, length);
     line[length] = '\0';
-    return {length, (seen & OPENS) != 0, (seen & CLOSES) != 0};
+    return {length, open, close};
 }
 
 }  // namespace

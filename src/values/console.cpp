@@ -96,10 +96,23 @@ void handle_console(Statement& statement) {
         text = get_variable_value(statement.state, args);
     }
     if (text == nullptr) return;
-    const char* sequence = statement.state.color_sequence;
-    if (sequence != nullptr) std::fputs(sequence, stdout);
-    std::fputs(text, stdout);
-    std::fputs("\n\033[0m", stdout);
+    // One write to the stream rather than three: each stdio call costs more set-up
+    // than copying the line.
+    const char* sequence = statement.state.color_sequence != nullptr ? statement.state.color_sequence : "";
+    static constexpr char reset[] = "\n\033[0m";
+    std::size_t sequence_length = std::strlen(sequence);
+    std::size_t text_length = std::strlen(text);
+    char out[2048];
+    if (sequence_length + text_length + sizeof reset > sizeof out) {
+        std::fputs(sequence, stdout);
+        std::fputs(text, stdout);
+        std::fputs(reset, stdout);
+        return;
+    }
+    std::memcpy(out, sequence, sequence_length);
+    std::memcpy(out + sequence_length, text, text_length);
+    std::memcpy(out + sequence_length + text_length, reset, sizeof reset - 1);
+    std::fwrite(out, 1, sequence_length + text_length + sizeof reset - 1, stdout);
 }
 
 void handle_color_console(Statement& statement) {

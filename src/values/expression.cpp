@@ -17,13 +17,27 @@ int operand_value(const State& state, const char* text) {
     return wrapping_decimal(value, true);
 }
 
+// The first operator after the first byte (a leading '-' is a sign). A loop, not
+// strpbrk: expressions are a few bytes, shorter than its set-up.
+char* find_operator(char* expr) {
+    if (expr[0] == '\0') return nullptr;
+    for (char* p = expr + 1; *p != '\0'; ++p) {
+        if (*p == '+' || *p == '-' || *p == '*' || *p == '/') return p;
+    }
+    return nullptr;
+}
+
+bool is_word(const char* text, const char* word) {
+    return text[0] == word[0] && std::strcmp(text, word) == 0;
+}
+
 }  // namespace
 
 int evaluate_expression_numeric(const State& state, char* expr) {
     trim(expr);
-    if (std::strcmp(expr, "true") == 0) return 1;
-    if (std::strcmp(expr, "false") == 0) return 0;
-    char* op = expr[0] == '\0' ? nullptr : std::strpbrk(expr + 1, "+-*/");
+    if (is_word(expr, "true")) return 1;
+    if (is_word(expr, "false")) return 0;
+    char* op = find_operator(expr);
     if (op == nullptr) return operand_value(state, expr);
     char symbol = *op;
     *op = '\0';
@@ -48,7 +62,7 @@ int evaluate_expression_numeric(const State& state, char* expr) {
 
 int numeric_argument(const State& state, char* text) {
     trim(text);
-    if (std::strcmp(text, "true") == 0) return 1;
+    if (is_word(text, "true")) return 1;
     return evaluate_expression_numeric(state, text);
 }
 

@@ -31,10 +31,8 @@ bool is_word(const char* text, const char* word) {
     return text[0] == word[0] && std::strcmp(text, word) == 0;
 }
 
-}  // namespace
-
-int evaluate_expression_numeric(const State& state, char* expr) {
-    trim(expr);
+// evaluate_expression_numeric for a text trimmed already.
+int evaluate_trimmed(const State& state, char* expr) {
     if (is_word(expr, "true")) return 1;
     if (is_word(expr, "false")) return 0;
     char* op = find_operator(expr);
@@ -60,10 +58,17 @@ int evaluate_expression_numeric(const State& state, char* expr) {
     return wrapping_divide(left, right);
 }
 
+}  // namespace
+
+int evaluate_expression_numeric(const State& state, char* expr) {
+    trim(expr);
+    return evaluate_trimmed(state, expr);
+}
+
 int numeric_argument(const State& state, char* text) {
     trim(text);
     if (is_word(text, "true")) return 1;
-    return evaluate_expression_numeric(state, text);
+    return evaluate_trimmed(state, text);
 }
 
 int handle_condition(const State& state, char* condition) {
@@ -95,8 +100,8 @@ int handle_condition(const State& state, char* condition) {
     char* right_text = op + op_length;
     trim(left_text);
     trim(right_text);
-    int left = evaluate_expression_numeric(state, left_text);
-    int right = evaluate_expression_numeric(state, right_text);
+    int left = evaluate_trimmed(state, left_text);
+    int right = evaluate_trimmed(state, right_text);
     if (std::strcmp(kind, ">=") == 0) return left >= right ? 1 : 0;
     if (std::strcmp(kind, "<=") == 0) return left <= right ? 1 : 0;
     if (kind[0] == '<') return left < right ? 1 : 0;

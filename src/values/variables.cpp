@@ -53,8 +53,10 @@ void handle_variable(Statement& statement) {
     trim(name);
     trim(value);
     const char* command = statement.command.name;
-    if (std::strstr(name, command) != nullptr) {
-        name += std::strlen(command);
+    std::size_t command_length = std::strlen(command);
+    // Mostly the name follows the command; strstr only when it does not start the line.
+    if (std::strncmp(name, command, command_length) == 0 || std::strstr(name, command) != nullptr) {
+        name += command_length;
         trim(name);
     }
     if (name[0] == '\0') {

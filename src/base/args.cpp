@@ -18,12 +18,6 @@ void kivo_errorf(const char* format, ...) {
     std::fputs("\033[0m\n", stdout);
 }
 
-// The C locale's white space; bytes of 128 and above belong to UTF-8 sequences and
-// are never blanks. Spelled out: trim runs several times a statement.
-static bool is_blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 void trim(char* text) {
     char* start = text;
     while (*start != '\0' && is_blank(*start)) ++start;

@@ -13,6 +13,12 @@ void kivo_error(const char* message);
 // The same, formatted: limits are stated from the constants that set them.
 [[gnu::format(printf, 1, 2)]] void kivo_errorf(const char* format, ...);
 
+// C-locale white space (space, \t \n \v \f \r); bytes of 128 and above belong to
+// UTF-8 sequences and are never blanks.
+inline bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Removes leading and trailing C-locale white space in place; the text stays at the buffer's start.
 void trim(char* text);
 

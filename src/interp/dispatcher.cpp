@@ -19,11 +19,6 @@ struct LineShape {
     bool closes_block;
 };
 
-// Bytes of 128 and above belong to UTF-8 sequences and are never blanks (as in trim).
-bool is_blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Trims the line in place (the rule of trim()) while noting its length and braces.
 LineShape trim_and_scan(char* line) {
     const char* start = line;

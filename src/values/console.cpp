@@ -46,29 +46,42 @@ void reset_color() {
 const char* process_string_with_variables(State& state, const char* input) {
     char* join_result = state.join_result;
     if (!fits_or_report(input, JOIN_INPUT_SIZE, "Texte à joindre trop long")) return nullptr;
-    char work[JOIN_INPUT_SIZE];
-    copy_field(work, sizeof work, input);
     join_result[0] = '\0';
     std::size_t used = 0;
     bool overflow = false;
     bool first = true;
-    char* cursor = work;
+    // The pieces are read where they lie, bounds only: no copy of the input, and
+    // a copy of a piece only to look a variable up.
+    const char* cursor = input;
     while (true) {
-        char* plus = std::strchr(cursor, '+');
-        if (plus != nullptr) *plus = '\0';
-        if (*cursor != '\0') {
-            trim(cursor);
-            // The piece is trimmed already, so raw stripping is the quoted-text test.
-            const char* contribution = strip_quotes_raw(cursor) ? cursor : get_variable_value(state, cursor);
+        const char* plus = std::strchr(cursor, '+');
+        const char* end = plus != nullptr ? plus : cursor + std::strlen(cursor);
+        if (end != cursor) {
+            const char* begin = cursor;
+            while (begin < end && is_blank(*begin)) ++begin;
+            while (end > begin && is_blank(end[-1])) --end;
+            std::size_t length = static_cast<std::size_t>(end - begin);
+            const char* contribution;
+            std::size_t contribution_length;
+            if (length > 0 && begin[0] == '\'' && end[-1] == '\'') {
+                // A quoted text; a lone quote is an empty one.
+                contribution = begin + 1;
+                contribution_length = length < 2 ? 0 : length - 2;
+            } else {
+                char name[JOIN_INPUT_SIZE];
+                std::memcpy(name, begin, length);
+                name[length] = '\0';
+                contribution = get_variable_value(state, name);
+                contribution_length = contribution != nullptr ? std::strlen(contribution) : 0;
+            }
             if (contribution != nullptr) {
                 std::size_t space = first ? 0 : 1;
-                std::size_t length = std::strlen(contribution);
-                if (used + space + length >= JOIN_RESULT_SIZE) {
+                if (used + space + contribution_length >= JOIN_RESULT_SIZE) {
                     overflow = true;
                 } else {
                     if (space != 0) join_result[used++] = ' ';
-                    std::memcpy(join_result + used, contribution, length);
-                    used += length;
+                    std::memcpy(join_result + used, contribution, contribution_length);
+                    used += contribution_length;
                     join_result[used] = '\0';
                 }
             }

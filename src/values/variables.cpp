@@ -10,7 +10,10 @@
 namespace {
 
 int find_variable(const State& state, const char* name) {
-    return state.variables.find([name](const Variable& v) { return std::strcmp(v.name, name) == 0; });
+    // The first bytes compared inline: most names differ there, and a library call
+    // per variable was most of a lookup.
+    return state.variables.find(
+        [name](const Variable& v) { return v.name[0] == name[0] && std::strcmp(v.name, name) == 0; });
 }
 
 }  // namespace
@@ -50,14 +53,20 @@ void handle_variable(Statement& statement) {
     *equals = '\0';
     char* name = line;
     char* value = equals + 1;
-    trim(name);
     trim(value);
     const char* command = statement.command.name;
     std::size_t command_length = std::strlen(command);
-    // Mostly the name follows the command; strstr only when it does not start the line.
-    if (std::strncmp(name, command, command_length) == 0 || std::strstr(name, command) != nullptr) {
+    // Mostly the name follows the command at the start of the line: then trimming
+    // what follows it is all the trimming the name needs.
+    if (std::strncmp(name, command, command_length) == 0) {
         name += command_length;
         trim(name);
+    } else {
+        trim(name);
+        if (std::strstr(name, command) != nullptr) {
+            name += command_length;
+            trim(name);
+        }
     }
     if (name[0] == '\0') {
         kivo_error("Nom de variable vide");

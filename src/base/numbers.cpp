@@ -1,6 +1,5 @@
 #include "base/numbers.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +29,7 @@ int wrapping_divide(int dividend, int divisor) {
 int wrapping_decimal(const char* text, bool blanks_and_plus) {
     const char* p = text;
     if (blanks_and_plus) {
-        while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;  // isspace of the C locale, without a call
     }
     bool negative = false;
     if (*p == '-' || (blanks_and_plus && *p == '+')) {

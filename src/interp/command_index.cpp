@@ -29,7 +29,8 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
                 std::uint32_t child = add_node();
                 nodes_[edge] = child;
             }
-            node = nodes_[edge];
+            node = nodes_[edge] & ~ENDS_NAME;
+            if (p[1] == '\0') nodes_[edge] |= ENDS_NAME;
         }
         if (nodes_[node] == NONE) nodes_[node] = static_cast<std::uint32_t>(position);
     }
@@ -60,9 +61,10 @@ std::size_t CommandIndex::first_match(const char* line) const {
         for (const char* p = start;; ++p) {
             node = nodes[node + class_of_[static_cast<unsigned char>(*p)]];
             if (node == 0) break;
-            std::uint32_t row = nodes[node];
-            if (row < best) {
-                best = row;
+            if ((node & ENDS_NAME) == 0) continue;
+            node &= ~ENDS_NAME;
+            if (nodes[node] < best) {
+                best = nodes[node];
                 if (best == 0) return 0;
             }
         }

@@ -30,8 +30,10 @@ private:
     std::uint16_t class_of_[256] = {};
     std::size_t classes_ = 1;
     // One record of classes_ + 1 entries per node, found at its offset. Entry c > 0
-    // holds the offset of the child for class c, 0 (the root) for none; entry 0 holds
-    // the smallest table position of a name ending there, or NONE.
+    // holds the offset of the child for class c, 0 (the root) for none, with ENDS_NAME
+    // added when a name ends at that child; entry 0 holds the smallest table position
+    // of a name ending at the node, or NONE.
+    static constexpr std::uint32_t ENDS_NAME = 1u << 31;
     std::vector<std::uint32_t> nodes_;
     // When every name starts with the same byte, walks start only where it occurs.
     int common_first_ = -1;

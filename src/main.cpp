@@ -6,6 +6,7 @@
 
 #include "app/command_table.h"
 #include "base/args.h"
+#include "base/files.h"
 #include "base/input.h"
 #include "base/platform.h"
 #include "base/version.h"
@@ -52,11 +53,13 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
-void execute_kivo_file(State& state, const char* filename) {
-    std::FILE* file = std::fopen(filename, "r");
+// False when the script could not be opened (a directory, a FIFO or a device counts
+// as unopenable: none of them is a script, and a FIFO would block).
+bool execute_kivo_file(State& state, const char* filename) {
+    std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier");
-        return;
+        return false;
     }
     FileLineReader reader(file);
     std::string line;
@@ -65,6 +68,7 @@ void execute_kivo_file(State& state, const char* filename) {
         interpret_line(state, line.data());
     }
     std::fclose(file);
+    return true;
 }
 
 void run_prompt(State& state) {
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             return 1;
         }
-        execute_kivo_file(*state, argv[1]);
+        if (!execute_kivo_file(*state, argv[1])) return 1;
         return 0;
     }
     run_prompt(*state);

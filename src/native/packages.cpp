@@ -69,7 +69,7 @@ void show_compiler_errors(const char* error_file) {
 }  // namespace
 
 ChildOutcome run_child(const char* const argv[], int stderr_fd) {
-    std::fflush(stdout);
+    flush_output();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -390,7 +390,7 @@ void call_package_function(const State& state, const char* function_name, const 
         return;
     }
     // Native code may write to the descriptor directly: what we printed goes first.
-    std::fflush(stdout);
+    flush_output();
     function();
     std::printf("✅ Fonction C exécutée avec succès!\n");
 }

@@ -9,11 +9,11 @@
 #include "app/command_table.h"
 #include "base/args.h"
 #include "base/files.h"
-#include "base/input.h"
 #include "base/platform.h"
 #include "base/version.h"
 #include "check/checker.h"
 #include "interp/dispatcher.h"
+#include "interp/script.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
 
@@ -64,12 +64,7 @@ bool execute_kivo_file(State& state, const char* filename) {
         kivo_error("Impossible d'ouvrir le fichier");
         return false;
     }
-    FileLineReader reader(file);
-    std::string line;
-    while (reader.read(line)) {
-        // interpret_line trims, passes over comments and refuses overlong lines.
-        interpret_line(state, line.data());
-    }
+    run_script(state, file);
     std::fclose(file);
     return true;
 }

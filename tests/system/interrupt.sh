@@ -48,4 +48,19 @@ grep -q "Package prêt" out.prompt || fail "prompt: the output before the pause 
 ls kivo_pkg_* > /dev/null 2>&1 && fail "prompt: package libraries left behind"
 [ -z "$(ls -A tmp)" ] || fail "private directories left in TMPDIR: $(ls -A tmp)"
 ls -a | grep -q '^\.kivo_build_' && fail "a private build directory was left behind"
+
+# A prompt waiting for its next line on a pipe that stays open: the wait ends too.
+mkfifo entree
+"$KIVO" < entree > out.pipe 2> err.pipe &
+pid=$!
+exec 3> entree
+echo "ki.execute.c(fprintf(stderr, \"pret\\n\");)" >&3
+wait_for err.pipe
+sleep 0.3
+kill -INT $pid
+wait $pid
+status=$?
+exec 3>&-
+[ "$status" -eq 130 ] || fail "prompt on a pipe: exit status $status, expected 130"
+grep -q "Code C exécuté avec succès" out.pipe || fail "prompt on a pipe: the output before the wait was lost"
 finish

@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-san
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-san run test test-fast clean fuzz bench docs deb
+.PHONY: all deps build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb
 
 all: build
 
@@ -46,13 +46,30 @@ deb: build
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)
 
-# Coverage-guided fuzzing of the dispatcher with clang's libFuzzer (not part of the tests).
+# Coverage-guided fuzzing of the interpreter with clang's libFuzzer (the tests only
+# replay the committed corpus). Seeds come from the black-box cases; new inputs go to
+# build-fuzz/corpus. `make fuzz-corpus` then minimises everything into tests/fuzz/corpus.
 FUZZ_SECONDS ?= 60
-fuzz:
-	mkdir -p build-fuzz/corpus
+FUZZ_FLAGS   ?=
+FUZZER = build-fuzz/fuzz_interpret
+# The layers the interpreter runs on (not the entry point, the checker or the help).
+FUZZ_SOURCES = $(wildcard $(patsubst %,src/%/*.cpp,base interp values native functions commands app))
+$(FUZZER): tests/fuzz/fuzz_interpret.cpp $(FUZZ_SOURCES) $(wildcard src/*/*.h)
+	mkdir -p build-fuzz
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
-	  tests/fuzz/fuzz_interpret.cpp $$(find src -name '*.cpp' ! -name main.cpp) -ldl -lm -o build-fuzz/fuzz_interpret
-	./build-fuzz/fuzz_interpret -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 -dict=tests/fuzz/kivo.dict build-fuzz/corpus tests/fuzz/corpus
+	  tests/fuzz/fuzz_interpret.cpp $(FUZZ_SOURCES) -ldl -lm -o $@
+
+fuzz: $(FUZZER)
+	mkdir -p build-fuzz/corpus
+	bash tests/fuzz/seeds.sh build-fuzz/seeds
+	./$(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 -dict=tests/fuzz/kivo.dict \
+	  -print_final_stats=1 $(FUZZ_FLAGS) build-fuzz/corpus tests/fuzz/corpus build-fuzz/seeds
+
+fuzz-corpus: $(FUZZER)
+	rm -rf build-fuzz/merged && mkdir -p build-fuzz/merged build-fuzz/corpus
+	bash tests/fuzz/seeds.sh build-fuzz/seeds
+	./$(FUZZER) -merge=1 -max_len=4096 build-fuzz/merged tests/fuzz/corpus build-fuzz/corpus build-fuzz/seeds
+	rm -rf tests/fuzz/corpus && cp -r build-fuzz/merged tests/fuzz/corpus
 
 # Google Benchmark of the dispatcher, then kivo against Lua, Tcl and Python (not part of the tests).
 bench: | deps

@@ -1,4 +1,6 @@
 // Kivo: program entry, the prompt loop and the script reader.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -6,12 +8,14 @@
 
 #include "app/command_table.h"
 #include "base/args.h"
-#include "base/input.h"
+#include "base/files.h"
 #include "base/platform.h"
 #include "base/version.h"
 #include "check/checker.h"
 #include "interp/dispatcher.h"
+#include "interp/script.h"
 #include "native/packages.h"
+#include "native/private_dir.h"
 
 namespace {
 
@@ -52,26 +56,28 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
-void execute_kivo_file(State& state, const char* filename) {
-    std::FILE* file = std::fopen(filename, "r");
+// False when the script could not be opened (a directory, a FIFO or a device counts
+// as unopenable: none of them is a script, and a FIFO would block).
+bool execute_kivo_file(State& state, const char* filename) {
+    std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier");
-        return;
+        return false;
     }
-    FileLineReader reader(file);
-    while (char* line = reader.next()) {
-        // interpret_line trims, passes over comments and refuses overlong lines.
-        interpret_line(state, line);
-    }
+    run_script(state, file);
     std::fclose(file);
+    return true;
 }
+
+// The state whose libraries an interrupted prompt session still has to delete.
+State* prompt_state = nullptr;
 
 void run_prompt(State& state) {
     print_banner();
     std::string line;
     while (true) {
         std::fputs("kivo> ", stdout);
-        std::fflush(stdout);
+        flush_output();
         if (!read_line(line)) break;
         if (std::strcmp(line.c_str(), "exit") == 0) {
             std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
@@ -86,20 +92,27 @@ void run_prompt(State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     reseed_random();
     // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
     auto state = std::make_unique<State>();
     install_kivo_commands(*state);
     if (argc >= 2 && std::strcmp(argv[1], "--verifier") == 0) return run_checker(*state, argc - 2, argv + 2);
     prepare_input();
+    add_exit_cleanup(remove_private_dirs);
     if (argc == 2) {
         if (!has_kivo_extension(argv[1])) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             return 1;
         }
-        execute_kivo_file(*state, argv[1]);
-        return 0;
+        catch_interrupts();
+        if (!execute_kivo_file(*state, argv[1])) return 1;
+        return output_written() ? 0 : 1;
     }
+    // At a prompt on a terminal, Ctrl-C is the prompt's business.
+    if (isatty(STDIN_FILENO) == 0) catch_interrupts();
+    prompt_state = state.get();
+    add_exit_cleanup([] { cleanup_packages(*prompt_state); });
     run_prompt(*state);
-    return 0;
+    return output_written() ? 0 : 1;
 }

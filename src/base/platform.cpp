@@ -1,6 +1,7 @@
 #include "base/platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ void pause_microseconds(std::uint64_t microseconds) {
     if (microseconds == 0) return;
     if (microseconds < 1000000) {
         usleep(static_cast<useconds_t>(microseconds));
+        stop_if_interrupted();
         return;
     }
     // usleep takes 32 bits and may refuse a second or more: longer pauses use a timespec.
@@ -29,7 +31,10 @@ void pause_microseconds(std::uint64_t microseconds) {
     request.tv_sec = static_cast<time_t>(microseconds / 1000000);
     request.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
     timespec remaining{};
-    while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+    while (nanosleep(&request, &remaining) != 0 && errno == EINTR) {
+        stop_if_interrupted();
+        request = remaining;
+    }
 }
 
 void reseed_random() {
@@ -41,6 +46,13 @@ int draw_random() {
 }
 
 namespace {
+
+// A call interrupted by a signal is tried again, unless the signal stops the run.
+bool interrupted_call() {
+    if (errno != EINTR) return false;
+    stop_if_interrupted();
+    return true;
+}
 
 // Standard input is shared with the programs ki.execute.c runs and with package
 // functions, so the interpreter never consumes more than the line it reads: whoever
@@ -136,7 +148,7 @@ bool StandardInput::read_file(std::string& line) {
             ssize_t got;
             do {
                 got = pread(STDIN_FILENO, held_.get(), SIZE, position);
-            } while (got < 0 && errno == EINTR);
+            } while (got < 0 && interrupted_call());
             if (got <= 0) {
                 if (got == 0) at_end_ = true;
                 break;
@@ -165,12 +177,12 @@ bool StandardInput::peek_pipe(std::size_t wanted, unsigned flags, char* into, st
     ssize_t copied;
     do {
         copied = tee(STDIN_FILENO, look_write_, wanted, flags);
-    } while (copied < 0 && errno == EINTR);
+    } while (copied < 0 && interrupted_call());
     if (copied < 0) return errno == EAGAIN;
     // Everything tee put in the private pipe is taken out again, so it is empty after.
     while (got < static_cast<std::size_t>(copied)) {
         ssize_t n = ::read(look_read_, into + got, static_cast<std::size_t>(copied) - got);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && interrupted_call()) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
     }
@@ -221,7 +233,7 @@ bool StandardInput::read_pipe(std::string& line) {
         std::size_t consumed = 0;
         while (consumed < take) {
             ssize_t n = ::read(STDIN_FILENO, check_.get(), take - consumed);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && interrupted_call()) continue;
             if (n <= 0) break;
             consumed += static_cast<std::size_t>(n);
         }
@@ -242,6 +254,96 @@ void prepare_input() {
 }
 
 bool read_line(std::string& line) {
-    std::fflush(stdout);
-    return standard_input.read(line);
+    flush_output();
+    bool read = standard_input.read(line);
+    // An interrupted read ends early: the line is not the user's.
+    stop_if_interrupted();
+    return read;
+}
+
+namespace {
+
+volatile sig_atomic_t caught_signal = 0;
+
+void (*cleanups[8])();
+int cleanup_count = 0;
+
+extern "C" void record_signal(int signal_number) {
+    caught_signal = signal_number;
+}
+
+void run_cleanups() {
+    while (cleanup_count > 0) cleanups[--cleanup_count]();
+}
+
+void report_output_error(int error) {
+    if (error != 0) {
+        std::fprintf(stderr, "kivo: écriture impossible sur la sortie standard: %s\n", std::strerror(error));
+    } else {
+        std::fprintf(stderr, "kivo: écriture impossible sur la sortie standard\n");
+    }
+}
+
+// 0 when everything written so far reached the output, else the error (or -1 unknown).
+int output_error() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    return errno != 0 ? errno : -1;
+}
+
+}  // namespace
+
+void guard_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // Read-only on 1 and 2: writes there fail (EBADF) instead of vanishing.
+        int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) close(held);
+    }
+}
+
+void flush_output() {
+    int error = output_error();
+    if (error == 0) return;
+    report_output_error(error > 0 ? error : 0);
+    run_cleanups();
+    std::_Exit(1);
+}
+
+bool output_written() {
+    int error = output_error();
+    if (error == 0) return true;
+    report_output_error(error > 0 ? error : 0);
+    return false;
+}
+
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = record_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read waiting for input must return so that the signal is acted on.
+    action.sa_flags = 0;
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+int interrupt_requested() {
+    return caught_signal;
+}
+
+void stop_if_interrupted() {
+    int signal_number = caught_signal;
+    if (signal_number == 0) return;
+    int error = output_error();
+    if (error != 0) report_output_error(error > 0 ? error : 0);
+    run_cleanups();
+    std::_Exit(128 + signal_number);
+}
+
+void add_exit_cleanup(void (*cleanup)()) {
+    if (cleanup_count < static_cast<int>(sizeof cleanups / sizeof cleanups[0])) cleanups[cleanup_count++] = cleanup;
 }

@@ -27,3 +27,32 @@ void prepare_input();
 // standard output. False at end of input when nothing was read. The whole line is
 // consumed, whatever its length.
 bool read_line(std::string& line);
+
+// Makes sure descriptors 0, 1 and 2 are open before anything else opens a file: a
+// closed one would be taken by the next file opened (a C source, a capture file),
+// and the output meant for it would land there. A closed output is held by a
+// descriptor that refuses writes, so that the failure is seen and reported.
+void guard_standard_streams();
+
+// Flushes standard output. After a write error (a full disk, a closed output) it
+// reports one line on standard error and exits with status 1, after the clean-ups.
+void flush_output();
+
+// The same check for the end of the run: true when all output was written, else
+// reports the error like flush_output and returns false.
+bool output_written();
+
+// SIGINT and SIGTERM outside a prompt on a terminal: the handler only records the
+// signal, so a pause or a read in progress returns at once, and the interpreter then
+// stops at the next safe point: what it printed is flushed, the clean-ups run, and it
+// exits with 128 + the signal (130, 143). A signal ignored at start stays ignored.
+void catch_interrupts();
+
+// The signal caught (SIGINT or SIGTERM) and not yet acted on, or 0.
+int interrupt_requested();
+
+// Acts on a caught signal: flush, clean-ups, exit 128 + signal. Without one, returns.
+void stop_if_interrupted();
+
+// Registers a clean-up for an interrupted or failed run (latest first, at most 8).
+void add_exit_cleanup(void (*cleanup)());

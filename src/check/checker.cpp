@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "base/args.h"
+#include "base/files.h"
 #include "base/input.h"
 #include "check/text.h"
 #include "interp/dispatcher.h"
@@ -101,7 +102,8 @@ Shape shape_of(const Command& row) {
 
 bool readable_file(const string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && access(path.c_str(), R_OK) == 0;
+    // As the interpreter: a FIFO would block the reading and a device never end it.
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
 enum class Severity { error, warning };
@@ -257,7 +259,7 @@ bool Checker::package_has(string_view c_name, std::size_t before) const {
 
 std::vector<string> Checker::check(const char* path, bool& has_error) {
     std::size_t index = add_file(path);
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = open_regular_file(path);
     string_view name = path;
     bool module = name.size() >= 4 && name.substr(name.size() - 4) == ".kim";
     bool script = name.size() >= 3 && name.substr(name.size() - 3) == ".ki";
@@ -822,7 +824,7 @@ void Checker::load_module(const Place& place, string_view path_text) {
         return;
     }
     ++module_count_;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = open_regular_file(path.c_str());
     if (file == nullptr) return;
     std::size_t functions = 0;
     check_module_file(file, add_file(path), line_, functions);
@@ -881,7 +883,7 @@ void Checker::load_package(const Place& place, string_view path_text) {
     }
     if (!place.body_of.empty() || package_count_ >= MAX_PACKAGES) return;
     ++package_count_;
-    std::FILE* source = std::fopen(path.c_str(), "r");
+    std::FILE* source = open_regular_file(path.c_str());
     if (source == nullptr) return;
     // The same scan as the loader's, over the same 999-byte pieces of line.
     static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",

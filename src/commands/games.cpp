@@ -21,7 +21,7 @@ constexpr int MEMORY_MAX_SIZE = 100;
 
 // Reads one answer line; the prompt must be visible before the wait.
 bool read_answer(std::string& answer) {
-    std::fflush(stdout);
+    flush_output();
     return read_line(answer);
 }
 

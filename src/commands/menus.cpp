@@ -51,7 +51,7 @@ void handle_interactive(Statement& statement) {
     for (const char* option : MENU_OPTIONS) std::printf("%s\n", option);
     std::printf("╚══════════════════════════════════════╝\n");
     std::printf("👆 Choisissez une option (1-%ld): ", OPTION_COUNT);
-    std::fflush(stdout);
+    flush_output();
 
     // The whole answer line is consumed, so an overlong answer never leaks into the next statement.
     std::string answer;
@@ -80,7 +80,7 @@ void handle_modifie_console(Statement& statement) {
 
     std::printf("💬 MODIFICATION CONSOLE KIVO v%s 💬\n", KIVO_VERSION);
     std::printf("%s", message_original);
-    std::fflush(stdout);
+    flush_output();
     if (delai > 0) pause_microseconds(static_cast<std::uint64_t>(delai) * 1000u);
     std::printf("\r\033[K%s\n", message_modifie);
     std::printf("✅ Modification console terminée!\n");

@@ -46,7 +46,7 @@ void handle_histoire_recit(Statement& statement) {
     // Byte by byte, not character by character: a multi-byte letter costs several pauses.
     for (const char* byte = text; *byte != '\0'; ++byte) {
         std::putchar(*byte);
-        std::fflush(stdout);
+        flush_output();
         pause_microseconds(TYPING_PAUSE_US);
     }
 

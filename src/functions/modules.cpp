@@ -1,12 +1,11 @@
 #include "functions/modules.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/args.h"
+#include "base/files.h"
 #include "base/input.h"
 #include "functions/functions.h"
 
@@ -48,13 +47,9 @@ void handle_lire_module(Statement& statement) {
 void load_kivo_module(State& state, const char* path) {
     // A cut path would name another file than the one written.
     if (!fits_or_report(path, MODULE_PATH_SIZE, "Chemin de module trop long")) return;
-    std::FILE* file = std::fopen(path, "r");
-    // A directory opens but reads nothing: it must not pass for an empty module.
-    struct stat info {};
-    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    // A directory opens but reads nothing, a FIFO blocks and /dev/zero never ends:
+    // only a regular file can pass for a module.
+    std::FILE* file = open_regular_file(path);
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier module");
         return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/platform.h"
 #include "interp/command_index.h"
 
 namespace {
@@ -54,14 +55,13 @@ const Command* find_command(const State& state, const char* line) {
 }
 
 void interpret_line(State& state, char* line) {
+    // A signal caught during the last statement stops the run between two statements.
+    stop_if_interrupted();
     LineShape shape = trim_and_scan(line);
     if (line[0] == '\0' || line[0] == '#') return;
-    if (shape.length > MAX_LINE_LENGTH) {
-        // Running pieces of it would execute fragments the user never wrote.
-        kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH);
-        return;
-    }
 
+    // The block rules see every line, however long: a passed-over line stays silent
+    // and a brace on a long line still opens or closes its block.
     Blocks& blocks = state.blocks;
     if (shape.opens_block) {
         if (contains(line, "ki.alors")) {
@@ -78,6 +78,11 @@ void interpret_line(State& state, char* line) {
         return;
     }
     if (blocks.skipping) return;
+    if (shape.length > MAX_LINE_LENGTH) {
+        // Running pieces of it would execute fragments the user never wrote.
+        kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH);
+        return;
+    }
 
     const Command* command = find_command(state, line);
     if (command == nullptr) {

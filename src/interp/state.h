@@ -1,6 +1,8 @@
 #pragma once
 // The interpreter's whole mutable state: one object, created by main (or by a test,
 // or by the fuzz target for each input) and handed to every statement.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <span>
 
@@ -47,6 +49,10 @@ struct KivoPackage {
     char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
     PackageFunction functions[MAX_PACKAGE_FUNCTIONS];
     int function_count;
+    // The library file as the load put it at so_path: the clean-up deletes only that file.
+    bool placed;
+    dev_t placed_device;
+    ino_t placed_inode;
 };
 
 constexpr std::size_t MAX_DATABASES = 50;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <string>
 
 #include "base/args.h"
+#include "base/files.h"
 #include "base/platform.h"
+#include "native/private_dir.h"
 
 extern char** environ;
 
@@ -65,8 +68,8 @@ void show_compiler_errors(const char* error_file) {
 
 }  // namespace
 
-int run_child_process(const char* const argv[], int stderr_fd) {
-    std::fflush(stdout);
+ChildOutcome run_child(const char* const argv[], int stderr_fd) {
+    flush_output();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -76,6 +79,7 @@ int run_child_process(const char* const argv[], int stderr_fd) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGTERM);
     sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -94,15 +98,20 @@ int run_child_process(const char* const argv[], int stderr_fd) {
     sigemptyset(&default_child.sa_mask);
     sigaction(SIGCHLD, &default_child, &old_child);
 
+    ChildOutcome outcome{};
+    outcome.exit_status = -1;
     pid_t child = 0;
-    int result = -1;
-    if (posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ) == 0) {
+    int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+    if (spawned != 0) {
+        outcome.start_error = spawned;
+    } else {
         int status = 0;
         pid_t waited;
         do {
             waited = waitpid(child, &status, 0);
         } while (waited < 0 && errno == EINTR);
-        if (waited == child && WIFEXITED(status)) result = WEXITSTATUS(status);
+        if (waited == child && WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
+        if (waited == child && WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     }
 
     sigaction(SIGINT, &old_int, nullptr);
@@ -110,20 +119,31 @@ int run_child_process(const char* const argv[], int stderr_fd) {
     sigaction(SIGCHLD, &old_child, nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return result;
+    return outcome;
 }
 
-int compile_c_package(const char* source_path, const char* output_path) {
+int run_child_process(const char* const argv[], int stderr_fd) {
+    return run_child(argv, stderr_fd).exit_status;
+}
+
+void print_missing_compiler() {
+    std::printf("❌ Compilateur C introuvable: installez gcc (par exemple: sudo apt-get install gcc)\n");
+}
+
+namespace {
+
+// Builds `output_path` and reports, naming the library `shown_output`.
+int build_package(const char* source_path, const char* shown_output, const char* output_path) {
     // Created exclusively under an unpredictable name, so nobody can plant a link there.
     char error_file[128];
     std::snprintf(error_file, sizeof error_file, "/tmp/kivo_compile_errors_%ld_XXXXXX.txt", clock_number());
 
     std::printf("🔨 COMPILATION PACKAGE C KIVO v5.0 🔨\n");
     std::printf("📂 Source: %s\n", source_path);
-    std::printf("📦 Output: %s\n", output_path);
+    std::printf("📦 Output: %s\n", shown_output);
     std::printf("🔧 Compilation avec optimisations...\n");
 
-    std::FILE* source = std::fopen(source_path, "r");
+    std::FILE* source = open_regular_file(source_path);
     if (source == nullptr) {
         std::printf("❌ Impossible d'accéder au fichier source!\n");
         return 0;
@@ -140,10 +160,15 @@ int compile_c_package(const char* source_path, const char* output_path) {
     const char* const argv[] = {"gcc",  "-shared",       "-fPIC",  "-rdynamic", "-O2",
                                 "-Wall", "-Wextra",      "-o",     output_path, source_argument.c_str(),
                                 "-lm",  "-ldl",          "-lpthread", "-std=c99", nullptr};
-    int status = run_child_process(argv, error_fd);
+    ChildOutcome build = run_child(argv, error_fd);
     if (error_fd >= 0) close(error_fd);
 
-    if (status == 0) {
+    if (build.start_error == ENOENT) {
+        if (error_fd >= 0) unlink(error_file);
+        print_missing_compiler();
+        return 0;
+    }
+    if (build.exit_status == 0) {
         std::printf("✅ COMPILATION RÉUSSIE!\n");
         std::FILE* output_test = std::fopen(output_path, "r");
         if (output_test == nullptr) {
@@ -165,9 +190,32 @@ int compile_c_package(const char* source_path, const char* output_path) {
     return 0;
 }
 
+void print_build_failed() {
+    std::printf("❌ COMPILATION ÉCHOUÉE!\n");
+    std::printf("🔍 Solutions possibles:\n");
+    std::printf("   1. Vérifiez la syntaxe C\n");
+    std::printf("   2. Assurez-vous que les fonctions commencent par 'kiv_package_'\n");
+    std::printf("   3. Incluez les en-têtes nécessaires (#include <stdio.h>)\n");
+}
+
+// The loader's last error, or `otherwise`. The loader names the file it was given;
+// the library is reported under its public name.
+std::string loader_reason(const std::string& built, const char* so_path, const char* otherwise) {
+    const char* reason = dlerror();
+    std::string text = reason != nullptr ? reason : otherwise;
+    if (text.compare(0, built.size(), built) == 0) text.replace(0, built.size(), so_path);
+    return text;
+}
+
+}  // namespace
+
+int compile_c_package(const char* source_path, const char* output_path) {
+    return build_package(source_path, output_path, output_path);
+}
+
 int detect_package_functions(const char* source_path,
                              char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]) {
-    std::FILE* source = std::fopen(source_path, "r");
+    std::FILE* source = open_regular_file(source_path);
     if (source == nullptr) return 0;
     static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
                                           "char* kiv_package_"};
@@ -200,9 +248,15 @@ void load_kivo_package(State& state, const char* path) {
     std::printf("🔧 CHARGEMENT PACKAGE C KIVO SIMPLIFIÉ 🔧\n");
     std::printf("📂 Fichier source: %s\n", path);
 
-    std::FILE* probe = std::fopen(path, "r");
+    bool not_regular = false;
+    std::FILE* probe = open_regular_file(path, &not_regular);
     if (probe == nullptr) {
-        std::printf("❌ Fichier source introuvable: %s\n", path);
+        if (not_regular) {
+            // A directory, a FIFO or a device: refused before anything reads it.
+            std::printf("❌ Fichier source invalide (pas un fichier ordinaire): %s\n", path);
+        } else {
+            std::printf("❌ Fichier source introuvable: %s\n", path);
+        }
         std::printf("💡 Conseil: Vérifiez le nom et l'emplacement du fichier\n");
         return;
     }
@@ -217,21 +271,34 @@ void load_kivo_package(State& state, const char* path) {
     char so_path[PACKAGE_PATH_SIZE];
     std::snprintf(so_path, sizeof so_path, "./kivo_pkg_%zu_%ld.so", state.packages.size(), clock_number());
     std::printf("🔨 Compilation en cours...\n");
-    if (compile_c_package(path, so_path) == 0) {
-        std::printf("❌ COMPILATION ÉCHOUÉE!\n");
-        std::printf("🔍 Solutions possibles:\n");
-        std::printf("   1. Vérifiez la syntaxe C\n");
-        std::printf("   2. Assurez-vous que les fonctions commencent par 'kiv_package_'\n");
-        std::printf("   3. Incluez les en-têtes nécessaires (#include <stdio.h>)\n");
+    // The library is built and loaded under a name nobody else can know, then moved to
+    // its public name: another interpreter building in the same second, or a link
+    // planted at that name, can neither hand us its code nor receive ours. The private
+    // directory sits in the working directory so that the move is a rename, which
+    // replaces whatever is at the name instead of writing through it.
+    PrivateDir build(".kivo_build_", ".");
+    if (!build.made()) {
+        std::printf("❌ Impossible de créer un dossier de compilation: %s\n", std::strerror(errno));
+        print_build_failed();
+        return;
+    }
+    std::string built = build.file(so_path + 2);
+    if (build_package(path, so_path, built.c_str()) == 0) {
+        print_build_failed();
         return;
     }
 
     std::printf("📦 Chargement de la bibliothèque...\n");
-    void* handle = dlopen(so_path, RTLD_NOW | RTLD_GLOBAL);
+    void* handle = dlopen(built.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    std::string reason = handle == nullptr ? loader_reason(built, so_path, "erreur inconnue") : std::string();
+    struct stat placed {};
+    bool is_placed = lstat(built.c_str(), &placed) == 0 && rename(built.c_str(), so_path) == 0;
+    if (!is_placed) {
+        std::printf("❌ Impossible de placer la bibliothèque %s: %s\n", so_path, std::strerror(errno));
+    }
     if (handle == nullptr) {
-        const char* reason = dlerror();
         std::printf("❌ Erreur de chargement dynamique:\n");
-        std::printf("   %s\n", reason != nullptr ? reason : "erreur inconnue");
+        std::printf("   %s\n", reason.c_str());
         std::printf("🔧 Le package a été compilé mais ne peut pas être chargé\n");
         return;
     }
@@ -244,6 +311,9 @@ void load_kivo_package(State& state, const char* path) {
     KivoPackage& package = *slot;
     copy_field(package.so_path, sizeof package.so_path, so_path);
     package.handle = handle;
+    package.placed = is_placed;
+    package.placed_device = placed.st_dev;
+    package.placed_inode = placed.st_ino;
 
     std::printf("🔍 Détection automatique des fonctions...\n");
     char detected_functions[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
@@ -258,9 +328,8 @@ void load_kivo_package(State& state, const char* path) {
             dlerror();
             void* symbol = dlsym(handle, detected_functions[i]);
             if (symbol == nullptr) {
-                const char* reason = dlerror();
                 std::printf("⚠️ Fonction '%s' trouvée mais non chargeable: %s\n", detected_functions[i],
-                            reason != nullptr ? reason : "adresse nulle");
+                            loader_reason(built, so_path, "adresse nulle").c_str());
                 continue;
             }
             copy_field(package.function_names[loaded_count], PACKAGE_NAME_SIZE, detected_functions[i]);
@@ -312,7 +381,7 @@ void call_package_function(const State& state, const char* function_name, const 
         return;
     }
     // Native code may write to the descriptor directly: what we printed goes first.
-    std::fflush(stdout);
+    flush_output();
     function();
     std::printf("✅ Fonction C exécutée avec succès!\n");
 }
@@ -328,6 +397,11 @@ void cleanup_packages(State& state) {
         if (package.handle == nullptr) continue;
         dlclose(package.handle);
         package.handle = nullptr;
-        unlink(package.so_path);
+        // Only the file we put there: it may have been replaced since.
+        struct stat now {};
+        if (package.placed && lstat(package.so_path, &now) == 0 && now.st_dev == package.placed_device &&
+            now.st_ino == package.placed_inode) {
+            unlink(package.so_path);
+        }
     }
 }

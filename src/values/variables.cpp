@@ -85,7 +85,7 @@ void handle_input(Statement& statement) {
     if (length >= 2 && message[0] == '\'' && message[length - 1] == '\'') {
         std::printf("%.*s", static_cast<int>(length - 2), message + 1);
     }
-    std::fflush(stdout);
+    flush_output();
     std::string answer;
     if (!read_line(answer)) return;
     // The whole typed line is the answer: a long one is refused, never split into statements.

@@ -12,7 +12,10 @@
 //   clock-follows-pauses   the clock moves on by the pauses made so far (default: fixed)
 //   pauses        expected pauses, one count per line, in order (besides their total)
 //   file NAME     a file created in the working directory before the run
+//   link NAME     a symbolic link created there, pointing at the section's first line
+//   fifo NAME     a FIFO created there (nobody ever writes to it)
 //   exists GLOB   a file that must exist afterwards; "absent GLOB" one that must not
+//   contents NAME a file that must hold exactly the section's bytes afterwards
 // Text before the first section is a comment. In every section "\e" is the escape
 // character, "\xHH" a byte, and "\c" at the end of the section drops its final newline.
 // Without script and args the interpreter starts in interactive mode.
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     int expected_status = 0;
     unsigned long long expected_pause = 0;
-    std::vector<Section> files, checks;
+    std::vector<Section> files, links, fifos, checks, contents;
     for (const Section& section : sections) {
         if (section.kind == "script") {
             script = decode(section.body);
@@ -210,8 +213,14 @@ int main(int argc, char** argv) {
             time_text = trimmed(section.body);
         } else if (section.kind == "file") {
             files.push_back(section);
+        } else if (section.kind == "link") {
+            links.push_back(section);
+        } else if (section.kind == "fifo") {
+            fifos.push_back(section);
         } else if (section.kind == "exists" || section.kind == "absent") {
             checks.push_back(section);
+        } else if (section.kind == "contents") {
+            contents.push_back(section);
         } else {
             std::cerr << "unknown section: " << section.kind << "\n";
             return 2;
@@ -228,6 +237,18 @@ int main(int argc, char** argv) {
         std::filesystem::path path = dir + "/" + file.name;
         std::filesystem::create_directories(path.parent_path());
         write_file(path.string(), decode(file.body));
+    }
+    for (const Section& link : links) {
+        if (symlink(trimmed(decode(link.body)).c_str(), (dir + "/" + link.name).c_str()) != 0) {
+            std::perror(link.name.c_str());
+            return 2;
+        }
+    }
+    for (const Section& fifo : fifos) {
+        if (mkfifo((dir + "/" + fifo.name).c_str(), 0600) != 0) {
+            std::perror(fifo.name.c_str());
+            return 2;
+        }
     }
     if (has_script) write_file(dir + "/script.ki", script);
     if (!has_args && has_script) args.push_back("script.ki");
@@ -321,6 +342,17 @@ int main(int argc, char** argv) {
         bool present = glob_matches(dir + "/" + check.name);
         if (present != (check.kind == "exists")) {
             std::cerr << check.name << (present ? " exists" : " is missing") << " after the run\n";
+            ok = false;
+        }
+    }
+    for (const Section& check : contents) {
+        std::string path = dir + "/" + check.name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            std::cerr << check.name << " is no longer a regular file after the run\n";
+            ok = false;
+        } else if (read_file(path) != decode(check.body)) {
+            std::cerr << check.name << " holds, after the run:\n" << visible(read_file(path)) << "\n";
             ok = false;
         }
     }

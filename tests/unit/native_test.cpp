@@ -31,6 +31,8 @@ const std::string ADVICE =
     "      void kiv_package_ma_fonction() {\n"
     "          printf(\"Hello from package!\\n\");\n"
     "      }\n";
+const std::string MISSING_COMPILER =
+    "❌ Compilateur C introuvable: installez gcc (par exemple: sudo apt-get install gcc)\n";
 const std::string BUILD_FAILED =
     "❌ COMPILATION ÉCHOUÉE!\n"
     "🔍 Solutions possibles:\n"
@@ -171,17 +173,19 @@ TEST_F(NativeTest, FailedBuildShowsDiagnosticsInPieces) {
                            RULE + ADVICE);
 }
 
-TEST_F(NativeTest, CompilerThatCannotStartIsAFailure) {
+// Without gcc there is nothing to diagnose: the user is told what to install.
+TEST_F(NativeTest, MissingCompilerSaysWhatToInstall) {
     fs::create_directory(dir_ / "empty");
     setenv("PATH", (dir_ / "empty").c_str(), 1);
     write_text("pkg.c", "");
     testing::internal::CaptureStdout();
     EXPECT_EQ(compile_c_package("pkg.c", "./sortie.so"), 0);
     std::string printed = testing::internal::GetCapturedStdout();
-    // An empty source has no first line to show; nothing was captured.
-    EXPECT_EQ(printed, header("pkg.c", "./sortie.so") +
-                           "❌ ERREUR DE COMPILATION!\n🔍 Analyse des erreurs...\n📜 DÉTAILS DES ERREURS:\n" + RULE +
-                           RULE + ADVICE);
+    // An empty source has no first line to show.
+    EXPECT_EQ(printed, header("pkg.c", "./sortie.so") + MISSING_COMPILER);
+
+    EXPECT_EQ(run_line(*state, "ki.execute.c(return 1;)"),
+              "⚡ EXÉCUTION CODE C KIVO ⚡\nCode C à exécuter: return 1;\n" + MISSING_COMPILER);
 }
 
 TEST_F(NativeTest, SuccessWithoutLibraryKeepsCaptureFile) {

@@ -1,0 +1,9 @@
+#pragma once
+// Running a whole script, line by line, as file mode does.
+#include <cstdio>
+
+#include "interp/state.h"
+
+// Runs every line of the open file through the dispatcher, to its end. The file is
+// read straight from its descriptor: nothing else may read it meanwhile.
+void run_script(State& state, std::FILE* file);

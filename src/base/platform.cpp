@@ -199,6 +199,10 @@ bool StandardInput::read_pipe(std::string& line) {
     bool read_any = false;
     while (true) {
         if (begin_ == end_) {
+            // A pipe left non-blocking gets what a stdio read gives it (an empty read
+            // ends that read, not the input): tee would wait instead.
+            int status_flags = fcntl(STDIN_FILENO, F_GETFL);
+            if (status_flags < 0 || (status_flags & O_NONBLOCK) != 0) return read_bytes(line, read_any);
             std::size_t got = 0;
             if (!peek_pipe(SIZE, 0, held_.get(), got)) {
                 kind_ = Kind::BYTES;

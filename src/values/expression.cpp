@@ -27,6 +27,17 @@ char* find_operator(char* expr) {
     return nullptr;
 }
 
+// Cuts a trimmed text around its operator. Its left side then has no leading blanks
+// and its right side no trailing ones, so dropping the others trims both, in place.
+char* cut_at_operator(char* text, char* op, std::size_t op_length) {
+    char* right = op + op_length;
+    char* left_end = op;
+    while (left_end > text && is_blank(left_end[-1])) --left_end;
+    *left_end = '\0';
+    while (is_blank(*right)) ++right;
+    return right;
+}
+
 bool is_word(const char* text, const char* word) {
     return text[0] == word[0] && std::strcmp(text, word) == 0;
 }
@@ -38,12 +49,8 @@ int evaluate_trimmed(const State& state, char* expr) {
     char* op = find_operator(expr);
     if (op == nullptr) return operand_value(state, expr);
     char symbol = *op;
-    *op = '\0';
-    char* left_text = expr;
-    char* right_text = op + 1;
-    trim(left_text);
-    trim(right_text);
-    int left = operand_value(state, left_text);
+    char* right_text = cut_at_operator(expr, op, 1);
+    int left = operand_value(state, expr);
     int right = operand_value(state, right_text);
     switch (symbol) {
     case '+': return wrapping_add(left, right);
@@ -95,12 +102,8 @@ int handle_condition(const State& state, char* condition) {
     }
     if (op == nullptr) return evaluate_expression_numeric(state, condition);
     char kind[3] = {op[0], op_length == 2 ? op[1] : '\0', '\0'};
-    *op = '\0';
-    char* left_text = condition;
-    char* right_text = op + op_length;
-    trim(left_text);
-    trim(right_text);
-    int left = evaluate_trimmed(state, left_text);
+    char* right_text = cut_at_operator(condition, op, op_length);
+    int left = evaluate_trimmed(state, condition);
     int right = evaluate_trimmed(state, right_text);
     if (std::strcmp(kind, ">=") == 0) return left >= right ? 1 : 0;
     if (std::strcmp(kind, "<=") == 0) return left <= right ? 1 : 0;
@@ -127,7 +130,7 @@ void handle_math(Statement& statement) {
     while (count > 0) *out++ = digits[--count];
     *out++ = '\n';
     *out = '\0';
-    std::fputs(text, stdout);
+    std::fwrite(text, 1, static_cast<std::size_t>(out - text), stdout);
 }
 
 void handle_if(Statement& statement) {

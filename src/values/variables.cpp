@@ -21,10 +21,12 @@ int find_variable(const State& state, const char* name) {
 void set_variable(State& state, const char* name, const char* value) {
     if (!fits_or_report(name, VARIABLE_NAME_SIZE, "Nom de variable trop long")) return;
     if (!fits_or_report(value, VARIABLE_VALUE_SIZE, "Valeur trop longue")) return;
+    // Both fit their fields (checked above): copied with their terminators, by memmove
+    // since a value may come from a variable of the table.
+    std::size_t value_bytes = std::strlen(value) + 1;
     int index = find_variable(state, name);
     if (index >= 0) {
-        Variable& existing = state.variables[static_cast<std::size_t>(index)];
-        copy_field(existing.value, VARIABLE_VALUE_SIZE, value);
+        std::memmove(state.variables[static_cast<std::size_t>(index)].value, value, value_bytes);
         return;
     }
     Variable* slot = state.variables.append();
@@ -32,8 +34,8 @@ void set_variable(State& state, const char* name, const char* value) {
         kivo_error("Trop de variables définies");
         return;
     }
-    copy_field(slot->name, VARIABLE_NAME_SIZE, name);
-    copy_field(slot->value, VARIABLE_VALUE_SIZE, value);
+    std::memmove(slot->name, name, std::strlen(name) + 1);
+    std::memmove(slot->value, value, value_bytes);
 }
 
 const char* get_variable_value(const State& state, const char* name) {

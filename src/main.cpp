@@ -2,16 +2,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/command_table.h"
+#include "app/completion.h"
+#include "app/options.h"
+#include "app/prompt.h"
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/files.h"
 #include "base/platform.h"
 #include "base/version.h"
 #include "check/checker.h"
+#include "help/help.h"
 #include "interp/dispatcher.h"
 #include "interp/script.h"
 #include "native/packages.h"
@@ -51,6 +57,33 @@ void print_banner() {
     std::printf("Mode interactif - Tapez 'exit' pour quitter\n\n");
 }
 
+const char* const usage_text =
+    "Utilisation : kivo [options] [script.ki]\n"
+    "              kivo [options] -\n"
+    "\n"
+    "Kivo exécute un petit langage de programmation en français (ki.console('Bonjour')).\n"
+    "\n"
+    "Modes :\n"
+    "  kivo              mode interactif : l'invite « kivo> » exécute chaque ligne tapée,\n"
+    "                    « exit » ou Ctrl-D pour quitter\n"
+    "  kivo script.ki    mode fichier : exécute le script du début à la fin, puis s'arrête\n"
+    "  kivo -            mode fichier : exécute le script lu sur l'entrée standard\n"
+    "\n"
+    "Options :\n"
+    "  -h, --help        affiche cette aide\n"
+    "  -V, --version     affiche la version\n"
+    "  --sans-couleur    n'écrit aucune séquence de couleur (de même si NO_COLOR est défini)\n"
+    "  --rapide          saute toutes les pauses (la sortie reste la même)\n"
+    "  --aide [commande] liste les commandes, ou explique celle qui est nommée\n"
+    "  --verifier fichier.ki...\n"
+    "                    vérifie des scripts sans les exécuter\n"
+    "\n"
+    "À l'invite d'un terminal : flèches et Ctrl-A/E/K/U/W pour éditer, Haut/Bas et Ctrl-R\n"
+    "pour l'historique (~/.kivo_history), Tab pour compléter un nom, Ctrl-C pour\n"
+    "interrompre une instruction sans rien perdre.\n"
+    "\n"
+    "Référence du langage : kivo --aide, le manuel (man kivo) et docs/reference.md.\n";
+
 bool has_kivo_extension(const char* path) {
     const char* dot = std::strrchr(path, '.');
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
@@ -69,50 +102,142 @@ bool execute_kivo_file(State& state, const char* filename) {
     return true;
 }
 
+// kivo -: the script comes on standard input, which ki.input reads too, so it is
+// read a line at a time and never ahead.
+void execute_kivo_stdin(State& state) {
+    std::string line;
+    while (read_line(line)) interpret_line(state, line.data());
+}
+
+// What Tab may offer: the table's names, the callable kiv. names, the variables.
+CompletionNames completion_names(const State& state) {
+    CompletionNames names;
+    for (const Command& command : state.commands) {
+        std::string name = command.name;
+        // "ki." and "kiv." are the table's catch-alls, not commands.
+        if (!name.empty() && name.back() != '.') names.commands.push_back(name);
+    }
+    for (const KivoFunction& function : state.functions) names.callables.emplace_back(function.name);
+    for (const KivoPackage& package : state.packages) {
+        for (int i = 0; i < package.function_count; ++i) {
+            std::string name = package.function_names[i];
+            // Called with dots: kiv.package.bonjour runs kiv_package_bonjour.
+            const std::string c_prefix = "kiv_package_";
+            if (name.rfind(c_prefix, 0) == 0) names.callables.push_back("kiv.package." + name.substr(c_prefix.size()));
+        }
+    }
+    for (const Variable& variable : state.variables) names.variables.emplace_back(variable.name);
+    return names;
+}
+
+// After Ctrl-C at a terminal: one mark, as the terminal itself may have echoed it.
+void report_interrupted_statement(State& state) {
+    flush_output();
+    std::fputs(terminal_shows_ctrl_c() ? "\n" : "^C\n", stdout);
+    std::printf("⏹️ Instruction interrompue : variables, fonctions, bases et packages sont gardés.\n");
+    flush_output();
+    // Whatever was running is abandoned, so no call is in progress any more.
+    state.call_depth = 0;
+    state.calls_aborted = false;
+}
+
 // The state whose libraries an interrupted prompt session still has to delete.
 State* prompt_state = nullptr;
 
-void run_prompt(State& state) {
+// `terminal`: standard input and output are both one, so lines are edited and
+// Ctrl-C stops only the statement.
+void run_prompt(State& state, bool terminal) {
+    prompt_open(terminal, [&state] { return completion_names(state); });
     print_banner();
     std::string line;
     while (true) {
-        std::fputs("kivo> ", stdout);
-        flush_output();
-        if (!read_line(line)) break;
+        PromptRead read = prompt_read("kivo> ", line);
+        if (read == PromptRead::interrupted) continue;
+        if (read == PromptRead::end) {
+            // Ctrl-D: the shell's prompt must not follow "kivo> " on its line.
+            if (terminal) std::fputs("\n", stdout);
+            break;
+        }
+        prompt_save(line);
         if (std::strcmp(line.c_str(), "exit") == 0) {
             std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
             break;
         }
         if (line.empty()) continue;
-        interpret_line(state, line.data());
+        try {
+            interpret_line(state, line.data());
+        } catch (const Interrupted&) {
+            report_interrupted_statement(state);
+        }
     }
+    prompt_close();
     cleanup_packages(state);
+}
+
+// kivo --aide [commande]: the index, or one command's entry.
+int run_aide(const std::string& topic) {
+    if (topic.empty()) {
+        print_help_index();
+        return 0;
+    }
+    if (print_help_entry(topic.c_str())) return 0;
+    std::fprintf(stderr, "kivo : aucune commande « %s ». La liste : kivo --aide\n", topic.c_str());
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     guard_standard_streams();
+    // kivo --verifier takes every word after it as a script to check.
+    bool checking = argc >= 2 && std::strcmp(argv[1], "--verifier") == 0;
+    Options options = parse_options(checking ? 1 : argc, argv, std::getenv("NO_COLOR"));
+    switch (options.action) {
+        case Action::help:
+            std::fputs(usage_text, stdout);
+            return 0;
+        case Action::version:
+            std::printf("Kivo %s\n", KIVO_VERSION);
+            return 0;
+        case Action::aide:
+            return run_aide(options.aide_topic);
+        case Action::refuse:
+            std::fprintf(stderr, "kivo : option inconnue « %s »\nEssayez « kivo --help » pour la liste des options.\n",
+                         options.refused.c_str());
+            return 2;
+        case Action::run:
+            break;
+    }
+    if (options.no_color) set_escapes_enabled(false);
+    if (options.fast) skip_pauses(true);
+
     reseed_random();
     // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
     auto state = std::make_unique<State>();
     install_kivo_commands(*state);
-    if (argc >= 2 && std::strcmp(argv[1], "--verifier") == 0) return run_checker(*state, argc - 2, argv + 2);
+    if (checking) return run_checker(*state, argc - 2, argv + 2);
     prepare_input();
     add_exit_cleanup(remove_private_dirs);
-    if (argc == 2) {
-        if (!has_kivo_extension(argv[1])) {
+    if (options.arguments.size() == 1) {
+        const char* path = options.arguments[0].c_str();
+        catch_interrupts();
+        if (std::strcmp(path, "-") == 0) {
+            execute_kivo_stdin(*state);
+            return output_written() ? 0 : 1;
+        }
+        if (!has_kivo_extension(path)) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             return 1;
         }
-        catch_interrupts();
-        if (!execute_kivo_file(*state, argv[1])) return 1;
+        if (!execute_kivo_file(*state, path)) return 1;
         return output_written() ? 0 : 1;
     }
-    // At a prompt on a terminal, Ctrl-C is the prompt's business.
-    if (isatty(STDIN_FILENO) == 0) catch_interrupts();
+    bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    catch_interrupts();
+    // At a prompt on a terminal, Ctrl-C stops the statement and the session goes on.
+    if (terminal) stop_statements_on_ctrl_c();
     prompt_state = state.get();
     add_exit_cleanup([] { cleanup_packages(*prompt_state); });
-    run_prompt(*state);
+    run_prompt(*state, terminal);
     return output_written() ? 0 : 1;
 }

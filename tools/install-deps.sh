@@ -7,6 +7,8 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 command -v gcc >/dev/null || missing+=(gcc)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+# Optional for the build, needed to test the editing prompt.
+[ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
 # The editor grammar test and the docs generator (make docs) run on Node.
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)

@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/escapes.h"
+
 void kivo_error(const char* message) {
-    std::printf("\033[31mERREUR KIVO: %s\033[0m\n", message);
+    std::printf("%sERREUR KIVO: %s%s\n", escape("\033[31m"), message, escape("\033[0m"));
 }
 
 void kivo_errorf(const char* format, ...) {
-    std::fputs("\033[31mERREUR KIVO: ", stdout);
+    std::fputs(escape("\033[31m"), stdout);
+    std::fputs("ERREUR KIVO: ", stdout);
     std::va_list arguments;
     va_start(arguments, format);
     std::vprintf(format, arguments);
     va_end(arguments);
-    std::fputs("\033[0m\n", stdout);
+    std::fputs(escape("\033[0m"), stdout);
+    std::fputc('\n', stdout);
 }
 
 void trim(char* text) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/platform.h"
+
 namespace {
 
 constexpr std::size_t KEPT_BYTES = KEPT_LINE_BYTES;
@@ -26,6 +28,14 @@ bool read_input_line(std::FILE* stream, std::string& line) {
     bool read_any = false;
     while (true) {
         if (std::fgets(bytes, static_cast<int>(CHUNK_SIZE), stream) == nullptr) {
+            // A signal, not the end: Ctrl-C leaves here, anything else reads on.
+            if (std::ferror(stream) && errno == EINTR) {
+                std::clearerr(stream);
+                stop_if_interrupted();
+                // After a read error the chunk's contents are unspecified.
+                std::memset(bytes, '\n', sizeof bytes);
+                continue;
+            }
             return read_any;
         }
         read_any = true;

@@ -11,6 +11,8 @@ constexpr std::size_t KEPT_LINE_BYTES = 8192;
 // Reads one line without its newline. Returns false at end of input when nothing was read.
 // A line of any length is consumed whole, so its tail never becomes the next line;
 // only its first few kilobytes are kept, which is more than any field can hold.
+// A read cut short by a signal goes on, except after Ctrl-C at a terminal, which
+// acts on it (see stop_if_interrupted in base/platform.h).
 bool read_input_line(std::FILE* stream, std::string& line);
 
 // The same lines from a file that nothing else reads meanwhile, a block at a time

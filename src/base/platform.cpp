@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +16,24 @@
 
 #include "base/input.h"
 
+namespace {
+bool pauses_skipped = false;
+}
+
 long clock_seconds() {
     return static_cast<long>(std::time(nullptr));
 }
 
+void skip_pauses(bool skip) {
+    pauses_skipped = skip;
+}
+
 void pause_microseconds(std::uint64_t microseconds) {
     if (microseconds == 0) return;
+    // Checked even when pauses are skipped: a loop paces itself here, and this is
+    // where a signal reaches it.
+    stop_if_interrupted();
+    if (pauses_skipped) return;
     if (microseconds < 1000000) {
         usleep(static_cast<useconds_t>(microseconds));
         stop_if_interrupted();
@@ -268,6 +281,7 @@ bool read_line(std::string& line) {
 namespace {
 
 volatile sig_atomic_t caught_signal = 0;
+bool statements_stop_on_ctrl_c = false;
 
 void (*cleanups[8])();
 int cleanup_count = 0;
@@ -342,6 +356,10 @@ int interrupt_requested() {
 void stop_if_interrupted() {
     int signal_number = caught_signal;
     if (signal_number == 0) return;
+    if (signal_number == SIGINT && statements_stop_on_ctrl_c) {
+        caught_signal = 0;
+        throw Interrupted{};
+    }
     int error = output_error();
     if (error != 0) report_output_error(error > 0 ? error : 0);
     run_cleanups();
@@ -350,4 +368,24 @@ void stop_if_interrupted() {
 
 void add_exit_cleanup(void (*cleanup)()) {
     if (cleanup_count < static_cast<int>(sizeof cleanups / sizeof cleanups[0])) cleanups[cleanup_count++] = cleanup;
+}
+
+void stop_statements_on_ctrl_c() {
+    statements_stop_on_ctrl_c = true;
+}
+
+bool take_ctrl_c() {
+    if (caught_signal != SIGINT) return false;
+    caught_signal = 0;
+    return true;
+}
+
+void note_ctrl_c() {
+    if (statements_stop_on_ctrl_c) caught_signal = SIGINT;
+}
+
+bool terminal_shows_ctrl_c() {
+    termios settings{};
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) return false;
+    return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ECHOCTL) != 0;
 }

@@ -9,7 +9,11 @@
 long clock_seconds();
 
 // Suspends the interpreter; any count, however large, pauses the whole time.
+// A caught signal is acted on at once (see stop_if_interrupted).
 void pause_microseconds(std::uint64_t microseconds);
+
+// With true, every later pause returns at once (kivo --rapide); the output is the same.
+void skip_pauses(bool skip);
 
 // Seeds the C library generator from the clock (done before a command's first draw).
 void reseed_random();
@@ -52,7 +56,28 @@ void catch_interrupts();
 int interrupt_requested();
 
 // Acts on a caught signal: flush, clean-ups, exit 128 + signal. Without one, returns.
+// At a prompt on a terminal Ctrl-C throws Interrupted instead (see below).
 void stop_if_interrupted();
+
+// Thrown by stop_if_interrupted() for Ctrl-C once stop_statements_on_ctrl_c() was
+// called; the prompt catches it, and the session goes on with everything it holds.
+struct Interrupted {};
+
+// At a prompt on a terminal, after catch_interrupts(): from then on Ctrl-C stops the
+// statement, not the session. SIGTERM still ends the run.
+void stop_statements_on_ctrl_c();
+
+// True when Ctrl-C is pending, which it then no longer is: the line editor saw it, or
+// it came after the last pause or read of a statement.
+bool take_ctrl_c();
+
+// A child program ended by Ctrl-C (the interpreter ignores it meanwhile): at a prompt on
+// a terminal the statement that started it stops too. Elsewhere nothing changes.
+void note_ctrl_c();
+
+// True when the terminal shows "^C" itself as Ctrl-C is pressed (ECHO and ECHOCTL on
+// standard input), so that the interpreter does not show a second one.
+bool terminal_shows_ctrl_c();
 
 // Registers a clean-up for an interrupted or failed run (latest first, at most 8).
 void add_exit_cleanup(void (*cleanup)());

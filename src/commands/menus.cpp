@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/numbers.h"
 #include "base/platform.h"
 #include "base/version.h"
@@ -82,6 +83,6 @@ void handle_modifie_console(Statement& statement) {
     std::printf("%s", message_original);
     flush_output();
     if (delai > 0) pause_microseconds(static_cast<std::uint64_t>(delai) * 1000u);
-    std::printf("\r\033[K%s\n", message_modifie);
+    std::printf("\r%s%s\n", escape("\033[K"), message_modifie);
     std::printf("✅ Modification console terminée!\n");
 }

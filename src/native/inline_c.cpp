@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/args.h"
+#include "base/platform.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
 
@@ -89,6 +90,8 @@ void handle_execute_c(Statement& statement) {
         return;
     }
     ChildOutcome build = compile_program(source, program);
+    // Ctrl-C at a terminal: the statement stops here; the directory goes with it.
+    stop_if_interrupted();
     if (build.start_error == ENOENT) {
         print_missing_compiler();
         return;
@@ -101,5 +104,7 @@ void handle_execute_c(Statement& statement) {
     std::printf("📤 Sortie du programme:\n");
     // Run from the working directory, with the interpreter's input, as if typed there.
     const char* const argv[] = {program.c_str(), nullptr};
-    report_run(run_child(argv, -1));
+    ChildOutcome run = run_child(argv, -1);
+    stop_if_interrupted();
+    report_run(run);
 }

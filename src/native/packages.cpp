@@ -112,6 +112,8 @@ ChildOutcome run_child(const char* const argv[], int stderr_fd) {
         } while (waited < 0 && errno == EINTR);
         if (waited == child && WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
         if (waited == child && WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+        // Ctrl-C at a terminal reached the child only: the statement stops too.
+        if (outcome.signal == SIGINT) note_ctrl_c();
     }
 
     sigaction(SIGINT, &old_int, nullptr);
@@ -162,6 +164,10 @@ int build_package(const char* source_path, const char* shown_output, const char*
                                 "-lm",  "-ldl",          "-lpthread", "-std=c99", nullptr};
     ChildOutcome build = run_child(argv, error_fd);
     if (error_fd >= 0) close(error_fd);
+    if (interrupt_requested() == SIGINT) {
+        if (error_fd >= 0) unlink(error_file);
+        stop_if_interrupted();
+    }
 
     if (build.start_error == ENOENT) {
         if (error_fd >= 0) unlink(error_file);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/platform.h"
 #include "values/expression.h"
 #include "values/variables.h"
@@ -36,11 +37,11 @@ const char* color_sequence(const char* color) {
 
 void apply_color(const char* color) {
     const char* sequence = color_sequence(color);
-    if (sequence != nullptr) std::fputs(sequence, stdout);
+    if (sequence != nullptr) std::fputs(escape(sequence), stdout);
 }
 
 void reset_color() {
-    std::fputs("\033[0m", stdout);
+    std::fputs(escape("\033[0m"), stdout);
 }
 
 const char* process_string_with_variables(State& state, const char* input) {
@@ -109,23 +110,26 @@ void handle_console(Statement& statement) {
         text = get_variable_value(statement.state, args);
     }
     if (text == nullptr) return;
-    // One write to the stream rather than three: each stdio call costs more set-up
+    // One write to the stream rather than four: each stdio call costs more set-up
     // than copying the line.
-    const char* sequence = statement.state.color_sequence != nullptr ? statement.state.color_sequence : "";
-    static constexpr char reset[] = "\n\033[0m";
+    const char* sequence = statement.state.color_sequence != nullptr ? escape(statement.state.color_sequence) : "";
+    const char* reset = escape("\033[0m");
     std::size_t sequence_length = std::strlen(sequence);
     std::size_t text_length = std::strlen(text);
+    std::size_t reset_length = std::strlen(reset);
     char out[2048];
-    if (sequence_length + text_length + sizeof reset > sizeof out) {
+    if (sequence_length + text_length + 1 + reset_length > sizeof out) {
         std::fputs(sequence, stdout);
         std::fputs(text, stdout);
+        std::fputc('\n', stdout);
         std::fputs(reset, stdout);
         return;
     }
     std::memcpy(out, sequence, sequence_length);
     std::memcpy(out + sequence_length, text, text_length);
-    std::memcpy(out + sequence_length + text_length, reset, sizeof reset - 1);
-    std::fwrite(out, 1, sequence_length + text_length + sizeof reset - 1, stdout);
+    out[sequence_length + text_length] = '\n';
+    std::memcpy(out + sequence_length + text_length + 1, reset, reset_length);
+    std::fwrite(out, 1, sequence_length + text_length + 1 + reset_length, stdout);
 }
 
 void handle_color_console(Statement& statement) {

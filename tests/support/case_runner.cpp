@@ -3,6 +3,7 @@
 // A case file is a sequence of sections, each opened by a line "=== <kind> [name]":
 //   script        the script run in file mode (saved as script.ki)
 //   args          one line of command-line arguments, split at blanks (replaces script.ki)
+//   env           lines NAME=VALUE set in the interpreter's environment
 //   stdin         standard input (default: empty), a file; "stdin pipe": through a pipe
 //   stdout        expected standard output, byte for byte; a first line "<banner>"
 //                 stands for the interactive banner
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
     int expected_status = 0;
     unsigned long long expected_pause = 0;
     std::vector<Section> files, links, fifos, checks, contents;
+    std::vector<std::string> environment;
     for (const Section& section : sections) {
         if (section.kind == "script") {
             script = decode(section.body);
@@ -192,6 +194,12 @@ int main(int argc, char** argv) {
             std::istringstream words(section.body);
             std::string word;
             while (words >> word) args.push_back(word);
+        } else if (section.kind == "env") {
+            std::istringstream lines(section.body);
+            std::string assignment;
+            while (std::getline(lines, assignment)) {
+                if (!assignment.empty()) environment.push_back(assignment);
+            }
         } else if (section.kind == "stdin") {
             stdin_data = decode(section.body);
             stdin_pipe = section.name == "pipe";
@@ -277,6 +285,9 @@ int main(int argc, char** argv) {
         setenv("KIVO_TEST_TIME", time_text.c_str(), 1);
         setenv("KIVO_TEST_PAUSE_LOG", pause_path.c_str(), 1);
         if (clock_follows_pauses) setenv("KIVO_TEST_CLOCK_FOLLOWS_PAUSES", "1", 1);
+        // The cases expect colours: a NO_COLOR of the person running them must not leak in.
+        unsetenv("NO_COLOR");
+        for (std::string& assignment : environment) putenv(assignment.data());
         // The sanitizer runtime accepts the preloaded clock ahead of it.
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0:abort_on_error=0:exitcode=99", 1);
         setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=98", 1);

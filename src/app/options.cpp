@@ -1,0 +1,35 @@
+#include "app/options.h"
+
+#include <cstring>
+
+Options parse_options(int argc, const char* const argv[], const char* no_color_variable) {
+    Options options;
+    options.no_color = no_color_variable != nullptr && no_color_variable[0] != '\0';
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (options_ended) {
+            options.arguments.push_back(word);
+        } else if (word == "--") {
+            options_ended = true;
+        } else if (word == "--help" || word == "-h") {
+            if (options.action == Action::run) options.action = Action::help;
+        } else if (word == "--version" || word == "-V") {
+            if (options.action == Action::run) options.action = Action::version;
+        } else if (word == "--sans-couleur") {
+            options.no_color = true;
+        } else if (word == "--rapide") {
+            options.fast = true;
+        } else if (word == "--aide") {
+            if (options.action == Action::run) options.action = Action::aide;
+            if (i + 1 < argc && argv[i + 1][0] != '-') options.aide_topic = argv[++i];
+        } else if (word.rfind("--", 0) == 0) {
+            // The first unknown option is the one reported, whatever else was asked.
+            if (options.action != Action::refuse) options.refused = word;
+            options.action = Action::refuse;
+        } else {
+            options.arguments.push_back(word);
+        }
+    }
+    return options;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The command line. Without any option every case keeps its old meaning: exactly one
+// argument is a script (`kivo -x` included, which is refused for its extension), none
+// or several start the prompt. Options are the names below and any other "--" word;
+// kivo --verifier, which takes every word after it, is told apart before.
+#include <string>
+#include <vector>
+
+enum class Action {
+    run,      // file mode or the prompt, by the arguments left
+    help,     // --help, -h
+    version,  // --version, -V
+    aide,     // --aide [commande]
+    refuse,   // an unknown "--" option: message on standard error, status 2
+};
+
+struct Options {
+    Action action = Action::run;
+    bool no_color = false;  // --sans-couleur, or NO_COLOR set and not empty
+    bool fast = false;      // --rapide
+    std::string aide_topic;  // the command after --aide, or empty for the index
+    std::string refused;     // the unknown option
+    std::vector<std::string> arguments;  // what is neither an option nor after --aide
+};
+
+// `no_color_variable` is NO_COLOR's value, or nullptr when it is not set.
+Options parse_options(int argc, const char* const argv[], const char* no_color_variable);

@@ -1,0 +1,285 @@
+#include "app/prompt.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/history.h"
+#include "base/platform.h"
+
+#ifdef KIVO_HAVE_LIBEDIT
+#include <histedit.h>
+#endif
+
+namespace {
+
+bool editing = false;
+
+PromptRead read_plain(const char* prompt, std::string& line) {
+    std::fputs(prompt, stdout);
+    try {
+        return read_line(line) ? PromptRead::line : PromptRead::end;
+    } catch (const Interrupted&) {
+        std::fputs(terminal_shows_ctrl_c() ? "\n" : "^C\n", stdout);
+        return PromptRead::interrupted;
+    }
+}
+
+#ifdef KIVO_HAVE_LIBEDIT
+
+EditLine* editor = nullptr;
+History* history_list = nullptr;
+std::function<CompletionNames()> completion_names;
+std::string current_prompt;
+bool read_interrupted = false;
+volatile sig_atomic_t resized = 0;
+
+std::unique_ptr<LineHistory> kept;
+
+// A second Tab at the same place lists the choices.
+std::string last_tab_line;
+bool last_tab_pending = false;
+
+extern "C" void record_resize(int) {
+    resized = 1;
+}
+
+// Reads one byte of the keyboard: 1, 0 at end of input, -1 after Ctrl-C or an error.
+int read_byte(unsigned char& byte) {
+    while (true) {
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 1) return 1;
+        if (got == 0) return 0;
+        if (errno != EINTR) return -1;
+        if (take_ctrl_c()) {
+            read_interrupted = true;
+            return -1;
+        }
+        if (resized != 0) {
+            resized = 0;
+            el_resize(editor);
+            el_set(editor, EL_REFRESH);
+        }
+    }
+}
+
+// libedit's own reader retries a read cut by a signal, which would swallow Ctrl-C;
+// this one gives up on it. It decodes UTF-8 whatever the locale says.
+int read_character(EditLine*, wchar_t* out) {
+    unsigned char lead = 0;
+    int status = read_byte(lead);
+    if (status != 1) return status;
+    std::size_t more = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t code = more == 3 ? lead & 0x07u : more == 2 ? lead & 0x0Fu : more == 1 ? lead & 0x1Fu : lead;
+    for (std::size_t i = 0; i < more; ++i) {
+        unsigned char next = 0;
+        status = read_byte(next);
+        if (status != 1) return status;
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    *out = static_cast<wchar_t>(code);
+    return 1;
+}
+
+const char* prompt_text(EditLine*) {
+    return current_prompt.c_str();
+}
+
+std::size_t display_width(const std::string& text) {
+    std::size_t width = 0;
+    for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return width;
+}
+
+// Lists the choices in columns, down then across, as shells do.
+void list_choices(const std::vector<std::string>& choices) {
+    winsize size{};
+    std::size_t columns_on_screen = 80;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns_on_screen = size.ws_col;
+    std::size_t widest = 0;
+    for (const std::string& choice : choices) widest = std::max(widest, display_width(choice));
+    std::size_t cell = widest + 2;
+    std::size_t per_row = std::max<std::size_t>(1, columns_on_screen / cell);
+    std::size_t rows = (choices.size() + per_row - 1) / per_row;
+    std::fputs("\n", stdout);
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t index = row; index < choices.size(); index += rows) {
+            const std::string& choice = choices[index];
+            std::fputs(choice.c_str(), stdout);
+            if (index + rows < choices.size()) {
+                for (std::size_t pad = display_width(choice); pad < cell; ++pad) std::fputc(' ', stdout);
+            }
+        }
+        std::fputs("\n", stdout);
+    }
+    std::fflush(stdout);
+}
+
+// The line and the cursor: a second Tab lists only if neither has moved.
+std::string whole_line_and_cursor(EditLine* el) {
+    const LineInfo* info = el_line(el);
+    return std::string(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)) + '\n' +
+           std::to_string(info->cursor - info->buffer);
+}
+
+unsigned char complete(EditLine* el, int) {
+    const LineInfo* info = el_line(el);
+    std::string before(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
+    Completion found = complete_at(before, completion_names ? completion_names() : CompletionNames{});
+    if (found.matches.empty()) return CC_REFRESH_BEEP;
+    std::string typed = before.substr(found.word_start);
+    std::string common = common_prefix(found.matches);
+    if (common.size() > typed.size()) {
+        if (el_insertstr(el, common.c_str() + typed.size()) != 0) return CC_ERROR;
+        if (found.matches.size() == 1) {
+            last_tab_pending = false;
+            return CC_REFRESH;
+        }
+        // Still more than one: the next Tab lists them.
+        last_tab_pending = true;
+        last_tab_line = whole_line_and_cursor(el);
+        return CC_REFRESH_BEEP;
+    }
+    if (found.matches.size() == 1) return CC_REFRESH;
+    std::string place = whole_line_and_cursor(el);
+    if (!last_tab_pending || last_tab_line != place) {
+        last_tab_pending = true;
+        last_tab_line = place;
+        return CC_REFRESH_BEEP;
+    }
+    last_tab_pending = false;
+    list_choices(found.matches);
+    return CC_REDISPLAY;
+}
+
+// Ctrl-D ends the session on an empty line and deletes elsewhere; libedit's own
+// binding would also write "^D" on the screen.
+unsigned char end_or_delete(EditLine* el, int) {
+    const LineInfo* info = el_line(el);
+    if (info->buffer == info->lastchar) return CC_EOF;
+    if (info->cursor == info->lastchar) return CC_ERROR;
+    el_cursor(el, 1);
+    el_deletestr(el, 1);
+    return CC_REFRESH;
+}
+
+void open_editor() {
+    // libedit shows and returns text through the locale: it must be a UTF-8 one.
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+    history_list = history_init();
+    HistEvent event;
+    history(history_list, &event, H_SETSIZE, static_cast<int>(LineHistory::CAPACITY));
+    history(history_list, &event, H_SETUNIQUE, 1);
+    kept = std::make_unique<LineHistory>(default_history_path());
+    for (const std::string& entry : kept->lines()) history(history_list, &event, H_ENTER, entry.c_str());
+
+    editor = el_init("kivo", stdin, stdout, stderr);
+    el_set(editor, EL_EDITOR, "emacs");
+    el_set(editor, EL_PROMPT, prompt_text);
+    el_set(editor, EL_HIST, history, history_list);
+    el_set(editor, EL_GETCFN, read_character);
+    // Wide names: libedit keeps them as given, where it would never free its copy of narrow ones.
+    el_wset(editor, EL_ADDFN, L"kivo-complete", L"Complète un nom Kivo", complete);
+    el_wset(editor, EL_ADDFN, L"kivo-end-or-delete", L"Quitte sur une ligne vide", end_or_delete);
+    // The keys people expect from other prompts, whatever the terminal description says.
+    const char* const bindings[][2] = {
+        {"^I", "kivo-complete"},
+        {"^D", "kivo-end-or-delete"},
+        {"^R", "em-inc-search-prev"},
+        {"^W", "ed-delete-prev-word"},
+        {"^U", "vi-kill-line-prev"},
+        {"\033[H", "ed-move-to-beg"},
+        {"\033[F", "ed-move-to-end"},
+        {"\033OH", "ed-move-to-beg"},
+        {"\033OF", "ed-move-to-end"},
+        {"\033[1~", "ed-move-to-beg"},
+        {"\033[4~", "ed-move-to-end"},
+        {"\033[3~", "ed-delete-next-char"},
+        {"\033[1;5C", "em-next-word"},
+        {"\033[1;5D", "ed-prev-word"},
+    };
+    for (const auto& binding : bindings) el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
+    el_source(editor, nullptr);
+}
+
+#endif
+
+}  // namespace
+
+bool prompt_can_edit() {
+#ifdef KIVO_HAVE_LIBEDIT
+    return true;
+#else
+    return false;
+#endif
+}
+
+void prompt_open(bool edit, std::function<CompletionNames()> names) {
+#ifdef KIVO_HAVE_LIBEDIT
+    editing = edit;
+    if (!editing) return;
+    completion_names = std::move(names);
+    open_editor();
+#else
+    (void)edit;
+    (void)names;
+#endif
+}
+
+PromptRead prompt_read(const char* prompt, std::string& line) {
+#ifdef KIVO_HAVE_LIBEDIT
+    if (editing) {
+        current_prompt = prompt;
+        read_interrupted = false;
+        // Only while the line is edited: elsewhere a resize must not cut a pause short.
+        struct sigaction on_resize {}, previous {};
+        on_resize.sa_handler = record_resize;
+        sigemptyset(&on_resize.sa_mask);
+        sigaction(SIGWINCH, &on_resize, &previous);
+        int count = 0;
+        const char* text = el_gets(editor, &count);
+        sigaction(SIGWINCH, &previous, nullptr);
+        if (read_interrupted) {
+            // The line is edited with echo off: the terminal showed nothing.
+            std::fputs("^C\n", stdout);
+            return PromptRead::interrupted;
+        }
+        if (text == nullptr || count <= 0) return PromptRead::end;
+        line.assign(text);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return PromptRead::line;
+    }
+#endif
+    return read_plain(prompt, line);
+}
+
+void prompt_save(const std::string& line) {
+#ifdef KIVO_HAVE_LIBEDIT
+    if (!editing || !kept->add(line)) return;
+    HistEvent event;
+    history(history_list, &event, H_ENTER, line.c_str());
+#else
+    (void)line;
+#endif
+}
+
+void prompt_close() {
+#ifdef KIVO_HAVE_LIBEDIT
+    if (editor != nullptr) el_end(editor);
+    if (history_list != nullptr) history_end(history_list);
+    editor = nullptr;
+    history_list = nullptr;
+    kept.reset();
+    editing = false;
+#endif
+}

@@ -6,20 +6,22 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_table.h"
 #include "app/completion.h"
+#include "app/hints.h"
 #include "app/options.h"
 #include "app/prompt.h"
 #include "base/args.h"
 #include "base/escapes.h"
 #include "base/files.h"
+#include "base/input.h"
 #include "base/platform.h"
 #include "base/version.h"
 #include "check/checker.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
-#include "interp/script.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
 
@@ -89,6 +91,23 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
+// Hints go to standard error, and only to a person reading a terminal there.
+bool hints_wanted() {
+    static const bool wanted = isatty(STDERR_FILENO) != 0;
+    return wanted;
+}
+
+// Runs one statement, then shows the hints its line called for.
+void run_statement(State& state, char* line, bool typed_at_prompt) {
+    std::vector<std::string> hints;
+    if (hints_wanted()) hints = hints_for(state, line, typed_at_prompt);
+    // interpret_line trims, passes over comments and refuses overlong lines.
+    interpret_line(state, line);
+    if (hints.empty()) return;
+    flush_output();
+    for (const std::string& hint : hints) std::fprintf(stderr, "%s\n", hint.c_str());
+}
+
 // False when the script could not be opened (a directory, a FIFO or a device counts
 // as unopenable: none of them is a script, and a FIFO would block).
 bool execute_kivo_file(State& state, const char* filename) {
@@ -97,7 +116,9 @@ bool execute_kivo_file(State& state, const char* filename) {
         kivo_error("Impossible d'ouvrir le fichier");
         return false;
     }
-    run_script(state, file);
+    // Read straight from its descriptor, a block at a time: nothing else reads the file.
+    FileLineReader reader(file);
+    while (char* line = reader.next()) run_statement(state, line, false);
     std::fclose(file);
     return true;
 }
@@ -106,7 +127,7 @@ bool execute_kivo_file(State& state, const char* filename) {
 // read a line at a time and never ahead.
 void execute_kivo_stdin(State& state) {
     std::string line;
-    while (read_line(line)) interpret_line(state, line.data());
+    while (read_line(line)) run_statement(state, line.data(), false);
 }
 
 // What Tab may offer: the table's names, the callable kiv. names, the variables.
@@ -165,7 +186,7 @@ void run_prompt(State& state, bool terminal) {
         }
         if (line.empty()) continue;
         try {
-            interpret_line(state, line.data());
+            run_statement(state, line.data(), true);
         } catch (const Interrupted&) {
             report_interrupted_statement(state);
         }

@@ -21,8 +21,6 @@
 
 namespace {
 
-bool editing = false;
-
 PromptRead read_plain(const char* prompt, std::string& line) {
     std::fputs(prompt, stdout);
     try {
@@ -35,6 +33,7 @@ PromptRead read_plain(const char* prompt, std::string& line) {
 
 #ifdef KIVO_HAVE_LIBEDIT
 
+bool editing = false;
 EditLine* editor = nullptr;
 History* history_list = nullptr;
 std::function<CompletionNames()> completion_names;

@@ -187,6 +187,9 @@ void run_prompt(State& state, bool terminal) {
         if (line.empty()) continue;
         try {
             run_statement(state, line.data(), true);
+            // Ctrl-C after the statement's last pause or read: it ended all the same, but
+            // the key must not stop the next statement.
+            if (take_ctrl_c()) report_interrupted_statement(state);
         } catch (const Interrupted&) {
             report_interrupted_statement(state);
         }

@@ -16,6 +16,7 @@
 #include "base/platform.h"
 
 #ifdef KIVO_HAVE_LIBEDIT
+#include <dlfcn.h>
 #include <histedit.h>
 #endif
 
@@ -32,6 +33,51 @@ PromptRead read_plain(const char* prompt, std::string& line) {
 }
 
 #ifdef KIVO_HAVE_LIBEDIT
+
+// libedit is loaded only when a terminal asks for editing: linked in, it would double
+// the start-up work of every script. Without it at run time the lines are plain.
+struct Libedit {
+    decltype(&::el_init) el_init;
+    decltype(&::el_end) el_end;
+    decltype(&::el_set) el_set;
+    decltype(&::el_wset) el_wset;
+    decltype(&::el_gets) el_gets;
+    decltype(&::el_line) el_line;
+    decltype(&::el_insertstr) el_insertstr;
+    decltype(&::el_deletestr) el_deletestr;
+    decltype(&::el_cursor) el_cursor;
+    decltype(&::el_resize) el_resize;
+    decltype(&::el_source) el_source;
+    decltype(&::history_init) history_init;
+    decltype(&::history_end) history_end;
+    decltype(&::history) history;
+};
+Libedit lib{};
+
+template <typename Function>
+bool find_symbol(void* library, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool load_libedit() {
+    void* library = dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) library = dlopen("libedit.so", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    bool complete_set = find_symbol(library, lib.el_init, "el_init") && find_symbol(library, lib.el_end, "el_end") &&
+                        find_symbol(library, lib.el_set, "el_set") && find_symbol(library, lib.el_wset, "el_wset") &&
+                        find_symbol(library, lib.el_gets, "el_gets") && find_symbol(library, lib.el_line, "el_line") &&
+                        find_symbol(library, lib.el_insertstr, "el_insertstr") &&
+                        find_symbol(library, lib.el_deletestr, "el_deletestr") &&
+                        find_symbol(library, lib.el_cursor, "el_cursor") &&
+                        find_symbol(library, lib.el_resize, "el_resize") &&
+                        find_symbol(library, lib.el_source, "el_source") &&
+                        find_symbol(library, lib.history_init, "history_init") &&
+                        find_symbol(library, lib.history_end, "history_end") &&
+                        find_symbol(library, lib.history, "history");
+    if (!complete_set) dlclose(library);
+    return complete_set;
+}
 
 bool editing = false;
 EditLine* editor = nullptr;
@@ -64,8 +110,8 @@ int read_byte(unsigned char& byte) {
         }
         if (resized != 0) {
             resized = 0;
-            el_resize(editor);
-            el_set(editor, EL_REFRESH);
+            lib.el_resize(editor);
+            lib.el_set(editor, EL_REFRESH);
         }
     }
 }
@@ -124,20 +170,20 @@ void list_choices(const std::vector<std::string>& choices) {
 
 // The line and the cursor: a second Tab lists only if neither has moved.
 std::string whole_line_and_cursor(EditLine* el) {
-    const LineInfo* info = el_line(el);
+    const LineInfo* info = lib.el_line(el);
     return std::string(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)) + '\n' +
            std::to_string(info->cursor - info->buffer);
 }
 
 unsigned char complete(EditLine* el, int) {
-    const LineInfo* info = el_line(el);
+    const LineInfo* info = lib.el_line(el);
     std::string before(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
     Completion found = complete_at(before, completion_names ? completion_names() : CompletionNames{});
     if (found.matches.empty()) return CC_REFRESH_BEEP;
     std::string typed = before.substr(found.word_start);
     std::string common = common_prefix(found.matches);
     if (common.size() > typed.size()) {
-        if (el_insertstr(el, common.c_str() + typed.size()) != 0) return CC_ERROR;
+        if (lib.el_insertstr(el, common.c_str() + typed.size()) != 0) return CC_ERROR;
         if (found.matches.size() == 1) {
             last_tab_pending = false;
             return CC_REFRESH;
@@ -162,11 +208,11 @@ unsigned char complete(EditLine* el, int) {
 // Ctrl-D ends the session on an empty line and deletes elsewhere; libedit's own
 // binding would also write "^D" on the screen.
 unsigned char end_or_delete(EditLine* el, int) {
-    const LineInfo* info = el_line(el);
+    const LineInfo* info = lib.el_line(el);
     if (info->buffer == info->lastchar) return CC_EOF;
     if (info->cursor == info->lastchar) return CC_ERROR;
-    el_cursor(el, 1);
-    el_deletestr(el, 1);
+    lib.el_cursor(el, 1);
+    lib.el_deletestr(el, 1);
     return CC_REFRESH;
 }
 
@@ -175,21 +221,21 @@ void open_editor() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    history_list = history_init();
+    history_list = lib.history_init();
     HistEvent event;
-    history(history_list, &event, H_SETSIZE, static_cast<int>(LineHistory::CAPACITY));
-    history(history_list, &event, H_SETUNIQUE, 1);
+    lib.history(history_list, &event, H_SETSIZE, static_cast<int>(LineHistory::CAPACITY));
+    lib.history(history_list, &event, H_SETUNIQUE, 1);
     kept = std::make_unique<LineHistory>(default_history_path());
-    for (const std::string& entry : kept->lines()) history(history_list, &event, H_ENTER, entry.c_str());
+    for (const std::string& entry : kept->lines()) lib.history(history_list, &event, H_ENTER, entry.c_str());
 
-    editor = el_init("kivo", stdin, stdout, stderr);
-    el_set(editor, EL_EDITOR, "emacs");
-    el_set(editor, EL_PROMPT, prompt_text);
-    el_set(editor, EL_HIST, history, history_list);
-    el_set(editor, EL_GETCFN, read_character);
+    editor = lib.el_init("kivo", stdin, stdout, stderr);
+    lib.el_set(editor, EL_EDITOR, "emacs");
+    lib.el_set(editor, EL_PROMPT, prompt_text);
+    lib.el_set(editor, EL_HIST, lib.history, history_list);
+    lib.el_set(editor, EL_GETCFN, read_character);
     // Wide names: libedit keeps them as given, where it would never free its copy of narrow ones.
-    el_wset(editor, EL_ADDFN, L"kivo-complete", L"Complète un nom Kivo", complete);
-    el_wset(editor, EL_ADDFN, L"kivo-end-or-delete", L"Quitte sur une ligne vide", end_or_delete);
+    lib.el_wset(editor, EL_ADDFN, L"kivo-complete", L"Complète un nom Kivo", complete);
+    lib.el_wset(editor, EL_ADDFN, L"kivo-end-or-delete", L"Quitte sur une ligne vide", end_or_delete);
     // The keys people expect from other prompts, whatever the terminal description says.
     const char* const bindings[][2] = {
         {"^I", "kivo-complete"},
@@ -207,25 +253,17 @@ void open_editor() {
         {"\033[1;5C", "em-next-word"},
         {"\033[1;5D", "ed-prev-word"},
     };
-    for (const auto& binding : bindings) el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
-    el_source(editor, nullptr);
+    for (const auto& binding : bindings) lib.el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
+    lib.el_source(editor, nullptr);
 }
 
 #endif
 
 }  // namespace
 
-bool prompt_can_edit() {
-#ifdef KIVO_HAVE_LIBEDIT
-    return true;
-#else
-    return false;
-#endif
-}
-
 void prompt_open(bool edit, std::function<CompletionNames()> names) {
 #ifdef KIVO_HAVE_LIBEDIT
-    editing = edit;
+    editing = edit && load_libedit();
     if (!editing) return;
     completion_names = std::move(names);
     open_editor();
@@ -246,7 +284,7 @@ PromptRead prompt_read(const char* prompt, std::string& line) {
         sigemptyset(&on_resize.sa_mask);
         sigaction(SIGWINCH, &on_resize, &previous);
         int count = 0;
-        const char* text = el_gets(editor, &count);
+        const char* text = lib.el_gets(editor, &count);
         sigaction(SIGWINCH, &previous, nullptr);
         if (read_interrupted) {
             // The line is edited with echo off: the terminal showed nothing.
@@ -266,7 +304,7 @@ void prompt_save(const std::string& line) {
 #ifdef KIVO_HAVE_LIBEDIT
     if (!editing || !kept->add(line)) return;
     HistEvent event;
-    history(history_list, &event, H_ENTER, line.c_str());
+    lib.history(history_list, &event, H_ENTER, line.c_str());
 #else
     (void)line;
 #endif
@@ -274,8 +312,8 @@ void prompt_save(const std::string& line) {
 
 void prompt_close() {
 #ifdef KIVO_HAVE_LIBEDIT
-    if (editor != nullptr) el_end(editor);
-    if (history_list != nullptr) history_end(history_list);
+    if (editor != nullptr) lib.el_end(editor);
+    if (history_list != nullptr) lib.history_end(history_list);
     editor = nullptr;
     history_list = nullptr;
     kept.reset();

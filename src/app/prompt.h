@@ -15,11 +15,8 @@ enum class PromptRead {
     interrupted,  // Ctrl-C: the line being typed is dropped
 };
 
-// True when this build can edit lines.
-bool prompt_can_edit();
-
-// Starts reading. `editing` is ignored when the build cannot edit; `names` is asked
-// for the names Tab may offer, at each Tab.
+// Starts reading. `editing` is ignored when the build cannot edit or libedit cannot be
+// loaded; `names` is asked for the names Tab may offer, at each Tab.
 void prompt_open(bool editing, std::function<CompletionNames()> names);
 
 // Prints the prompt and reads one line.

@@ -1,7 +1,6 @@
 #include "app/prompt.h"
 
 #include <langinfo.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -46,7 +45,6 @@ struct Libedit {
     decltype(&::el_insertstr) el_insertstr;
     decltype(&::el_deletestr) el_deletestr;
     decltype(&::el_cursor) el_cursor;
-    decltype(&::el_resize) el_resize;
     decltype(&::el_source) el_source;
     decltype(&::history_init) history_init;
     decltype(&::history_end) history_end;
@@ -70,7 +68,6 @@ bool load_libedit() {
                         find_symbol(library, lib.el_insertstr, "el_insertstr") &&
                         find_symbol(library, lib.el_deletestr, "el_deletestr") &&
                         find_symbol(library, lib.el_cursor, "el_cursor") &&
-                        find_symbol(library, lib.el_resize, "el_resize") &&
                         find_symbol(library, lib.el_source, "el_source") &&
                         find_symbol(library, lib.history_init, "history_init") &&
                         find_symbol(library, lib.history_end, "history_end") &&
@@ -85,17 +82,12 @@ History* history_list = nullptr;
 std::function<CompletionNames()> completion_names;
 std::string current_prompt;
 bool read_interrupted = false;
-volatile sig_atomic_t resized = 0;
 
 std::unique_ptr<LineHistory> kept;
 
 // A second Tab at the same place lists the choices.
 std::string last_tab_line;
 bool last_tab_pending = false;
-
-extern "C" void record_resize(int) {
-    resized = 1;
-}
 
 // Reads one byte of the keyboard: 1, 0 at end of input, -1 after Ctrl-C or an error.
 int read_byte(unsigned char& byte) {
@@ -107,11 +99,6 @@ int read_byte(unsigned char& byte) {
         if (take_ctrl_c()) {
             read_interrupted = true;
             return -1;
-        }
-        if (resized != 0) {
-            resized = 0;
-            lib.el_resize(editor);
-            lib.el_set(editor, EL_REFRESH);
         }
     }
 }
@@ -229,6 +216,13 @@ void open_editor() {
     for (const std::string& entry : kept->lines()) lib.history(history_list, &event, H_ENTER, entry.c_str());
 
     editor = lib.el_init("kivo", stdin, stdout, stderr);
+    if (editor == nullptr) {
+        editing = false;
+        return;
+    }
+    // libedit gives the terminal back around Ctrl-Z, a hang-up or a quit, and redraws
+    // after a resize or a restart; Ctrl-C still reaches catch_interrupts()'s handler.
+    lib.el_set(editor, EL_SIGNAL, 1);
     lib.el_set(editor, EL_EDITOR, "emacs");
     lib.el_set(editor, EL_PROMPT, prompt_text);
     lib.el_set(editor, EL_HIST, lib.history, history_list);
@@ -278,14 +272,8 @@ PromptRead prompt_read(const char* prompt, std::string& line) {
     if (editing) {
         current_prompt = prompt;
         read_interrupted = false;
-        // Only while the line is edited: elsewhere a resize must not cut a pause short.
-        struct sigaction on_resize {}, previous {};
-        on_resize.sa_handler = record_resize;
-        sigemptyset(&on_resize.sa_mask);
-        sigaction(SIGWINCH, &on_resize, &previous);
         int count = 0;
         const char* text = lib.el_gets(editor, &count);
-        sigaction(SIGWINCH, &previous, nullptr);
         if (read_interrupted) {
             // The line is edited with echo off: the terminal showed nothing.
             std::fputs("^C\n", stdout);

@@ -2,18 +2,26 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+// Read with stdio, not iostreams: those would bring their locale machinery into every
+// start of the interpreter, a terminal's or not.
 LineHistory::LineHistory(std::string path) : path_(std::move(path)) {
     if (path_.empty()) return;
-    std::ifstream in(path_);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::FILE* file = std::fopen(path_.c_str(), "r");
+    if (file == nullptr) return;
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    ssize_t length;
+    while ((length = ::getline(&buffer, &capacity, file)) >= 0) {
         ++lines_in_file_;
+        std::string line(buffer, static_cast<std::size_t>(length));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (line.empty()) continue;
         lines_.push_back(line);
         if (lines_.size() > CAPACITY) lines_.pop_front();
     }
+    std::free(buffer);
+    std::fclose(file);
 }
 
 bool LineHistory::add(const std::string& line) {

@@ -1,7 +1,6 @@
 #include "help/help.h"
 
 #include <cstring>
-#include <sstream>
 
 extern const char* const kivo_help_parts[];
 extern const std::size_t kivo_help_part_count;
@@ -31,11 +30,23 @@ std::size_t columns(const std::string& s) {
     return n;
 }
 
+// The words of a text, split at blanks as `>>` splits them. Not with a string stream:
+// iostreams would bring their locale machinery into every start of the interpreter.
+std::vector<std::string> words_of(const std::string& text) {
+    static constexpr const char* blanks = " \t\n\v\f\r";
+    std::vector<std::string> words;
+    std::size_t at = text.find_first_not_of(blanks);
+    while (at != std::string::npos) {
+        std::size_t end = text.find_first_of(blanks, at);
+        words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? end : text.find_first_not_of(blanks, end);
+    }
+    return words;
+}
+
 void print_wrapped(std::FILE* out, const std::string& text, const char* indent) {
-    std::istringstream words(text);
-    std::string word;
     std::string line;
-    while (words >> word) {
+    for (const std::string& word : words_of(text)) {
         if (!line.empty() && columns(indent) + columns(line) + 1 + columns(word) > TERMINAL_WIDTH) {
             std::fprintf(out, "%s%s\n", indent, line.c_str());
             line.clear();
@@ -51,9 +62,11 @@ HelpData parse_help(const char* text) {
     HelpData data;
     HelpEntry* entry = nullptr;
     HelpBlock* block = nullptr;
-    std::istringstream lines(text);
-    std::string raw;
-    while (std::getline(lines, raw)) {
+    // One line at a time, the last one also without its newline.
+    for (const char* cursor = text; *cursor != '\0';) {
+        const char* newline = std::strchr(cursor, '\n');
+        std::string raw = newline != nullptr ? std::string(cursor, newline) : std::string(cursor);
+        cursor = newline != nullptr ? newline + 1 : cursor + raw.size();
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         if (trimmed(raw).empty() || raw[0] == '#') continue;
         if (starts_with(raw, "== ")) {
@@ -85,8 +98,7 @@ HelpData parse_help(const char* text) {
             data.families.push_back({trimmed(value.substr(0, bar)),
                                      bar == std::string::npos ? "" : trimmed(value.substr(bar + 1))});
         } else if (key == "rangs") {
-            std::istringstream names(value);
-            for (std::string row; names >> row;) entry->rows.push_back(row);
+            for (std::string& row : words_of(value)) entry->rows.push_back(std::move(row));
         } else if (key == "titre") {
             entry->title = value;
         } else if (key == "famille") {

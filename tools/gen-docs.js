@@ -400,13 +400,12 @@ function main() {
   }
 }
 
-// The option list is checked against `kivo --help` once that option exists; until
-// then kivo refuses the argument and the comparison is skipped.
+// The option list must be the one `kivo --help` prints.
 function checkHelpOption(runner, options, problems) {
   const result = spawnSync(runner.kivo, ['--help'], { input: '' });
   const text = result.stdout ? result.stdout.toString() : '';
   if (result.status !== 0 || text.includes('ERREUR KIVO')) {
-    process.stdout.write('note: kivo --help not available yet, option list not compared with it\n');
+    problems.push(`kivo --help failed (status ${result.status})`);
     return;
   }
   const missing = [];

@@ -21,12 +21,9 @@ for file in usr/share/man/man1/kivo.1 usr/share/doc/kivo/reference.md usr/share/
             usr/share/doc/kivo/examples/bonjour.ki; do
   [ -f "$work/root/$file" ] || { echo "missing from the package: /$file"; exit 1; }
 done
-# kivo --version once the option exists; until then kivo refuses it and this is skipped.
-if version=$("$kivo" --version 2>&1 </dev/null) && ! grep -q "ERREUR KIVO" <<<"$version"; then
-  echo "kivo --version: $version"
-else
-  echo "note: kivo --version not available yet"
-fi
+version=$("$kivo" --version </dev/null) || { echo "kivo --version failed"; exit 1; }
+grep -q "^Kivo [0-9]" <<<"$version" || { echo "unexpected kivo --version: $version"; exit 1; }
+echo "kivo --version: $version"
 out=$(cd "$work/root/usr/share/doc/kivo/examples" && "$kivo" bonjour.ki </dev/null)
 grep -q "Bonjour tout le monde!" <<<"$out" || { echo "unexpected output of bonjour.ki: $out"; exit 1; }
 echo "package $(basename "$deb") installs and runs"

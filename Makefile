@@ -48,7 +48,8 @@ clean:
 
 # Coverage-guided fuzzing of the interpreter with clang's libFuzzer (the tests only
 # replay the committed corpus). Seeds come from the black-box cases; new inputs go to
-# build-fuzz/corpus. `make fuzz-corpus` then minimises everything into tests/fuzz/corpus.
+# build-fuzz/corpus. `make fuzz-corpus` then minimises everything into tests/fuzz/corpus,
+# keeping one input per new edge (hit counts left out), so that it stays a few hundred files.
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS   ?=
 FUZZER = build-fuzz/fuzz_interpret
@@ -68,7 +69,7 @@ fuzz: $(FUZZER)
 fuzz-corpus: $(FUZZER)
 	rm -rf build-fuzz/merged && mkdir -p build-fuzz/merged build-fuzz/corpus
 	bash tests/fuzz/seeds.sh build-fuzz/seeds
-	./$(FUZZER) -merge=1 -max_len=4096 build-fuzz/merged tests/fuzz/corpus build-fuzz/corpus build-fuzz/seeds
+	./$(FUZZER) -merge=1 -use_counters=0 -max_len=4096 build-fuzz/merged tests/fuzz/corpus build-fuzz/corpus build-fuzz/seeds
 	rm -rf tests/fuzz/corpus && cp -r build-fuzz/merged tests/fuzz/corpus
 
 # Google Benchmark of the dispatcher, then kivo against Lua, Tcl and Python (not part of the tests).

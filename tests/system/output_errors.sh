@@ -12,6 +12,7 @@ expect_error() {  # what, status, stderr file
     [ "$lines" -eq 1 ] || fail "$1: $lines lines on standard error, expected 1: $(cat "$3")"
     grep -q "sortie standard" "$3" || fail "$1: the message does not name the output: $(cat "$3")"
 }
+[ -c /dev/full ] || { fail "no /dev/full on this machine"; finish; }
 "$KIVO" s.ki > /dev/full 2> err1
 expect_error "script to /dev/full" $? err1
 "$KIVO" < session.txt > /dev/full 2> err2
@@ -29,7 +30,8 @@ expect_error "flush before a child process" $? err4
 [ -s err5 ] && fail "a normal run wrote to standard error"
 
 # SIGPIPE keeps its default action unless it was ignored before we started.
-if ! awk '/^SigIgn:/ { exit !(and(strtonum("0x" $2), 4096)) }' /proc/self/status 2>/dev/null; then
+ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status 2>/dev/null)
+if [ -n "$ignored" ] && (( (0x$ignored & (1 << 12)) == 0 )); then
     for i in $(seq 1 3000); do echo "ki.console('une ligne assez longue pour remplir le tube')"; done > long.ki
     "$KIVO" long.ki 2> err6 | head -c 1 > /dev/null
     status=${PIPESTATUS[0]}

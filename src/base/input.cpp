@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/platform.h"
-
 namespace {
 
 constexpr std::size_t KEPT_BYTES = KEPT_LINE_BYTES;
@@ -21,7 +19,7 @@ constexpr std::size_t CHUNK_SIZE = KEPT_BYTES + 2;
 // fgets' NUL) or the first untouched byte (then preceded by it), which gives the count.
 // On the stack, filled once a call: the keyboard and modules read too few lines for
 // that to show, and no buffer outlives the call.
-bool read_input_line(std::FILE* stream, std::string& line) {
+bool read_input_line(std::FILE* stream, std::string& line, void (*on_signal)()) {
     char bytes[CHUNK_SIZE];
     std::memset(bytes, '\n', sizeof bytes);
     line.clear();
@@ -31,7 +29,7 @@ bool read_input_line(std::FILE* stream, std::string& line) {
             // A signal, not the end: Ctrl-C leaves here, anything else reads on.
             if (std::ferror(stream) && errno == EINTR) {
                 std::clearerr(stream);
-                stop_if_interrupted();
+                if (on_signal != nullptr) on_signal();
                 // After a read error the chunk's contents are unspecified.
                 std::memset(bytes, '\n', sizeof bytes);
                 continue;

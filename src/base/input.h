@@ -11,9 +11,9 @@ constexpr std::size_t KEPT_LINE_BYTES = 8192;
 // Reads one line without its newline. Returns false at end of input when nothing was read.
 // A line of any length is consumed whole, so its tail never becomes the next line;
 // only its first few kilobytes are kept, which is more than any field can hold.
-// A read cut short by a signal goes on, except after Ctrl-C at a terminal, which
-// acts on it (see stop_if_interrupted in base/platform.h).
-bool read_input_line(std::FILE* stream, std::string& line);
+// A read cut short by a signal goes on, after `on_signal` (when given) has had its say:
+// the keyboard passes the seam's interrupt check, which may end the read.
+bool read_input_line(std::FILE* stream, std::string& line, void (*on_signal)() = nullptr);
 
 // The same lines from a file that nothing else reads meanwhile, a block at a time
 // straight from its descriptor: the reader runs ahead of the stream's position.

@@ -142,7 +142,7 @@ void StandardInput::keep(std::string& line, const char* bytes, std::size_t count
 // The rest of the line through stdio's unbuffered stream.
 bool StandardInput::read_bytes(std::string& line, bool read_any) {
     std::string rest;
-    bool more = read_input_line(stdin, rest);
+    bool more = read_input_line(stdin, rest, stop_if_interrupted);
     if (!more && std::feof(stdin)) at_end_ = true;
     keep(line, rest.data(), rest.size());
     return read_any || more;

@@ -4,25 +4,10 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/distance.h"
 #include "interp/dispatcher.h"
 
 namespace {
-
-// Bytes, not letters: the names of the table are ASCII.
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 // "ki." and "kiv." end the table as catch-alls: they are no command of their own.
 bool is_catch_all(const Command& row) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/distance.h"
+
 namespace check {
 
 std::string_view name_at(std::string_view text) {
@@ -67,22 +69,6 @@ bool split_comma(std::string_view text, std::string_view& first, std::string_vie
     first = text.substr(0, at);
     rest = text.substr(at + 1);
     return true;
-}
-
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 std::string nearest_names(std::string_view word, const std::vector<std::string>& names) {

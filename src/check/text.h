@@ -34,9 +34,6 @@ std::vector<std::string_view> split_all(std::string_view text, char separator);
 // First-comma split: `rest` keeps any further commas; false without a comma.
 bool split_comma(std::string_view text, std::string_view& first, std::string_view& rest);
 
-// Levenshtein distance in bytes.
-std::size_t edit_distance(std::string_view a, std::string_view b);
-
 // Up to three names within a few edits of `word` (never `word` itself), nearest first,
 // as "a, b ou c"; "" when none is close.
 std::string nearest_names(std::string_view word, const std::vector<std::string>& names);

@@ -91,16 +91,11 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
-// Hints go to standard error, and only to a person reading a terminal there.
-bool hints_wanted() {
-    static const bool wanted = isatty(STDERR_FILENO) != 0;
-    return wanted;
-}
-
-// Runs one statement, then shows the hints its line called for.
-void run_statement(State& state, char* line, bool typed_at_prompt) {
+// Runs one statement, then shows the hints its line called for. Hints go to standard
+// error, and only to a person reading a terminal there (`hints_wanted`).
+void run_statement(State& state, char* line, bool typed_at_prompt, bool hints_wanted) {
     std::vector<std::string> hints;
-    if (hints_wanted()) hints = hints_for(state, line, typed_at_prompt);
+    if (hints_wanted) hints = hints_for(state, line, typed_at_prompt);
     // interpret_line trims, passes over comments and refuses overlong lines.
     interpret_line(state, line);
     if (hints.empty()) return;
@@ -110,7 +105,7 @@ void run_statement(State& state, char* line, bool typed_at_prompt) {
 
 // False when the script could not be opened (a directory, a FIFO or a device counts
 // as unopenable: none of them is a script, and a FIFO would block).
-bool execute_kivo_file(State& state, const char* filename) {
+bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
     std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier");
@@ -118,16 +113,16 @@ bool execute_kivo_file(State& state, const char* filename) {
     }
     // Read straight from its descriptor, a block at a time: nothing else reads the file.
     FileLineReader reader(file);
-    while (char* line = reader.next()) run_statement(state, line, false);
+    while (char* line = reader.next()) run_statement(state, line, false, hints_wanted);
     std::fclose(file);
     return true;
 }
 
 // kivo -: the script comes on standard input, which ki.input reads too, so it is
 // read a line at a time and never ahead.
-void execute_kivo_stdin(State& state) {
+void execute_kivo_stdin(State& state, bool hints_wanted) {
     std::string line;
-    while (read_line(line)) run_statement(state, line.data(), false);
+    while (read_line(line)) run_statement(state, line.data(), false, hints_wanted);
 }
 
 // What Tab may offer: the table's names, the callable kiv. names, the variables.
@@ -162,12 +157,9 @@ void report_interrupted_statement(State& state) {
     state.calls_aborted = false;
 }
 
-// The state whose libraries an interrupted prompt session still has to delete.
-State* prompt_state = nullptr;
-
 // `terminal`: standard input and output are both one, so lines are edited and
 // Ctrl-C stops only the statement.
-void run_prompt(State& state, bool terminal) {
+void run_prompt(State& state, bool terminal, bool hints_wanted) {
     prompt_open(terminal, [&state] { return completion_names(state); });
     print_banner();
     std::string line;
@@ -186,7 +178,7 @@ void run_prompt(State& state, bool terminal) {
         }
         if (line.empty()) continue;
         try {
-            run_statement(state, line.data(), true);
+            run_statement(state, line.data(), true, hints_wanted);
             // Ctrl-C after the statement's last pause or read: it ended all the same, but
             // the key must not stop the next statement.
             if (take_ctrl_c()) report_interrupted_statement(state);
@@ -242,26 +234,27 @@ int main(int argc, char** argv) {
     if (checking) return run_checker(*state, argc - 2, argv + 2);
     prepare_input();
     add_exit_cleanup(remove_private_dirs);
+    const bool hints_wanted = isatty(STDERR_FILENO) != 0;
     if (options.arguments.size() == 1) {
         const char* path = options.arguments[0].c_str();
         catch_interrupts();
         if (std::strcmp(path, "-") == 0) {
-            execute_kivo_stdin(*state);
+            execute_kivo_stdin(*state, hints_wanted);
             return output_written() ? 0 : 1;
         }
         if (!has_kivo_extension(path)) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             return 1;
         }
-        if (!execute_kivo_file(*state, path)) return 1;
+        if (!execute_kivo_file(*state, path, hints_wanted)) return 1;
         return output_written() ? 0 : 1;
     }
     bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
     catch_interrupts();
     // At a prompt on a terminal, Ctrl-C stops the statement and the session goes on.
     if (terminal) stop_statements_on_ctrl_c();
-    prompt_state = state.get();
-    add_exit_cleanup([] { cleanup_packages(*prompt_state); });
-    run_prompt(*state, terminal);
+    // The libraries an interrupted prompt session still has to delete.
+    prompt_at_exit([prompt_state = state.get()] { cleanup_packages(*prompt_state); });
+    run_prompt(*state, terminal, hints_wanted);
     return output_written() ? 0 : 1;
 }

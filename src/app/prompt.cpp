@@ -50,7 +50,30 @@ struct Libedit {
     decltype(&::history_end) history_end;
     decltype(&::history) history;
 };
-Libedit lib{};
+#endif
+
+// The session's data in one object, which libedit's callbacks reach too.
+struct PromptSession {
+#ifdef KIVO_HAVE_LIBEDIT
+    Libedit lib{};
+    bool editing = false;
+    EditLine* editor = nullptr;
+    History* history_list = nullptr;
+    std::function<CompletionNames()> completion_names;
+    std::string current_prompt;
+    bool read_interrupted = false;
+    std::unique_ptr<LineHistory> kept;
+    // A second Tab at the same place lists the choices.
+    std::string last_tab_line;
+    bool last_tab_pending = false;
+#endif
+    // What an interrupted or failed run must still clean up (see prompt_at_exit).
+    std::function<void()> at_exit;
+};
+
+PromptSession session;
+
+#ifdef KIVO_HAVE_LIBEDIT
 
 template <typename Function>
 bool find_symbol(void* library, Function& function, const char* name) {
@@ -59,6 +82,7 @@ bool find_symbol(void* library, Function& function, const char* name) {
 }
 
 bool load_libedit() {
+    Libedit& lib = session.lib;
     void* library = dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) library = dlopen("libedit.so", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return false;
@@ -76,19 +100,6 @@ bool load_libedit() {
     return complete_set;
 }
 
-bool editing = false;
-EditLine* editor = nullptr;
-History* history_list = nullptr;
-std::function<CompletionNames()> completion_names;
-std::string current_prompt;
-bool read_interrupted = false;
-
-std::unique_ptr<LineHistory> kept;
-
-// A second Tab at the same place lists the choices.
-std::string last_tab_line;
-bool last_tab_pending = false;
-
 // Reads one byte of the keyboard: 1, 0 at end of input, -1 after Ctrl-C or an error.
 int read_byte(unsigned char& byte) {
     while (true) {
@@ -97,7 +108,7 @@ int read_byte(unsigned char& byte) {
         if (got == 0) return 0;
         if (errno != EINTR) return -1;
         if (take_ctrl_c()) {
-            read_interrupted = true;
+            session.read_interrupted = true;
             return -1;
         }
     }
@@ -122,7 +133,7 @@ int read_character(EditLine*, wchar_t* out) {
 }
 
 const char* prompt_text(EditLine*) {
-    return current_prompt.c_str();
+    return session.current_prompt.c_str();
 }
 
 std::size_t display_width(const std::string& text) {
@@ -157,37 +168,37 @@ void list_choices(const std::vector<std::string>& choices) {
 
 // The line and the cursor: a second Tab lists only if neither has moved.
 std::string whole_line_and_cursor(EditLine* el) {
-    const LineInfo* info = lib.el_line(el);
+    const LineInfo* info = session.lib.el_line(el);
     return std::string(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)) + '\n' +
            std::to_string(info->cursor - info->buffer);
 }
 
 unsigned char complete(EditLine* el, int) {
-    const LineInfo* info = lib.el_line(el);
+    const LineInfo* info = session.lib.el_line(el);
     std::string before(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
-    Completion found = complete_at(before, completion_names ? completion_names() : CompletionNames{});
+    Completion found = complete_at(before, session.completion_names ? session.completion_names() : CompletionNames{});
     if (found.matches.empty()) return CC_REFRESH_BEEP;
     std::string typed = before.substr(found.word_start);
     std::string common = common_prefix(found.matches);
     if (common.size() > typed.size()) {
-        if (lib.el_insertstr(el, common.c_str() + typed.size()) != 0) return CC_ERROR;
+        if (session.lib.el_insertstr(el, common.c_str() + typed.size()) != 0) return CC_ERROR;
         if (found.matches.size() == 1) {
-            last_tab_pending = false;
+            session.last_tab_pending = false;
             return CC_REFRESH;
         }
         // Still more than one: the next Tab lists them.
-        last_tab_pending = true;
-        last_tab_line = whole_line_and_cursor(el);
+        session.last_tab_pending = true;
+        session.last_tab_line = whole_line_and_cursor(el);
         return CC_REFRESH_BEEP;
     }
     if (found.matches.size() == 1) return CC_REFRESH;
     std::string place = whole_line_and_cursor(el);
-    if (!last_tab_pending || last_tab_line != place) {
-        last_tab_pending = true;
-        last_tab_line = place;
+    if (!session.last_tab_pending || session.last_tab_line != place) {
+        session.last_tab_pending = true;
+        session.last_tab_line = place;
         return CC_REFRESH_BEEP;
     }
-    last_tab_pending = false;
+    session.last_tab_pending = false;
     list_choices(found.matches);
     return CC_REDISPLAY;
 }
@@ -195,41 +206,42 @@ unsigned char complete(EditLine* el, int) {
 // Ctrl-D ends the session on an empty line and deletes elsewhere; libedit's own
 // binding would also write "^D" on the screen.
 unsigned char end_or_delete(EditLine* el, int) {
-    const LineInfo* info = lib.el_line(el);
+    const LineInfo* info = session.lib.el_line(el);
     if (info->buffer == info->lastchar) return CC_EOF;
     if (info->cursor == info->lastchar) return CC_ERROR;
-    lib.el_cursor(el, 1);
-    lib.el_deletestr(el, 1);
+    session.lib.el_cursor(el, 1);
+    session.lib.el_deletestr(el, 1);
     return CC_REFRESH;
 }
 
 void open_editor() {
+    Libedit& lib = session.lib;
     // libedit shows and returns text through the locale: it must be a UTF-8 one.
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    history_list = lib.history_init();
+    session.history_list = lib.history_init();
     HistEvent event;
-    lib.history(history_list, &event, H_SETSIZE, static_cast<int>(LineHistory::CAPACITY));
-    lib.history(history_list, &event, H_SETUNIQUE, 1);
-    kept = std::make_unique<LineHistory>(default_history_path());
-    for (const std::string& entry : kept->lines()) lib.history(history_list, &event, H_ENTER, entry.c_str());
+    lib.history(session.history_list, &event, H_SETSIZE, static_cast<int>(LineHistory::CAPACITY));
+    lib.history(session.history_list, &event, H_SETUNIQUE, 1);
+    session.kept = std::make_unique<LineHistory>(default_history_path());
+    for (const std::string& entry : session.kept->lines()) lib.history(session.history_list, &event, H_ENTER, entry.c_str());
 
-    editor = lib.el_init("kivo", stdin, stdout, stderr);
-    if (editor == nullptr) {
-        editing = false;
+    session.editor = lib.el_init("kivo", stdin, stdout, stderr);
+    if (session.editor == nullptr) {
+        session.editing = false;
         return;
     }
     // libedit gives the terminal back around Ctrl-Z, a hang-up or a quit, and redraws
     // after a resize or a restart; Ctrl-C still reaches catch_interrupts()'s handler.
-    lib.el_set(editor, EL_SIGNAL, 1);
-    lib.el_set(editor, EL_EDITOR, "emacs");
-    lib.el_set(editor, EL_PROMPT, prompt_text);
-    lib.el_set(editor, EL_HIST, lib.history, history_list);
-    lib.el_set(editor, EL_GETCFN, read_character);
+    lib.el_set(session.editor, EL_SIGNAL, 1);
+    lib.el_set(session.editor, EL_EDITOR, "emacs");
+    lib.el_set(session.editor, EL_PROMPT, prompt_text);
+    lib.el_set(session.editor, EL_HIST, lib.history, session.history_list);
+    lib.el_set(session.editor, EL_GETCFN, read_character);
     // Wide names: libedit keeps them as given, where it would never free its copy of narrow ones.
-    lib.el_wset(editor, EL_ADDFN, L"kivo-complete", L"Complète un nom Kivo", complete);
-    lib.el_wset(editor, EL_ADDFN, L"kivo-end-or-delete", L"Quitte sur une ligne vide", end_or_delete);
+    lib.el_wset(session.editor, EL_ADDFN, L"kivo-complete", L"Complète un nom Kivo", complete);
+    lib.el_wset(session.editor, EL_ADDFN, L"kivo-end-or-delete", L"Quitte sur une ligne vide", end_or_delete);
     // The keys people expect from other prompts, whatever the terminal description says.
     const char* const bindings[][2] = {
         {"^I", "kivo-complete"},
@@ -247,8 +259,8 @@ void open_editor() {
         {"\033[1;5C", "em-next-word"},
         {"\033[1;5D", "ed-prev-word"},
     };
-    for (const auto& binding : bindings) lib.el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
-    lib.el_source(editor, nullptr);
+    for (const auto& binding : bindings) lib.el_set(session.editor, EL_BIND, binding[0], binding[1], nullptr);
+    lib.el_source(session.editor, nullptr);
 }
 
 #endif
@@ -257,9 +269,9 @@ void open_editor() {
 
 void prompt_open(bool edit, std::function<CompletionNames()> names) {
 #ifdef KIVO_HAVE_LIBEDIT
-    editing = edit && load_libedit();
-    if (!editing) return;
-    completion_names = std::move(names);
+    session.editing = edit && load_libedit();
+    if (!session.editing) return;
+    session.completion_names = std::move(names);
     open_editor();
 #else
     (void)edit;
@@ -269,12 +281,12 @@ void prompt_open(bool edit, std::function<CompletionNames()> names) {
 
 PromptRead prompt_read(const char* prompt, std::string& line) {
 #ifdef KIVO_HAVE_LIBEDIT
-    if (editing) {
-        current_prompt = prompt;
-        read_interrupted = false;
+    if (session.editing) {
+        session.current_prompt = prompt;
+        session.read_interrupted = false;
         int count = 0;
-        const char* text = lib.el_gets(editor, &count);
-        if (read_interrupted) {
+        const char* text = session.lib.el_gets(session.editor, &count);
+        if (session.read_interrupted) {
             // The line is edited with echo off: the terminal showed nothing.
             std::fputs("^C\n", stdout);
             return PromptRead::interrupted;
@@ -290,21 +302,28 @@ PromptRead prompt_read(const char* prompt, std::string& line) {
 
 void prompt_save(const std::string& line) {
 #ifdef KIVO_HAVE_LIBEDIT
-    if (!editing || !kept->add(line)) return;
+    if (!session.editing || !session.kept->add(line)) return;
     HistEvent event;
-    lib.history(history_list, &event, H_ENTER, line.c_str());
+    session.lib.history(session.history_list, &event, H_ENTER, line.c_str());
 #else
     (void)line;
 #endif
 }
 
+void prompt_at_exit(std::function<void()> cleanup) {
+    session.at_exit = std::move(cleanup);
+    add_exit_cleanup([] {
+        if (session.at_exit) session.at_exit();
+    });
+}
+
 void prompt_close() {
 #ifdef KIVO_HAVE_LIBEDIT
-    if (editor != nullptr) lib.el_end(editor);
-    if (history_list != nullptr) lib.history_end(history_list);
-    editor = nullptr;
-    history_list = nullptr;
-    kept.reset();
-    editing = false;
+    if (session.editor != nullptr) session.lib.el_end(session.editor);
+    if (session.history_list != nullptr) session.lib.history_end(session.history_list);
+    session.editor = nullptr;
+    session.history_list = nullptr;
+    session.kept.reset();
+    session.editing = false;
 #endif
 }

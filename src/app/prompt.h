@@ -26,5 +26,9 @@ PromptRead prompt_read(const char* prompt, std::string& line);
 // the previous one are not kept.
 void prompt_save(const std::string& line);
 
+// Runs `cleanup` too when the run is stopped by a signal or an output error (see
+// add_exit_cleanup); the prompt keeps it, since a clean-up there takes no argument.
+void prompt_at_exit(std::function<void()> cleanup);
+
 // Gives the terminal back.
 void prompt_close();

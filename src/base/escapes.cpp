@@ -1,13 +1,11 @@
 #include "base/escapes.h"
 
-namespace {
-bool escapes_enabled = true;
-}
+#include "base/platform_state.h"
 
 void set_escapes_enabled(bool enabled) {
-    escapes_enabled = enabled;
+    platform().escapes_enabled = enabled;
 }
 
 const char* escape(const char* sequence) {
-    return escapes_enabled ? sequence : "";
+    return platform().escapes_enabled ? sequence : "";
 }

@@ -12,20 +12,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 
 #include "base/input.h"
-
-namespace {
-bool pauses_skipped = false;
-}
+#include "base/platform_state.h"
 
 long clock_seconds() {
     return static_cast<long>(std::time(nullptr));
 }
 
 void skip_pauses(bool skip) {
-    pauses_skipped = skip;
+    platform().pauses_skipped = skip;
 }
 
 void pause_microseconds(std::uint64_t microseconds) {
@@ -33,7 +31,7 @@ void pause_microseconds(std::uint64_t microseconds) {
     // Checked even when pauses are skipped: a loop paces itself here, and this is
     // where a signal reaches it.
     stop_if_interrupted();
-    if (pauses_skipped) return;
+    if (platform().pauses_skipped) return;
     if (microseconds < 1000000) {
         usleep(static_cast<useconds_t>(microseconds));
         stop_if_interrupted();
@@ -67,6 +65,8 @@ bool interrupted_call() {
     return true;
 }
 
+}  // namespace
+
 // Standard input is shared with the programs ki.execute.c runs and with package
 // functions, so the interpreter never consumes more than the line it reads: whoever
 // reads next starts exactly after it. Reading one byte per system call gave that;
@@ -78,33 +78,6 @@ bool interrupted_call() {
 //   compared with the pipe's head again before it is consumed, since a child may
 //   have read from the pipe in between;
 // - anything else (a terminal) is still read a byte at a time.
-class StandardInput {
-public:
-    void prepare();
-    bool read(std::string& line);
-
-private:
-    enum class Kind { BYTES, FILE, PIPE };
-    static constexpr std::size_t SIZE = 64 * 1024;
-
-    bool read_bytes(std::string& line, bool read_any);
-    bool read_file(std::string& line);
-    bool read_pipe(std::string& line);
-    bool peek_pipe(std::size_t wanted, unsigned flags, char* into, std::size_t& got);
-    static void keep(std::string& line, const char* bytes, std::size_t count);
-
-    Kind kind_ = Kind::BYTES;
-    bool at_end_ = false;
-    std::unique_ptr<char[]> held_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    off_t held_offset_ = 0;         // file: the offset of held_[0]
-    bool fresh_ = false;            // pipe: held_ was just looked at
-    std::unique_ptr<char[]> check_;  // pipe: the pipe's head, compared with held_
-    int look_read_ = -1;            // pipe: the private pipe tee copies into
-    int look_write_ = -1;
-};
-
 void StandardInput::prepare() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     struct stat status {};
@@ -119,7 +92,7 @@ void StandardInput::prepare() {
         kind_ = Kind::PIPE;
     }
 #endif
-    if (S_ISREG(status.st_mode)) kind_ = Kind::FILE;
+    if (S_ISREG(status.st_mode)) kind_ = Kind::REGULAR;
     if (kind_ != Kind::BYTES) held_ = std::make_unique_for_overwrite<char[]>(SIZE);
 }
 
@@ -128,7 +101,7 @@ bool StandardInput::read(std::string& line) {
     // End of input stays the end, as it does for a stdio stream.
     if (at_end_) return false;
     switch (kind_) {
-    case Kind::FILE: return read_file(line);
+    case Kind::REGULAR: return read_file(line);
     case Kind::PIPE: return read_pipe(line);
     case Kind::BYTES: break;
     }
@@ -262,17 +235,13 @@ bool StandardInput::read_pipe(std::string& line) {
     }
 }
 
-StandardInput standard_input;
-
-}  // namespace
-
 void prepare_input() {
-    standard_input.prepare();
+    platform().standard_input.prepare();
 }
 
 bool read_line(std::string& line) {
     flush_output();
-    bool read = standard_input.read(line);
+    bool read = platform().standard_input.read(line);
     // An interrupted read ends early: the line is not the user's.
     stop_if_interrupted();
     return read;
@@ -280,18 +249,13 @@ bool read_line(std::string& line) {
 
 namespace {
 
-volatile sig_atomic_t caught_signal = 0;
-bool statements_stop_on_ctrl_c = false;
-
-void (*cleanups[8])();
-int cleanup_count = 0;
-
 extern "C" void record_signal(int signal_number) {
-    caught_signal = signal_number;
+    platform().caught_signal = signal_number;
 }
 
 void run_cleanups() {
-    while (cleanup_count > 0) cleanups[--cleanup_count]();
+    Platform& seam = platform();
+    while (seam.cleanup_count > 0) seam.cleanups[--seam.cleanup_count]();
 }
 
 void report_output_error(int error) {
@@ -350,14 +314,15 @@ void catch_interrupts() {
 }
 
 int interrupt_requested() {
-    return caught_signal;
+    return platform().caught_signal;
 }
 
 void stop_if_interrupted() {
-    int signal_number = caught_signal;
+    Platform& seam = platform();
+    int signal_number = seam.caught_signal;
     if (signal_number == 0) return;
-    if (signal_number == SIGINT && statements_stop_on_ctrl_c) {
-        caught_signal = 0;
+    if (signal_number == SIGINT && seam.statements_stop_on_ctrl_c) {
+        seam.caught_signal = 0;
         throw Interrupted{};
     }
     int error = output_error();
@@ -367,21 +332,24 @@ void stop_if_interrupted() {
 }
 
 void add_exit_cleanup(void (*cleanup)()) {
-    if (cleanup_count < static_cast<int>(sizeof cleanups / sizeof cleanups[0])) cleanups[cleanup_count++] = cleanup;
+    Platform& seam = platform();
+    if (seam.cleanup_count < static_cast<int>(std::size(seam.cleanups))) seam.cleanups[seam.cleanup_count++] = cleanup;
 }
 
 void stop_statements_on_ctrl_c() {
-    statements_stop_on_ctrl_c = true;
+    platform().statements_stop_on_ctrl_c = true;
 }
 
 bool take_ctrl_c() {
-    if (caught_signal != SIGINT) return false;
-    caught_signal = 0;
+    Platform& seam = platform();
+    if (seam.caught_signal != SIGINT) return false;
+    seam.caught_signal = 0;
     return true;
 }
 
 void note_ctrl_c() {
-    if (statements_stop_on_ctrl_c) caught_signal = SIGINT;
+    Platform& seam = platform();
+    if (seam.statements_stop_on_ctrl_c) seam.caught_signal = SIGINT;
 }
 
 bool terminal_shows_ctrl_c() {

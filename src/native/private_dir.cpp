@@ -8,10 +8,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "base/platform_state.h"
 
-// Live directories, for the clean-up of an interrupted run; at most two at once.
-std::vector<std::string> live_dirs;
+namespace {
 
 void remove_dir(const std::string& path) {
     if (DIR* dir = opendir(path.c_str())) {
@@ -38,12 +37,13 @@ PrivateDir::PrivateDir(const char* prefix, const char* parent) {
     if (mkdtemp(buffer.data()) == nullptr) return;
     path_ = buffer.data();
     made_ = true;
-    live_dirs.push_back(path_);
+    platform().private_dirs.push_back(path_);
 }
 
 PrivateDir::~PrivateDir() {
     if (!made_) return;
     remove_dir(path_);
+    std::vector<std::string>& live_dirs = platform().private_dirs;
     for (auto it = live_dirs.begin(); it != live_dirs.end(); ++it) {
         if (*it == path_) {
             live_dirs.erase(it);
@@ -53,6 +53,7 @@ PrivateDir::~PrivateDir() {
 }
 
 void remove_private_dirs() {
+    std::vector<std::string>& live_dirs = platform().private_dirs;
     for (const std::string& path : live_dirs) remove_dir(path);
     live_dirs.clear();
 }

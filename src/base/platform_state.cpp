@@ -1,7 +1,8 @@
 #include "base/platform_state.h"
 
 namespace {
-constinit Platform the_platform;
+// Nothing runs before main that needs it.
+Platform the_platform;
 }
 
 Platform& platform() {

@@ -54,8 +54,9 @@ bool read_input_line(std::FILE* stream, std::string& line, void (*on_signal)()) 
     }
 }
 
-FileLineReader::FileLineReader(std::FILE* stream)
-    : fd_(fileno(stream)), block_(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE)) {}
+// new[] rather than make_unique_for_overwrite, which the libc++ of Debian's Emscripten
+// lacks: the block is filled by read() before any byte of it is looked at.
+FileLineReader::FileLineReader(std::FILE* stream) : fd_(fileno(stream)), block_(new char[BLOCK_SIZE]) {}
 
 bool FileLineReader::refill() {
     ssize_t got;

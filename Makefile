@@ -1,6 +1,7 @@
 # Front door: `make run` and `make test` do all the set-up on a fresh machine.
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_WEB  ?= build-web
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -34,6 +35,7 @@ test-fast: build
 test: build build-san
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-web
 
 # Regenerates docs/reference.md, docs/kivo.1 and the outputs in docs/tutoriel.md.
 docs: build
@@ -44,7 +46,7 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_WEB) web/dist
 
 # Coverage-guided fuzzing of the interpreter with clang's libFuzzer (the tests only
 # replay the committed corpus). Seeds come from the black-box cases; new inputs go to
@@ -75,3 +77,22 @@ fuzz-corpus: $(FUZZER)
 # Google Benchmark of the dispatcher, then kivo against Lua, Tcl and Python (not part of the tests).
 bench: | deps
 	bash bench/run.sh
+
+# The playground: the interpreter in WebAssembly and its page, in web/dist (see web/).
+.PHONY: web web-wasm test-web
+# Debian's Emscripten runs its JavaScript optimizer with Node and needs acorn from Debian's Node folder.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+$(BUILD_WEB)/build.ninja: web/CMakeLists.txt | deps
+	emcmake cmake -S web -B $(BUILD_WEB) -G Ninja
+
+web-wasm: $(BUILD_WEB)/build.ninja
+	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+
+web: web-wasm
+
+# Skipped only where Emscripten could not be installed.
+test-web: build
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web && \
+	  node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases; \
+	else echo "Emscripten absent: tests de la version navigateur ignorés"; fi

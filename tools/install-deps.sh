@@ -26,3 +26,18 @@ editors_test="$(dirname "$0")/../editors/test"
 if [ "$editors_test/package-lock.json" -nt "$editors_test/node_modules/.package-lock.json" ]; then
   npm ci --prefix "$editors_test" --no-audit --no-fund
 fi
+
+# The browser build (make web) and its tests: Emscripten and Chromium (their recommended
+# packages, a desktop's worth for Chromium, are not needed).
+web=()
+command -v emcc >/dev/null || web+=(emscripten)
+command -v chromium >/dev/null || web+=(chromium)
+if [ ${#web[@]} -gt 0 ]; then
+  echo "Installation des paquets manquants: ${web[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${web[@]}"; }; then
+    echo "Paquets de la version navigateur indisponibles (${web[*]}): make web ne pourra pas se construire" >&2
+  fi
+fi

@@ -89,10 +89,16 @@ $(BUILD_WEB)/build.ninja: web/CMakeLists.txt | deps
 web-wasm: $(BUILD_WEB)/build.ninja
 	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
 
-web: web-wasm
+web/node_modules/.package-lock.json: web/package-lock.json | deps
+	cd web && npm ci --no-audit --no-fund
 
+web: web-wasm web/node_modules/.package-lock.json
+	node web/build.mjs $(BUILD_WEB)
+
+# The cases under Node, then the page in headless Chromium (screenshot in $(BUILD_WEB)).
 # Skipped only where Emscripten could not be installed.
 test-web: build
 	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web && \
-	  node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases; \
+	  node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
+	  node web/test/browser.mjs $(BUILD_WEB)/playground.png; \
 	else echo "Emscripten absent: tests de la version navigateur ignorés"; fi

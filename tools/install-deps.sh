@@ -27,11 +27,12 @@ if [ "$editors_test/package-lock.json" -nt "$editors_test/node_modules/.package-
   npm ci --prefix "$editors_test" --no-audit --no-fund
 fi
 
-# The browser build (make web) and its tests: Emscripten and Chromium (their recommended
-# packages, a desktop's worth for Chromium, are not needed).
+# The browser build (make web) and its tests: Emscripten, Chromium, an emoji font for the
+# page's terminal (their recommended packages, a desktop's worth for Chromium, are not needed).
 web=()
 command -v emcc >/dev/null || web+=(emscripten)
 command -v chromium >/dev/null || web+=(chromium)
+[ -f /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf ] || web+=(fonts-noto-color-emoji)
 if [ ${#web[@]} -gt 0 ]; then
   echo "Installation des paquets manquants: ${web[*]}"
   sudo=""

@@ -1,0 +1,65 @@
+// Builds web/dist from the compiled interpreter and the page sources:
+// index.html, kivo.js (page, worker and interpreter in one classic script, since a
+// page opened from disk may load neither modules nor a separate .wasm) and kivo.css.
+//   node web/build.mjs BUILD_WEB_DIR
+import { build, transform } from "esbuild";
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const buildDir = resolve(process.argv[2] ?? join(here, "..", "build-web"));
+const dist = join(here, "dist");
+const examplesDir = join(here, "..", "examples");
+
+const workerScript = (await transform(readFileSync(join(here, "page", "worker.js"), "utf8"), { minify: true })).code;
+
+// The example scripts for the menu (the folder's own first), and every example file
+// at its project path, since scripts name their modules from the project's root.
+const exampleNames = readdirSync(examplesDir, { recursive: true })
+  .filter((name) => statSync(join(examplesDir, name)).isFile())
+  .sort((a, b) => a.split("/").length - b.split("/").length || a.localeCompare(b));
+const examples = exampleNames
+  .filter((name) => name.endsWith(".ki"))
+  .map((name) => ({ name, text: readFileSync(join(examplesDir, name), "utf8") }));
+const files = Object.fromEntries(
+  exampleNames.map((name) => [`examples/${name}`, readFileSync(join(examplesDir, name), "utf8")]),
+);
+
+const virtualModules = {
+  name: "kivo",
+  setup(builder) {
+    builder.onResolve({ filter: /^kivo:/ }, (args) => ({ path: args.path, namespace: "kivo" }));
+    builder.onLoad({ filter: /.*/, namespace: "kivo" }, (args) => {
+      if (args.path === "kivo:wasm") return { contents: readFileSync(join(buildDir, "kivo.wasm")), loader: "binary" };
+      if (args.path === "kivo:worker")
+        return { contents: `${readFileSync(join(buildDir, "kivo.js"), "utf8")}\n${workerScript}`, loader: "text" };
+      if (args.path === "kivo:examples")
+        return { contents: JSON.stringify({ examples, files }), loader: "json" };
+      return undefined;
+    });
+  },
+};
+
+mkdirSync(dist, { recursive: true });
+await build({
+  entryPoints: { kivo: join(here, "page", "main.js") },
+  bundle: true,
+  format: "iife",
+  minify: true,
+  target: "es2020",
+  outdir: dist,
+  plugins: [virtualModules],
+  logLevel: "warning",
+});
+copyFileSync(join(here, "page", "index.html"), join(dist, "index.html"));
+
+let total = 0;
+for (const name of ["index.html", "kivo.js", "kivo.css"]) {
+  const bytes = readFileSync(join(dist, name));
+  const compressed = gzipSync(bytes, { level: 9 }).length;
+  total += compressed;
+  console.log(`web/dist/${name}: ${statSync(join(dist, name)).size} octets, ${compressed} compressés`);
+}
+console.log(`web/dist: ${total} octets compressés (gzip -9)`);

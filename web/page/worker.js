@@ -1,0 +1,133 @@
+// The interpreter's host inside a Web Worker (appended to Emscripten's glue, which
+// defines createKivo). One worker runs one program: the page ends it to stop a
+// run at once, and starts a fresh one for the next run.
+"use strict";
+
+const HOME = "/home/web_user";
+let options = null;
+let pausedMicroseconds = 0;
+
+// Output goes to the page in chunks: at each pause, each read, the end, or when full.
+const outBuffer = new Uint8Array(4096);
+let outLength = 0;
+function flushOutput() {
+  if (outLength === 0) return;
+  const bytes = outBuffer.slice(0, outLength);
+  outLength = 0;
+  postMessage({ type: "out", bytes }, [bytes.buffer]);
+}
+function writeByte(byte) {
+  if (byte === null || byte === undefined) return;
+  outBuffer[outLength++] = byte;
+  if (outLength === outBuffer.length) flushOutput();
+}
+
+// Standard input: the bytes typed (or given) so far, cut into lines as asked.
+let pending = new Uint8Array(0);
+let inputEnded = false;
+let wakeReader = null;
+function takeLine() {
+  const newline = pending.indexOf(10);
+  if (newline >= 0) {
+    const line = pending.slice(0, newline);
+    pending = pending.slice(newline + 1);
+    return line;
+  }
+  if (!inputEnded) return undefined;
+  if (pending.length === 0) return null;
+  const line = pending;
+  pending = new Uint8Array(0);
+  return line;
+}
+function addInput(bytes) {
+  const joined = new Uint8Array(pending.length + bytes.length);
+  joined.set(pending);
+  joined.set(bytes, pending.length);
+  pending = joined;
+}
+
+const host = {
+  seconds() {
+    if (options.horloge === undefined) return Math.floor(Date.now() / 1000);
+    return options.horloge + Math.floor(pausedMicroseconds / 1e6);
+  },
+  pause(microseconds) {
+    flushOutput();
+    pausedMicroseconds += microseconds;
+    postMessage({ type: "pause", microseconds });
+    if (options.rapide) return undefined;
+    return new Promise((resolve) => setTimeout(resolve, microseconds / 1000));
+  },
+  readLine() {
+    flushOutput();
+    const line = takeLine();
+    if (line !== undefined) return line;
+    postMessage({ type: "waiting" });
+    return new Promise((resolve) => {
+      wakeReader = () => {
+        const next = takeLine();
+        if (next === undefined) return;
+        wakeReader = null;
+        resolve(next);
+      };
+    });
+  },
+};
+
+function start(message) {
+  options = message;
+  createKivo({
+    kivoHost: host,
+    thisProgram: "kivo",
+    quit(status, toThrow) {
+      throw toThrow;
+    },
+    instantiateWasm(imports, receive) {
+      const instance = new WebAssembly.Instance(message.module, imports);
+      receive(instance, message.module);
+      return instance.exports;
+    },
+    preRun: [
+      (Module) => {
+        const FS = Module.FS;
+        FS.init(() => null, writeByte, writeByte);
+        // Scripts name their modules relative to the project folder, as on a computer.
+        for (const [name, text] of Object.entries(message.files)) {
+          const path = `${HOME}/${name}`;
+          const folder = path.slice(0, path.lastIndexOf("/"));
+          FS.mkdirTree(folder);
+          FS.writeFile(path, text);
+        }
+        FS.chdir(HOME);
+      },
+    ],
+  })
+    .then((Module) => Module.runMain(message.args))
+    .then(
+      (status) => {
+        flushOutput();
+        postMessage({ type: "exit", status });
+      },
+      (error) => {
+        flushOutput();
+        postMessage({ type: "error", message: String(error && error.message ? error.message : error) });
+      },
+    );
+}
+
+self.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === "start") {
+    if (message.input !== undefined) {
+      addInput(message.input);
+      inputEnded = true;
+    }
+    start(message);
+  } else if (message.type === "input") {
+    addInput(message.bytes);
+    if (wakeReader) wakeReader();
+  } else if (message.type === "eof") {
+    inputEnded = true;
+    if (wakeReader) wakeReader();
+  }
+};

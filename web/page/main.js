@@ -104,7 +104,7 @@ const ready = WebAssembly.compile(wasmBytes).then((module) => {
   spare = new Worker(workerUrl);
   timings.ready = performance.now();
   setIdle("Prêt.");
-});
+}, () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."));
 
 function setStatus(text) {
   $("etat").textContent = text;

@@ -100,5 +100,5 @@ web: web-wasm web/node_modules/.package-lock.json
 test-web: build
 	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web && \
 	  node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
-	  node web/test/browser.mjs $(BUILD_WEB)/playground.png; \
+	  node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so; \
 	else echo "Emscripten absent: tests de la version navigateur ignorés"; fi

@@ -121,7 +121,7 @@ function startRun({ args, source, input, rapide = false, horloge, consoleMode = 
   if (current) stopRun();
   const worker = spare ?? new Worker(workerUrl);
   spare = new Worker(workerUrl);
-  const run = { worker, chunks: [] };
+  const run = { worker, chunks: [], pauses: [], status: null };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
   typed = "";
@@ -135,9 +135,12 @@ function startRun({ args, source, input, rapide = false, horloge, consoleMode = 
       if (timings.firstOutput === null) timings.firstOutput = performance.now();
       run.chunks.push(data.bytes);
       terminal.write(data.bytes);
+    } else if (data.type === "pause") {
+      run.pauses.push(data.microseconds);
     } else if (data.type === "waiting") {
       terminal.focus();
     } else if (data.type === "exit") {
+      run.status = data.status;
       endRun(run, data.status === 0 ? "Terminé." : `Terminé (code ${data.status}).`);
     } else if (data.type === "error") {
       terminal.write(`\r\n\x1b[31m${data.message}\x1b[0m\r\n`);
@@ -168,6 +171,7 @@ function endRun(run, text) {
     all.set(chunk, at);
     at += chunk.length;
   }
+  window.kivo.lastRun = { status: run.status, pauses: run.pauses };
   run.finish(new TextDecoder().decode(all));
 }
 function stopRun() {
@@ -232,8 +236,10 @@ $("partager").addEventListener("click", () => {
 // The automation hook: runs a script with the given keyboard input (end of input
 // after it) and resolves to everything it printed.
 //   rapide: skip the pauses; horloge: a fixed clock, in seconds since 1970.
+// Afterwards lastRun holds the exit status (null when stopped) and the pauses made.
 window.kivo = {
   ready,
+  lastRun: null,
   timings,
   terminalText,
   async run(source, { input = "", rapide = false, horloge } = {}) {

@@ -5,7 +5,6 @@
 
 const HOME = "/home/web_user";
 let options = null;
-let pausedMicroseconds = 0;
 
 // Output goes to the page in chunks: at each pause, each read, the end, or when full.
 const outBuffer = new Uint8Array(4096);
@@ -48,12 +47,10 @@ function addInput(bytes) {
 
 const host = {
   seconds() {
-    if (options.horloge === undefined) return Math.floor(Date.now() / 1000);
-    return options.horloge + Math.floor(pausedMicroseconds / 1e6);
+    return options.horloge ?? Math.floor(Date.now() / 1000);
   },
   pause(microseconds) {
     flushOutput();
-    pausedMicroseconds += microseconds;
     postMessage({ type: "pause", microseconds });
     if (options.rapide) return undefined;
     return new Promise((resolve) => setTimeout(resolve, microseconds / 1000));

@@ -1,11 +1,13 @@
 // The playground in headless Chromium (Debian's, through puppeteer-core): opened
 // from disk and served, it runs bonjour.ki, shows colours, takes a typed answer,
 // stops a narration, opens a shared link, and keeps its size and start-up budgets.
-//   node web/test/browser.mjs SCREENSHOT.png
+// With the native binary and the tests' clock library, every example (but the one
+// using native commands) must print in the page exactly what it prints natively.
+//   node web/test/browser.mjs SCREENSHOT.png [KIVO FAKE_CLOCK_LIBRARY]
 // The browser is KIVO_CHROMIUM, else chromium (or chromium-browser) on PATH.
 import puppeteer from "puppeteer-core";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -14,7 +16,9 @@ import { gzipSync } from "node:zlib";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(here, "..", "dist");
+const examplesDir = resolve(here, "..", "..", "examples");
 const screenshot = resolve(process.argv[2] ?? "playground.png");
+const [nativeKivo, fakeClock] = process.argv.slice(3).map((path) => resolve(path));
 const MAX_COMPRESSED = 1.5e6;
 const MAX_FIRST_OUTPUT_MS = 1000;
 
@@ -133,6 +137,38 @@ try {
     check("kivo.run: texte imprimé, entrée donnée, pauses sautées", printed === "Nom ? Salut Lea\n\x1b[0m", JSON.stringify(printed));
     const native = await page.evaluate(() => window.kivo.run("ki.execute.c('printf(\"x\");')\nki.package.charge('examples/mon_package.c')"));
     check("commandes natives: un message clair", native.split("\n").filter((l) => l.includes("a besoin de l'interpréteur Kivo installé")).length === 2, JSON.stringify(native));
+  });
+
+  await step("exemples comme en natif", async () => {
+    if (!nativeKivo) return;
+    const CLOCK = 1700000000;
+    const input = "1\n2\n3\nParis\nA\n";
+    const names = readdirSync(examplesDir, { recursive: true }).filter((name) => name.endsWith(".ki")).sort();
+    const same = [];
+    let compared = 0;
+    for (const name of names) {
+      const source = readFileSync(join(examplesDir, name), "utf8");
+      if (/ki\.execute\.c|ki\.package\.charge/.test(source)) continue;
+      compared++;
+      const work = mkdtempSync(join(tmpdir(), "kivo-example-"));
+      cpSync(examplesDir, join(work, "examples"), { recursive: true });
+      const pauseLog = join(work, ".pauses");
+      const native = spawnSync(nativeKivo, [`examples/${name}`], {
+        cwd: work,
+        input,
+        env: { ...process.env, LD_PRELOAD: fakeClock, KIVO_TEST_TIME: String(CLOCK), KIVO_TEST_PAUSE_LOG: pauseLog },
+      });
+      const nativePauses = existsSync(pauseLog) ? readFileSync(pauseLog, "utf8").split("\n").filter(Boolean).map(Number) : [];
+      rmSync(work, { recursive: true, force: true });
+      const printed = await page.evaluate((text, typed, clock) => window.kivo.run(text, { input: typed, rapide: true, horloge: clock }), source, input, CLOCK);
+      const lastRun = await page.evaluate(() => window.kivo.lastRun);
+      const ok = printed === native.stdout.toString("utf8") && lastRun.status === native.status &&
+        JSON.stringify(lastRun.pauses) === JSON.stringify(nativePauses);
+      if (ok) same.push(name);
+      else check(`${name}: même sortie et mêmes pauses qu'en natif`, false);
+    }
+    figures.examplesLikeNative = same.length;
+    check("exemples: même sortie, même statut et mêmes pauses qu'en natif", compared > 0 && same.length === compared, `${same.length} sur ${compared}`);
   });
 
   await step("lien partagé et quizz", async () => {

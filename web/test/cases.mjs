@@ -62,5 +62,5 @@ async function worker() {
 }
 await Promise.all([worker(), worker()]);
 const skipped = files.length - toRun.length;
-console.log(`cas sous Node: ${passed} passed, ${failed} failed, ${skipped} skipped`);
+console.log(`node: ${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed === 0 && passed > 0 ? 0 : 1);

@@ -7,6 +7,7 @@ import { copyFileSync, mkdirSync, readFileSync, readdirSync, statSync } from "no
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
+import { createRequire } from "node:module";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const buildDir = resolve(process.argv[2] ?? join(here, "..", "build-web"));
@@ -27,6 +28,9 @@ const files = Object.fromEntries(
   exampleNames.map((name) => [`examples/${name}`, readFileSync(join(examplesDir, name), "utf8")]),
 );
 
+// The command names, read from the command table as the other editors' colouring is.
+const { commandNames } = createRequire(import.meta.url)("../editors/generate.js");
+
 const virtualModules = {
   name: "kivo",
   setup(builder) {
@@ -35,8 +39,8 @@ const virtualModules = {
       if (args.path === "kivo:wasm") return { contents: readFileSync(join(buildDir, "kivo.wasm")), loader: "binary" };
       if (args.path === "kivo:worker")
         return { contents: `${readFileSync(join(buildDir, "kivo.js"), "utf8")}\n${workerScript}`, loader: "text" };
-      if (args.path === "kivo:examples")
-        return { contents: JSON.stringify({ examples, files }), loader: "json" };
+      if (args.path === "kivo:data")
+        return { contents: JSON.stringify({ commandNames: commandNames(), examples, files }), loader: "json" };
       return undefined;
     });
   },

@@ -10,7 +10,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirro
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import wasmBytes from "kivo:wasm";
 import workerSource from "kivo:worker";
-import { examples, files } from "kivo:examples";
+import { commandNames, examples, files } from "kivo:data";
 import { kivoLanguage } from "./kivo-language.js";
 
 const $ = (id) => document.getElementById(id);
@@ -50,7 +50,7 @@ const editor = new EditorView({
       drawSelection(),
       highlightActiveLine(),
       bracketMatching(),
-      kivoLanguage,
+      kivoLanguage(commandNames),
       syntaxHighlighting(defaultHighlightStyle),
       keymap.of([{ key: "Mod-Enter", run: () => (executeScript(), true) }, indentWithTab, ...defaultKeymap, ...historyKeymap]),
     ],

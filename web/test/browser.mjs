@@ -177,6 +177,23 @@ try {
     const shared = await openPage(link);
     const doc = await shared.page.evaluate(() => document.querySelector(".cm-content").innerText);
     check("lien partagé: le script est dans l'éditeur", doc.trim() === source, JSON.stringify(doc));
+    const colours = await shared.page.evaluate(() => {
+      const colourOf = (text) => {
+        const span = [...document.querySelectorAll(".cm-line span")].find((s) => s.textContent === text);
+        return span ? getComputedStyle(span).color : null;
+      };
+      return { command: colourOf("ki.quizz"), text: colourOf("'Paris'") };
+    });
+    check("éditeur: commande et texte colorés", colours.command && colours.text && colours.command !== colours.text, JSON.stringify(colours));
+    const typo = await openPage(`${fileUrl}#code=${Buffer.from("ki.console('a')\nki.consol('b')").toString("base64url")}`);
+    const [known, unknown] = await typo.page.evaluate(() =>
+      ["ki.console", "ki.consol"].map((name) => {
+        const span = [...document.querySelectorAll(".cm-line span")].find((s) => s.textContent === name);
+        return span ? getComputedStyle(span).color : null;
+      }),
+    );
+    check("éditeur: un nom hors de la table se voit", known && unknown && known !== unknown, `${known} / ${unknown}`);
+    await typo.page.close();
     await shared.page.click("#executer");
     await waitText(shared.page, "Votre réponse:");
     await shared.page.click("#terminal");

@@ -72,7 +72,7 @@ window.addEventListener("hashchange", () => {
 // --- Terminal
 const terminal = new Terminal({
   convertEol: true,
-  cols: 88,
+  cols: 80,
   rows: 32,
   cursorBlink: true,
   fontFamily: '"DejaVu Sans Mono", monospace',
@@ -85,6 +85,20 @@ const terminal = new Terminal({
 terminal.loadAddon(new Unicode11Addon());
 terminal.unicode.activeVersion = "11";
 terminal.open($("terminal"));
+// As many columns as the pane holds (at least 40), measured with the terminal's font.
+function fitColumns() {
+  const probe = document.createElement("span");
+  probe.style.cssText = `font: ${terminal.options.fontSize}px ${terminal.options.fontFamily}; position: absolute; visibility: hidden; white-space: pre`;
+  probe.textContent = "0".repeat(50);
+  document.body.append(probe);
+  const cell = probe.getBoundingClientRect().width / 50;
+  probe.remove();
+  const pane = $("terminal");
+  const width = pane.clientWidth - 24;
+  if (cell > 0) terminal.resize(Math.max(40, Math.floor(width / cell)), terminal.rows);
+}
+fitColumns();
+window.addEventListener("resize", fitColumns);
 function terminalText() {
   const buffer = terminal.buffer.active;
   const lines = [];
@@ -121,7 +135,7 @@ function startRun({ args, source, input, rapide = false, horloge, consoleMode = 
   if (current) stopRun();
   const worker = spare ?? new Worker(workerUrl);
   spare = new Worker(workerUrl);
-  const run = { worker, chunks: [], pauses: [], status: null };
+  const run = { worker, chunks: [], pauses: [], status: null, consoleMode };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
   typed = "";
@@ -138,6 +152,7 @@ function startRun({ args, source, input, rapide = false, horloge, consoleMode = 
     } else if (data.type === "pause") {
       run.pauses.push(data.microseconds);
     } else if (data.type === "waiting") {
+      if (!consoleMode) setStatus("⌨ Le programme attend une réponse : tapez-la dans le terminal, puis Entrée.");
       terminal.focus();
     } else if (data.type === "exit") {
       run.status = data.status;
@@ -196,6 +211,7 @@ terminal.onData((data) => {
       terminal.write("\r\n");
       current.worker.postMessage({ type: "input", bytes: encoder.encode(typed + "\n") });
       typed = "";
+      if (!current.consoleMode) setStatus("Exécution…");
     } else if (char === "\x7f" || char === "\b") {
       if (typed.length === 0) continue;
       const chars = Array.from(typed);

@@ -1,6 +1,7 @@
 // The playground in headless Chromium (Debian's, through puppeteer-core): opened
-// from disk and served, it runs bonjour.ki, shows colours, takes a typed answer,
-// stops a narration, opens a shared link, and keeps its size and start-up budgets.
+// from disk and served, it runs bonjour.ki, shows colours, rewrites a line in place,
+// takes a typed answer, stops a narration, opens a shared link, and keeps its size
+// and start-up budgets.
 // With the native binary and the tests' clock library, every example (but the one
 // using native commands) must print in the page exactly what it prints natively.
 //   node web/test/browser.mjs SCREENSHOT.png [KIVO FAKE_CLOCK_LIBRARY]
@@ -130,6 +131,17 @@ try {
     });
     check("couleurs.ki: texte vert dans le terminal", colour !== null && /^rgb\(\s*\d+,\s*(1[3-9]\d|2\d\d),\s*\d+\)/.test(colour) && !colour.startsWith("rgb(255, 255, 255"), String(colour));
     check("couleurs.ki: le code de couleur n'apparaît pas en clair", !(await textOf(page)).includes("[32m"));
+  });
+
+  await step("ligne réécrite", async () => {
+    await page.click("#effacer");
+    const done = page.evaluate(() => window.kivo.run("ki.modifie.console('Chargement du niveau...', 800, 'Niveau prêt!')"));
+    await waitText(page, "Chargement du niveau...");
+    const during = await textOf(page);
+    await done;
+    const lines = (await textOf(page)).split("\n");
+    check("pause réelle: la ligne attend pendant la pause", !during.includes("Niveau prêt!"));
+    check("\\r\\e[K: la ligne est réécrite sur place", lines.includes("Niveau prêt!") && !lines.some((l) => l.includes("Chargement")), JSON.stringify(lines));
   });
 
   await step("kivo.run", async () => {

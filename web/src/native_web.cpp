@@ -29,9 +29,8 @@ const PackageFunction* find_package_function(const State&, const char*) {
     return nullptr;
 }
 
-void call_package_function(const State&, const char* function_name, const char*) {
-    std::printf("❌ Fonction de package non trouvée: %s\n", function_name);
-}
+// Never reached: calls look a package function up first, and none is ever found.
+void call_package_function(const State&, const char*, const char*) {}
 
 void print_package_function_names(const State&, const char*) {}
 

@@ -80,10 +80,13 @@ private:
     int rear_ = 0;
 };
 
-bool pauses_skipped = false;
-
-AdditiveGenerator generator;
-bool seeded = false;  // unseeded, the native library draws as if seeded with 1
+// Everything this side of the seam keeps, in one object.
+struct WebSeam {
+    AdditiveGenerator generator;
+    bool seeded = false;  // unseeded, the native library draws as if seeded with 1
+    bool pauses_skipped = false;
+};
+WebSeam seam;
 
 constexpr int KEPT_BYTES = 8192;
 
@@ -94,27 +97,27 @@ long clock_seconds() {
 }
 
 void skip_pauses(bool skip) {
-    pauses_skipped = skip;
+    seam.pauses_skipped = skip;
 }
 
 void pause_microseconds(std::uint64_t microseconds) {
-    if (microseconds == 0 || pauses_skipped) return;
+    if (microseconds == 0 || seam.pauses_skipped) return;
     // What was printed before the pause is on screen during it, as on a terminal.
     flush_output();
     kivo_host_pause(static_cast<double>(microseconds));
 }
 
 void reseed_random() {
-    generator.seed(static_cast<unsigned>(clock_seconds()));
-    seeded = true;
+    seam.generator.seed(static_cast<unsigned>(clock_seconds()));
+    seam.seeded = true;
 }
 
 int draw_random() {
-    if (!seeded) {
-        generator.seed(1);
-        seeded = true;
+    if (!seam.seeded) {
+        seam.generator.seed(1);
+        seam.seeded = true;
     }
-    return generator.next();
+    return seam.generator.next();
 }
 
 // Standard input is the host's: nothing to prepare.

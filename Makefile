@@ -5,12 +5,16 @@ BUILD_WEB  ?= build-web
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb
+.PHONY: all deps deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb
 
 all: build
 
-# Installs the toolchain when it is missing (Debian, as root or through sudo).
+# Installs the toolchain when it is missing (Debian, as root or through sudo);
+# deps-tests adds what only the tests and the browser build need (npm packages, Emscripten, Chromium).
 deps:
+	@bash tools/install-deps.sh --interpreter
+
+deps-tests:
 	@bash tools/install-deps.sh
 
 # Warnings are errors here; a plain `cmake` configure keeps them warnings.
@@ -32,7 +36,7 @@ run: build
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test: build build-san
+test: deps-tests build build-san
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-web
@@ -83,13 +87,13 @@ bench: | deps
 # Debian's Emscripten runs its JavaScript optimizer with Node and needs acorn from Debian's Node folder.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-$(BUILD_WEB)/build.ninja: web/CMakeLists.txt | deps
+$(BUILD_WEB)/build.ninja: web/CMakeLists.txt | deps-tests
 	emcmake cmake -S web -B $(BUILD_WEB) -G Ninja
 
 web-wasm: $(BUILD_WEB)/build.ninja
 	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
 
-web/node_modules/.package-lock.json: web/package-lock.json | deps
+web/node_modules/.package-lock.json: web/package-lock.json | deps-tests
 	cd web && npm ci --no-audit --no-fund
 
 web: web-wasm web/node_modules/.package-lock.json

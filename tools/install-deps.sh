@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only when something is missing.
+# With --interpreter, only what building and running the interpreter needs (make run).
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -20,6 +21,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq "${missing[@]}"
 fi
+[ "${1:-}" = "--interpreter" ] && exit 0
 
 # Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
 editors_test="$(dirname "$0")/../editors/test"

@@ -26,80 +26,6 @@ using namespace check;
 using std::string;
 using std::string_view;
 
-// What the checker reads in a command's arguments. Everything else about a row
-// (its name, its order) comes from the table itself.
-enum class Shape {
-    other,
-    console,
-    math,
-    condition,
-    while_loop,
-    for_loop,
-    number,
-    numbers,
-    variable,
-    input,
-    function,
-    module,
-    package,
-    c_snippet,
-    call,
-    block_word,
-    bare_draw,
-};
-
-struct Rule {
-    const char* name;
-    Shape shape;
-};
-
-constexpr Rule rules[] = {
-    {"ki.console", Shape::console},
-    {"ki.math", Shape::math},
-    {"ki.if", Shape::condition},
-    {"ki.while", Shape::while_loop},
-    {"ki.for", Shape::for_loop},
-    {"ki.loop", Shape::number},
-    {"ki.delai", Shape::number},
-    {"ki.math.cube", Shape::number},
-    {"ki.math.carre", Shape::number},
-    {"ki.math.racine", Shape::number},
-    {"ki.math.degres", Shape::number},
-    {"ki.math.median", Shape::numbers},
-    {"ki.math.moyenne", Shape::numbers},
-    {"ki.thales", Shape::numbers},
-    {"ki.pytha", Shape::numbers},
-    {"ki.variable", Shape::variable},
-    {"ki.input", Shape::input},
-    {"ki.fonction", Shape::function},
-    {"ki.lire.module", Shape::module},
-    {"ki.package.charge", Shape::package},
-    {"ki.execute.c", Shape::c_snippet},
-    {"kiv.", Shape::call},
-    {"ki.alors", Shape::block_word},
-    {"ki.autre", Shape::block_word},
-    {"ki.draw", Shape::bare_draw},
-};
-
-// Rows whose handler never asks for "(...)"; every other row reports its absence
-// (a unit test runs each of those handlers on its bare name).
-constexpr const char* without_parentheses[] = {
-    "ki.draw.heart",     "ki.draw.tree",   "ki.draw.dog",          "ki.draw.horse",
-    "ki.draw.goat",      "ki.draw.sheep",  "ki.draw.bird",         "ki.draw.fish",
-    "ki.draw",           "ki.nombre.pet",  "ki.nombre.titan",      "ki.exercice.gest.pgi",
-    "ki.exercice.gest.treso", "ki.exercice.math", "ki.exercice.histoire", "ki.exercice.mana",
-    "ki.rock.leaf",      "ki.puissance4",  "ki.snake",             "ki.tictac",
-    "ki.simulation.bac", "ki.inventaire",  "ki.variable",          "ki.alors",
-    "ki.autre",          "kiv.",           "ki.",
-};
-
-Shape shape_of(const Command& row) {
-    for (const Rule& rule : rules) {
-        if (std::strcmp(rule.name, row.name) == 0) return rule.shape;
-    }
-    return Shape::other;
-}
-
 bool readable_file(const string& path) {
     struct stat info {};
     // As the interpreter: a FIFO would block the reading and a device never end it.
@@ -432,7 +358,7 @@ void Checker::check_statement(const Place& place, string_view statement) {
     if (intended == nullptr && is_command) {
         string near = nearest_names(written, command_names_);
         string hint = near.empty() ? "; voir kivo --aide" : "; noms proches: " + near;
-        if (shape_of(*row) == Shape::bare_draw) {
+        if (row->arguments == Arguments::bare_draw) {
             report(place, statement.data(), Severity::error, string(written) + " n'est pas un dessin" + hint, row->name);
         } else if (starts_with(written, row->name)) {
             report(place, statement.data(), Severity::warning,
@@ -455,7 +381,7 @@ void Checker::check_statement(const Place& place, string_view statement) {
         string message = string("c'est ") + row->name + " qui s'exécute, pas " + intended->name +
                          ": son nom apparaît dans la ligne et passe avant";
         string_view arguments, defined, code;
-        if (shape_of(*intended) == Shape::function) {
+        if (intended->arguments == Arguments::function) {
             message += "; rien n'est défini (une définition dans un module n'a pas ce piège)";
             if (place.body_of.empty() && argument_view(statement, arguments) && split_comma(arguments, defined, code))
                 swallowed_.emplace(string(trim_view(defined)), row->name);
@@ -467,12 +393,12 @@ void Checker::check_statement(const Place& place, string_view statement) {
 }
 
 void Checker::check_arguments(const Place& place, const Command& row, string_view statement) {
-    Shape shape = shape_of(row);
+    Arguments form = row.arguments;
     bool top = place.body_of.empty();
     // A statement that acts on the state: a line of the script, or a body followed through a call.
     bool live = top || place.call_line != 0;
     const char* name = row.name;
-    if (shape == Shape::bare_draw) {
+    if (form == Arguments::bare_draw) {
         string drawings;
         for (const Command& other : state_.commands) {
             if (starts_with(other.name, "ki.draw.")) drawings += drawings.empty() ? other.name : string(", ") + other.name;
@@ -480,16 +406,16 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         report(place, statement.data(), Severity::error, "ki.draw seul ne dessine rien; dessins: " + drawings, name);
         return;
     }
-    if (shape == Shape::block_word) {
+    if (form == Arguments::block_word) {
         report(place, statement.data(), Severity::warning, string(name) + " sans '{' ne fait rien", name);
         return;
     }
-    if (shape == Shape::condition && live) condition_seen_ = true;
-    if (shape == Shape::call) {
+    if (form == Arguments::condition && live) condition_seen_ = true;
+    if (form == Arguments::call) {
         check_call(place, statement);
         return;
     }
-    if (shape == Shape::variable) {
+    if (form == Arguments::variable) {
         std::size_t equals = statement.find('=');
         if (equals == string_view::npos) {
             report(place, statement.data(), Severity::error, "signe '=' manquant: ki.variable nom = valeur", name);
@@ -520,30 +446,30 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         return;
     }
-    if (shape != Shape::console && shape != Shape::function && shape != Shape::c_snippet) {
+    if (form != Arguments::console && form != Arguments::function && form != Arguments::c_snippet) {
         check_double_quotes(place, row, arguments);
     }
     string_view first, rest;
-    switch (shape) {
-    case Shape::console:
+    switch (form) {
+    case Arguments::console:
         check_console(place, arguments);
         break;
-    case Shape::math:
+    case Arguments::math:
         check_expression(place, arguments, name, false, true);
         break;
-    case Shape::condition:
+    case Arguments::condition:
         if (arguments.empty()) {
             report(place, arguments.data(), Severity::error, "condition vide", name);
         } else {
             check_condition(place, arguments, name);
         }
         break;
-    case Shape::while_loop:
+    case Arguments::while_loop:
         check_condition(place, arguments, name);
         // The loop sets x after its first turn when the condition mentions one.
         if (live && contains(arguments, "x")) assign("x");
         break;
-    case Shape::for_loop: {
+    case Arguments::for_loop: {
         string_view start, end;
         if (!split_comma(arguments, first, rest) || !split_comma(rest, start, end)) {
             report(place, arguments.data(), Severity::error, "trois arguments: ki.for(variable, début, fin)", name);
@@ -554,28 +480,28 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         if (live) assign(trim_view(first));
         break;
     }
-    case Shape::number:
+    case Arguments::number:
         check_expression(place, arguments, name, false, false);
         break;
-    case Shape::numbers:
+    case Arguments::numbers:
         for (string_view piece : split_all(arguments, ',')) {
             if (!piece.empty()) check_expression(place, piece, name, false, false);
         }
         break;
-    case Shape::input:
+    case Arguments::input:
         if (!split_comma(arguments, first, rest)) {
             report(place, arguments.data(), Severity::error, "deux arguments: ki.input(variable, 'message')", name);
         } else if (live) {
             assign(trim_view(first));
         }
         break;
-    case Shape::function:
+    case Arguments::function:
         if (top) define_function(place, arguments);
         break;
-    case Shape::module:
+    case Arguments::module:
         if (place.call_line == 0) load_module(place, arguments);
         break;
-    case Shape::package:
+    case Arguments::package:
         if (place.call_line == 0) load_package(place, arguments);
         break;
     default:
@@ -587,8 +513,8 @@ void Checker::check_double_quotes(const Place& place, const Command& row, string
     for (string_view piece : split_all(arguments, ',')) {
         string_view text = trim_view(piece);
         if (!text.empty() && text.front() == '"') {
-            Shape shape = shape_of(row);
-            bool path = shape == Shape::module || shape == Shape::package;
+            Arguments form = row.arguments;
+            bool path = form == Arguments::module || form == Arguments::package;
             report(place, text.data(), path ? Severity::error : Severity::warning,
                    path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
                         : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
@@ -1000,17 +926,16 @@ void Checker::resolve() {
 }  // namespace
 
 bool needs_parentheses(const Command& row) {
-    for (const char* name : without_parentheses) {
-        if (std::strcmp(name, row.name) == 0) return false;
+    switch (row.arguments) {
+    case Arguments::none:
+    case Arguments::variable:
+    case Arguments::call:
+    case Arguments::block_word:
+    case Arguments::bare_draw:
+        return false;
+    default:
+        return true;
     }
-    return true;
-}
-
-std::vector<const char*> rule_names() {
-    std::vector<const char*> names;
-    for (const Rule& rule : rules) names.push_back(rule.name);
-    for (const char* name : without_parentheses) names.push_back(name);
-    return names;
 }
 
 std::vector<string> check_file(const State& state, const char* path, bool& has_error) {

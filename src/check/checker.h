@@ -18,10 +18,6 @@ int run_checker(const State& state, int count, char** paths);
 // Module and C file paths are relative to the working directory, as when running.
 std::vector<std::string> check_file(const State& state, const char* path, bool& has_error);
 
-// False for the rows whose handler runs without an argument text: the drawings, the
-// boards, sheets and exercises that take nothing, ki.inventaire's listing, ki.variable
-// and the fall-backs.
+// False for the rows whose handler runs without an argument text (Arguments::none, and
+// the forms read without "(...)": ki.variable, calls, block words, bare ki.draw).
 bool needs_parentheses(const Command& row);
-
-// Every row name the checker's own rules mention (a test checks each is in the table).
-std::vector<const char*> rule_names();

@@ -8,6 +8,31 @@ struct Statement;
 
 using CommandHandler = void (*)(Statement& statement);
 
+// How a row's arguments are written, for the tools that read a script without running
+// it (kivo --verifier). The handler never looks at it: it reads its own line.
+enum class Arguments : unsigned char {
+    text,  // "(...)" required, read by the handler alone
+    none,  // no "(...)": the handler runs on its bare name
+    // Read from "(...)", which the handler requires:
+    console,     // texts and variables joined by '+'
+    math,        // one operation
+    condition,   // one comparison
+    while_loop,  // a condition, over x
+    for_loop,    // variable, start, end
+    number,      // one number
+    numbers,     // numbers separated by commas
+    input,       // variable, 'message'
+    function,    // kiv.name, 'statements'
+    module,      // 'file.kim'
+    package,     // 'file.c'
+    c_snippet,   // C code, quotes and all
+    // Without "(...)":
+    variable,    // name = value
+    call,        // kiv.name(...), a defined function
+    block_word,  // opens a block with '{'
+    bare_draw,   // ki.draw without a drawing's name
+};
+
 // The first row whose name occurs anywhere in the line wins (see find_command).
 struct Command {
     const char* name;
@@ -16,6 +41,7 @@ struct Command {
     const void* data = nullptr;
     // The name the syntax messages use when it is not the command's own.
     const char* label = nullptr;
+    Arguments arguments = Arguments::text;
 };
 
 // One statement line, the row that matched it and the state it runs against.

@@ -157,13 +157,13 @@ TEST(Checker, WorkingScriptsPrintNothing) {
     EXPECT_FALSE(has_error);
 }
 
-// The checker keeps a few facts per command under its name; a renamed row must not
-// leave one behind.
-TEST(Checker, EveryNameItsRulesMentionIsARow) {
-    for (const char* name : rule_names()) {
+// The checker reads each row's argument form from the row itself; every form it has a
+// rule for must still be carried by some row, or that rule checks nothing.
+TEST(Checker, EveryArgumentFormIsCarriedByARow) {
+    for (int form = 0; form <= static_cast<int>(Arguments::bare_draw); ++form) {
         bool found = false;
-        for (const Command& row : kivo_commands()) found = found || std::string(row.name) == name;
-        EXPECT_TRUE(found) << name;
+        for (const Command& row : kivo_commands()) found = found || static_cast<int>(row.arguments) == form;
+        EXPECT_TRUE(found) << form;
     }
 }
 

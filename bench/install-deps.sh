@@ -2,6 +2,7 @@
 # Installs what the benchmarks need beyond the build (Debian, as root or through sudo),
 # only when something is missing.
 set -euo pipefail
+source "$(dirname "$0")/../tools/apt-install.sh"
 missing=()
 command -v lua5.4 >/dev/null || missing+=(lua5.4)
 command -v tclsh >/dev/null || missing+=(tcl)
@@ -10,10 +11,4 @@ command -v hyperfine >/dev/null || missing+=(hyperfine)
 command -v valgrind >/dev/null || missing+=(valgrind)
 [ -x /usr/bin/time ] || missing+=(time)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installation des paquets manquants: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+apt_install "${missing[@]}"

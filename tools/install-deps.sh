@@ -2,6 +2,7 @@
 # Installs what the build and the tests need, only when something is missing.
 # With --interpreter, only what building and running the interpreter needs (make run).
 set -euo pipefail
+source "$(dirname "$0")/apt-install.sh"
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
@@ -13,14 +14,7 @@ command -v gcc >/dev/null || missing+=(gcc)
 # The editor grammar test and the docs generator (make docs) run on Node.
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installation des paquets manquants: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${missing[@]}"
-fi
+apt_install "${missing[@]}"
 [ "${1:-}" = "--interpreter" ] && exit 0
 
 # Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
@@ -35,12 +29,6 @@ web=()
 command -v emcc >/dev/null || web+=(emscripten)
 command -v chromium >/dev/null || web+=(chromium)
 [ -f /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf ] || web+=(fonts-noto-color-emoji)
-if [ ${#web[@]} -gt 0 ]; then
-  echo "Installation des paquets manquants: ${web[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${web[@]}"; }; then
-    echo "Paquets de la version navigateur indisponibles (${web[*]}): make web ne pourra pas se construire" >&2
-  fi
+if ! apt_install --no-install-recommends "${web[@]}"; then
+  echo "Paquets de la version navigateur indisponibles (${web[*]}): make web ne pourra pas se construire" >&2
 fi

@@ -14,7 +14,7 @@ jobs=${JOBS:-2}
 build=build-bench
 w=$build/workload
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh --interpreter
 bash bench/install-deps.sh
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF -DKIVO_BENCH=ON >/dev/null
 cmake --build $build -j "$jobs"

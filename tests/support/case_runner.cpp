@@ -38,20 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "sections.h"
+
 namespace {
-
-struct Section {
-    std::string kind;
-    std::string name;
-    std::string body;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 bool write_file(const std::string& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary);
@@ -91,30 +80,6 @@ std::string decode(const std::string& raw) {
         out.push_back(body[i]);
     }
     return out;
-}
-
-std::vector<Section> parse(const std::string& text) {
-    std::vector<Section> sections;
-    std::size_t pos = 0;
-    Section* current = nullptr;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (line.rfind("=== ", 0) == 0) {
-            Section section;
-            std::string header = line.substr(4);
-            std::size_t space = header.find(' ');
-            section.kind = header.substr(0, space);
-            if (space != std::string::npos) section.name = header.substr(space + 1);
-            sections.push_back(section);
-            current = &sections.back();
-        } else if (current != nullptr) {
-            current->body += text.substr(pos, next - pos);
-        }
-        pos = next;
-    }
-    return sections;
 }
 
 // Shows control bytes so that a mismatch can be read.
@@ -174,7 +139,7 @@ int main(int argc, char** argv) {
     std::string case_path = argv[3];
     std::string banner_path = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1) + "banner.txt";
 
-    std::vector<Section> sections = parse(read_file(case_path));
+    std::vector<Section> sections = parse_sections(read_file(case_path));
     std::string script, stdin_data, expected, time_text = "1700000000";
     bool has_script = false, has_args = false, clock_follows_pauses = false;
     bool check_pause_list = false;

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "sections.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,31 +48,6 @@ using Clock = std::chrono::steady_clock;
 // Long enough for the sanitizer build on a busy machine; a passing step takes far less.
 constexpr int STEP_TIMEOUT_MS = 10000;
 constexpr int SKIPPED = 77;
-
-struct Section {
-    std::string kind;
-    std::string name;
-    std::string body;
-};
-
-std::vector<Section> parse(const std::string& text) {
-    std::vector<Section> sections;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("=== ", 0) == 0) {
-            Section section;
-            std::string header = line.substr(4);
-            std::size_t space = header.find(' ');
-            section.kind = header.substr(0, space);
-            if (space != std::string::npos) section.name = header.substr(space + 1);
-            sections.push_back(section);
-        } else if (!sections.empty()) {
-            sections.back().body += line + "\n";
-        }
-    }
-    return sections;
-}
 
 std::string decode(const std::string& text) {
     std::string out;
@@ -107,13 +84,6 @@ std::string visible(const std::string& s) {
         } else out.push_back(byte);
     }
     return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class Session {
@@ -251,7 +221,7 @@ int main(int argc, char** argv) {
     // The interpreter starts in the home directory: a relative path would no longer hold.
     std::string kivo = std::filesystem::absolute(argv[1]).string();
     bool build_edits = std::strcmp(argv[2], "1") == 0;
-    std::vector<Section> sections = parse(read_file(argv[3]));
+    std::vector<Section> sections = parse_sections(read_file(argv[3]));
 
     char dir_template[] = "/tmp/kivo_pty_XXXXXX";
     if (mkdtemp(dir_template) == nullptr) {

@@ -160,11 +160,7 @@ int main(int argc, char** argv) {
             std::string word;
             while (words >> word) args.push_back(word);
         } else if (section.kind == "env") {
-            std::istringstream lines(section.body);
-            std::string assignment;
-            while (std::getline(lines, assignment)) {
-                if (!assignment.empty()) environment.push_back(assignment);
-            }
+            add_lines(section.body, environment);
         } else if (section.kind == "stdin") {
             stdin_data = decode(section.body);
             stdin_pipe = section.name == "pipe";

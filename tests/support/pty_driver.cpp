@@ -243,9 +243,9 @@ int main(int argc, char** argv) {
         } else if (section.kind == "args") {
             while (lines >> line) args.push_back(line);
         } else if (section.kind == "env") {
-            while (std::getline(lines, line)) if (!line.empty()) env.push_back(line);
+            add_lines(section.body, env);
         } else if (section.kind == "steps") {
-            while (std::getline(lines, line)) if (!line.empty()) steps.push_back(line);
+            add_lines(section.body, steps);
         } else if (section.kind == "file") {
             std::ofstream(home + "/" + section.name, std::ios::binary) << decode(section.body);
         } else if (section.kind == "file-after") {

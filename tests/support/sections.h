@@ -42,3 +42,12 @@ inline std::vector<Section> parse_sections(const std::string& text) {
     }
     return sections;
 }
+
+// Appends the non-empty lines of a section's body (an env or steps section).
+inline void add_lines(const std::string& body, std::vector<std::string>& lines) {
+    std::istringstream in(body);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) lines.push_back(line);
+    }
+}

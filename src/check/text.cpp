@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/args.h"
 #include "base/distance.h"
 
 namespace check {
@@ -14,10 +15,6 @@ std::string_view name_at(std::string_view text) {
         ++length;
     while (length > 3 && text[length - 1] == '.') --length;
     return text.substr(0, length);
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 std::string_view trim_view(std::string_view text) {

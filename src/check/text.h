@@ -8,8 +8,7 @@
 
 namespace check {
 
-// C-locale white space; bytes of 128 and above (UTF-8) never are.
-bool is_blank(char c);
+// Trims the blanks of base/args.h.
 std::string_view trim_view(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 bool starts_with(std::string_view text, std::string_view prefix);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/args.h"
+
 namespace {
 
 std::uint32_t bits(int value) { return static_cast<std::uint32_t>(value); }
@@ -29,7 +31,7 @@ int wrapping_divide(int dividend, int divisor) {
 int wrapping_decimal(const char* text, bool blanks_and_plus) {
     const char* p = text;
     if (blanks_and_plus) {
-        while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;  // isspace of the C locale, without a call
+        while (is_blank(*p)) ++p;
     }
     bool negative = false;
     if (*p == '-' || (blanks_and_plus && *p == '+')) {
@@ -47,7 +49,7 @@ int wrapping_decimal(const char* text, bool blanks_and_plus) {
 
 int saturating_decimal(const char* text) {
     const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    while (is_blank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';

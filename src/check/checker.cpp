@@ -32,6 +32,11 @@ bool readable_file(const string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
+// Limits are stated from the constants that set them, as the interpreter does.
+string function_name_too_long() {
+    return "nom de fonction trop long (" + std::to_string(FUNCTION_NAME_SIZE - 1) + " caractères au maximum)";
+}
+
 enum class Severity { error, warning };
 
 struct Finding {
@@ -243,7 +248,8 @@ void Checker::check_line(const Place& place, string_view line) {
     if (statement.empty() || statement.front() == '#') return;
     if (statement.size() > MAX_LINE_LENGTH) {
         report(place, statement.data() + MAX_LINE_LENGTH, Severity::error,
-               "ligne de " + std::to_string(statement.size()) + " caractères (999 au maximum): elle n'est pas exécutée",
+               "ligne de " + std::to_string(statement.size()) + " caractères (" +
+                   std::to_string(MAX_LINE_LENGTH) + " au maximum): elle n'est pas exécutée",
                "");
         return;
     }
@@ -698,7 +704,7 @@ void Checker::define_function(const Place& place, string_view arguments) {
         return;
     }
     if (name.size() >= FUNCTION_NAME_SIZE) {
-        report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum)", command);
+        report(place, name.data(), Severity::error, function_name_too_long(), command);
         return;
     }
     if (!contains(name, "kiv.")) {
@@ -746,7 +752,8 @@ void Checker::load_module(const Place& place, string_view path_text) {
     }
     if (!place.body_of.empty()) return;
     if (module_count_ >= MAX_MODULES) {
-        report(place, path_text.data(), Severity::warning, "plus de 20 modules: celui-ci n'est pas lu", command);
+        report(place, path_text.data(), Severity::warning,
+               "plus de " + std::to_string(MAX_MODULES) + " modules: celui-ci n'est pas lu", command);
         return;
     }
     ++module_count_;
@@ -771,7 +778,7 @@ void Checker::check_module_file(std::FILE* file, std::size_t file_index, std::si
         Place place{file_index, number, line.data(), ""};
         if (line.size() > MAX_LINE_LENGTH) {
             report(place, line.data() + MAX_LINE_LENGTH, Severity::error,
-                   "ligne de plus de 999 caractères: définition ignorée", command);
+                   "ligne de plus de " + std::to_string(MAX_LINE_LENGTH) + " caractères: définition ignorée", command);
             continue;
         }
         string_view arguments, name, code;
@@ -779,7 +786,7 @@ void Checker::check_module_file(std::FILE* file, std::size_t file_index, std::si
         if (functions >= MAX_MODULE_FUNCTIONS) continue;
         name = trim_view(name);
         if (name.size() >= FUNCTION_NAME_SIZE) {
-            report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum): définition ignorée",
+            report(place, name.data(), Severity::error, function_name_too_long() + ": définition ignorée",
                    command);
             continue;
         }
@@ -838,7 +845,7 @@ void Checker::load_package(const Place& place, string_view path_text) {
 void Checker::check_call(const Place& place, string_view statement) {
     string_view name = trim_view(statement.substr(0, statement.find('(')));
     if (name.size() >= FUNCTION_NAME_SIZE) {
-        report(place, name.data(), Severity::error, "nom de fonction trop long (49 caractères au maximum)", "ki.fonction");
+        report(place, name.data(), Severity::error, function_name_too_long(), "ki.fonction");
         return;
     }
     if (place.call_line != 0) {

@@ -129,9 +129,7 @@ void execute_kivo_stdin(State& state, bool hints_wanted) {
 CompletionNames completion_names(const State& state) {
     CompletionNames names;
     for (const Command& command : state.commands) {
-        std::string name = command.name;
-        // "ki." and "kiv." are the table's catch-alls, not commands.
-        if (!name.empty() && name.back() != '.') names.commands.push_back(name);
+        if (!is_catch_all(command)) names.commands.emplace_back(command.name);
     }
     for (const KivoFunction& function : state.functions) names.callables.emplace_back(function.name);
     for (const KivoPackage& package : state.packages) {

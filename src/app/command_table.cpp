@@ -1,5 +1,7 @@
 #include "app/command_table.h"
 
+#include <cstring>
+
 #include "base/args.h"
 #include "commands/creative.h"
 #include "commands/creators.h"
@@ -134,6 +136,11 @@ const Command command_table[] = {
 
 std::span<const Command> kivo_commands() {
     return command_table;
+}
+
+bool is_catch_all(const Command& row) {
+    std::size_t length = std::strlen(row.name);
+    return length > 0 && row.name[length - 1] == '.';
 }
 
 void install_kivo_commands(State& state) {

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/command_table.h"
 #include "base/args.h"
 #include "base/distance.h"
 #include "interp/dispatcher.h"
 
 namespace {
-
-// "ki." and "kiv." end the table as catch-alls: they are no command of their own.
-bool is_catch_all(const Command& row) {
-    std::size_t length = std::strlen(row.name);
-    return length > 0 && row.name[length - 1] == '.';
-}
 
 // The command word the learner wrote: up to the parenthesis, a blank or '='.
 std::string first_word(const std::string& line) {

@@ -113,7 +113,13 @@ bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
     }
     // Read straight from its descriptor, a block at a time: nothing else reads the file.
     FileLineReader reader(file);
-    while (char* line = reader.next()) run_statement(state, line, false, hints_wanted);
+    Origin origin{{filename, 0}};
+    state.origin = &origin;
+    while (char* line = reader.next()) {
+        ++origin.place.line;
+        run_statement(state, line, false, hints_wanted);
+    }
+    state.origin = nullptr;
     std::fclose(file);
     return true;
 }
@@ -122,7 +128,13 @@ bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
 // read a line at a time and never ahead.
 void execute_kivo_stdin(State& state, bool hints_wanted) {
     std::string line;
-    while (read_line(line)) run_statement(state, line.data(), false, hints_wanted);
+    Origin origin{{STDIN_FILE_NAME, 0}};
+    state.origin = &origin;
+    while (read_line(line)) {
+        ++origin.place.line;
+        run_statement(state, line.data(), false, hints_wanted);
+    }
+    state.origin = nullptr;
 }
 
 // What Tab may offer: the table's names, the callable kiv. names, the variables.
@@ -161,6 +173,9 @@ void run_prompt(State& state, bool terminal, bool hints_wanted) {
     prompt_open(terminal, [&state] { return completion_names(state); });
     print_banner();
     std::string line;
+    // Every line typed counts, as the lines of a script do.
+    Origin origin{{PROMPT_FILE_NAME, 0}};
+    state.origin = &origin;
     while (true) {
         PromptRead read = prompt_read("kivo> ", line);
         if (read == PromptRead::interrupted) continue;
@@ -170,6 +185,7 @@ void run_prompt(State& state, bool terminal, bool hints_wanted) {
             break;
         }
         prompt_save(line);
+        ++origin.place.line;
         if (std::strcmp(line.c_str(), "exit") == 0) {
             std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
             break;
@@ -184,6 +200,7 @@ void run_prompt(State& state, bool terminal, bool hints_wanted) {
             report_interrupted_statement(state);
         }
     }
+    state.origin = nullptr;
     prompt_close();
     cleanup_packages(state);
 }

@@ -6,12 +6,19 @@
 #include <cstring>
 
 #include "base/escapes.h"
+#include "base/platform_state.h"
+
+unsigned long long errors_reported() {
+    return platform().errors_reported;
+}
 
 void kivo_error(const char* message) {
+    ++platform().errors_reported;
     std::printf("%sERREUR KIVO: %s%s\n", escape("\033[31m"), message, escape("\033[0m"));
 }
 
 void kivo_errorf(const char* format, ...) {
+    ++platform().errors_reported;
     std::fputs(escape("\033[31m"), stdout);
     std::fputs("ERREUR KIVO: ", stdout);
     std::va_list arguments;

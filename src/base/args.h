@@ -13,6 +13,9 @@ void kivo_error(const char* message);
 // The same, formatted: limits are stated from the constants that set them.
 [[gnu::format(printf, 1, 2)]] void kivo_errorf(const char* format, ...);
 
+// How many error lines the two functions above have printed in this process.
+unsigned long long errors_reported();
+
 // C-locale white space (space, \t \n \v \f \r); bytes of 128 and above belong to
 // UTF-8 sequences and are never blanks.
 inline bool is_blank(char c) {

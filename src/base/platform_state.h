@@ -46,6 +46,8 @@ struct Platform {
     bool statements_stop_on_ctrl_c = false;
     bool pauses_skipped = false;
     bool escapes_enabled = true;
+    // Error lines printed so far: an observer compares it before and after a statement.
+    unsigned long long errors_reported = 0;
     void (*cleanups[8])() = {};
     int cleanup_count = 0;
     StandardInput standard_input;

@@ -11,12 +11,14 @@ namespace {
 constexpr int MAX_CALL_DEPTH = 64;
 }  // namespace
 
-bool append_kivo_function(State& state, const char* name, const char* code, const char* filename) {
+bool append_kivo_function(State& state, const char* name, const char* code, const char* filename, const Place& defined) {
     KivoFunction* slot = state.functions.append();
     if (slot == nullptr) return false;
     copy_field(slot->name, sizeof slot->name, name);
     copy_field(slot->code, sizeof slot->code, code);
     copy_field(slot->filename, sizeof slot->filename, filename);
+    copy_field(slot->defined_in, sizeof slot->defined_in, defined.file);
+    slot->defined_line = defined.line;
     return true;
 }
 
@@ -36,7 +38,9 @@ void handle_fonction(Statement& statement) {
         kivo_error("Trop de fonctions définies");
         return;
     }
-    append_kivo_function(statement.state, name, code, "current");
+    // Defined where this statement is: a script line, or the body of another function.
+    const Origin* origin = statement.state.origin;
+    append_kivo_function(statement.state, name, code, "current", origin != nullptr ? origin->place : Place{});
     std::printf("✅ Fonction '%s' créée avec succès!\n", name);
     std::printf("📝 Code: %s\n", code);
 }
@@ -65,13 +69,15 @@ void execute_kivo_function(State& state, const char* function_name, const char* 
     char body[FUNCTION_CODE_SIZE];
     copy_field(body, sizeof body, function.code);
     ++state.call_depth;
+    // Its statements say where the function is defined and which statement called it.
+    Origin origin{{function.defined_in, function.defined_line}, function.name, state.origin};
     char* cursor = body;
     while (!state.calls_aborted) {
         char* semicolon = std::strchr(cursor, ';');
         if (semicolon != nullptr) *semicolon = '\0';
         if (*cursor != '\0') {
             trim(cursor);
-            if (cursor[0] != '\0' && cursor[0] != '#') interpret_line(state, cursor);
+            if (cursor[0] != '\0' && cursor[0] != '#') interpret_line_at(state, cursor, origin);
         }
         if (semicolon == nullptr) break;
         cursor = semicolon + 1;

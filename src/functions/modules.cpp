@@ -89,7 +89,7 @@ void load_kivo_module(State& state, const char* path) {
         }
         ++function_count;
         // When the function table is full the definition is counted but not kept.
-        append_kivo_function(state, name, code, path);
+        append_kivo_function(state, name, code, path, {path, line_number});
     }
     std::printf("✅ Module chargé avec succès! %zu fonctions importées.\n", function_count);
     ++state.module_count;

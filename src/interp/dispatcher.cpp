@@ -5,6 +5,7 @@
 #include "base/args.h"
 #include "base/platform.h"
 #include "interp/command_index.h"
+#include "interp/hooks.h"
 
 namespace {
 
@@ -54,41 +55,81 @@ const Command* find_command(const State& state, const char* line) {
     return row < state.commands.size() ? &state.commands[row] : nullptr;
 }
 
-void interpret_line(State& state, char* line) {
-    // A signal caught during the last statement stops the run between two statements.
-    stop_if_interrupted();
-    LineShape shape = trim_and_scan(line);
-    if (line[0] == '\0' || line[0] == '#') return;
+namespace {
 
+// One line of a known kind told to the hooks around the action that handles it.
+template <typename Action>
+void observed(State& state, const LineEvent& event, Action action) {
+    StatementHooks* hooks = state.hooks;
+    if (hooks == nullptr) {
+        action();
+        return;
+    }
+    hooks->before(state, event);
+    action();
+    hooks->after(state, event);
+}
+
+void handle_line(State& state, char* line, const LineShape& shape) {
     // The block rules see every line, however long: a passed-over line stays silent
     // and a brace on a long line still opens or closes its block.
     Blocks& blocks = state.blocks;
     if (shape.opens_block) {
         if (contains(line, "ki.alors")) {
-            blocks.skipping = blocks.last_condition == 0;
+            observed(state, {line, LineKind::opens_block, nullptr},
+                     [&] { blocks.skipping = blocks.last_condition == 0; });
             return;
         }
         if (contains(line, "ki.autre")) {
-            blocks.skipping = blocks.last_condition != 0;
+            observed(state, {line, LineKind::opens_block, nullptr},
+                     [&] { blocks.skipping = blocks.last_condition != 0; });
             return;
         }
     }
     if (shape.closes_block) {
-        blocks.skipping = false;
+        observed(state, {line, LineKind::closes_block, nullptr}, [&] { blocks.skipping = false; });
         return;
     }
-    if (blocks.skipping) return;
+    if (blocks.skipping) {
+        observed(state, {line, LineKind::passed_over, nullptr}, [] {});
+        return;
+    }
     if (shape.length > MAX_LINE_LENGTH) {
         // Running pieces of it would execute fragments the user never wrote.
-        kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH);
+        observed(state, {line, LineKind::too_long, nullptr},
+                 [] { kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH); });
         return;
     }
 
     const Command* command = find_command(state, line);
     if (command == nullptr) {
-        kivo_error("Commande Kivo non reconnue");
+        observed(state, {line, LineKind::unknown, nullptr}, [] { kivo_error("Commande Kivo non reconnue"); });
         return;
     }
-    Statement statement{line, *command, state};
-    command->handler(statement);
+    observed(state, {line, LineKind::statement, command}, [&] {
+        Statement statement{line, *command, state};
+        command->handler(statement);
+    });
+}
+
+}  // namespace
+
+void interpret_line(State& state, char* line) {
+    // A signal caught during the last statement stops the run between two statements.
+    stop_if_interrupted();
+    LineShape shape = trim_and_scan(line);
+    if (line[0] == '\0' || line[0] == '#') return;
+    handle_line(state, line, shape);
+}
+
+void interpret_line_at(State& state, char* line, const Origin& origin) {
+    const Origin* outer = state.origin;
+    state.origin = &origin;
+    try {
+        interpret_line(state, line);
+    } catch (...) {
+        state.origin = outer;
+        throw;
+    }
+    state.origin = outer;
 }

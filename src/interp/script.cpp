@@ -3,10 +3,12 @@
 #include "base/input.h"
 #include "interp/dispatcher.h"
 
-void run_script(State& state, std::FILE* file) {
+void run_script(State& state, std::FILE* file, const char* name) {
     FileLineReader reader(file);
+    Origin origin{{name, 0}};
     while (char* line = reader.next()) {
+        ++origin.place.line;
         // interpret_line trims, passes over comments and refuses overlong lines.
-        interpret_line(state, line);
+        interpret_line_at(state, line, origin);
     }
 }

@@ -6,4 +6,5 @@
 
 // Runs every line of the open file through the dispatcher, to its end. The file is
 // read straight from its descriptor: nothing else may read it meanwhile.
-void run_script(State& state, std::FILE* file);
+// `name` is the file's name in the places its statements report.
+void run_script(State& state, std::FILE* file, const char* name);

@@ -7,9 +7,11 @@
 #include <span>
 
 #include "interp/fixed_table.h"
+#include "interp/place.h"
 
 struct Command;
 class CommandIndex;
+class StatementHooks;
 
 constexpr std::size_t MAX_VARIABLES = 100;
 constexpr std::size_t VARIABLE_NAME_SIZE = 50;
@@ -29,6 +31,10 @@ struct KivoFunction {
     char name[FUNCTION_NAME_SIZE];
     char code[FUNCTION_CODE_SIZE];
     char filename[FUNCTION_FILENAME_SIZE];
+    // Where it is defined, for the places its statements report: the module's path or
+    // the file of its ki.fonction line (which `filename` calls "current"), and the line.
+    char defined_in[FUNCTION_FILENAME_SIZE];
+    unsigned long long defined_line;
 };
 
 // Modules are only counted: their definitions go to the function table.
@@ -116,4 +122,8 @@ struct State {
     // for that search (shared by every state running the same table).
     std::span<const Command> commands;
     const CommandIndex* command_index = nullptr;
+    // The statement running now (nullptr for a line run without a reader that counts).
+    const Origin* origin = nullptr;
+    // Called before and after each line the dispatcher handles, or nullptr.
+    StatementHooks* hooks = nullptr;
 };

@@ -105,7 +105,7 @@ void run_whole_script(State& state, const std::uint8_t* data, std::size_t size) 
     if (ftruncate(fileno(script), 0) != 0 || std::fseek(script, 0, SEEK_SET) != 0) std::abort();
     if (std::fwrite(data, 1, size, script) != size || std::fflush(script) != 0) std::abort();
     if (std::fseek(script, 0, SEEK_SET) != 0) std::abort();
-    run_script(state, script);
+    run_script(state, script, "fuzz.ki");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(Execute, UnknownNameIsReported) {
 // With the function table full, a module's definitions are counted but not kept.
 TEST(Modules, DefinitionsPastTheFullTableAreCountedNotKept) {
     auto state = fresh_state();
-    for (std::size_t i = 0; i + 1 < MAX_FUNCTIONS; ++i) append_kivo_function(*state, "kiv.rempli", "", "current");
+    for (std::size_t i = 0; i + 1 < MAX_FUNCTIONS; ++i) append_kivo_function(*state, "kiv.rempli", "", "current", {});
 
     char path[] = "/tmp/kivo_module_test_XXXXXX";
     int fd = mkstemp(path);

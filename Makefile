@@ -18,10 +18,10 @@ deps-tests:
 	@bash tools/install-deps.sh
 
 # Warnings are errors here; a plain `cmake` configure keeps them warnings.
-$(BUILD)/build.ninja: CMakeLists.txt | deps
+$(BUILD)/build.ninja: CMakeLists.txt src/layers.cmake | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON
 
-$(BUILD_SAN)/build.ninja: CMakeLists.txt | deps
+$(BUILD_SAN)/build.ninja: CMakeLists.txt src/layers.cmake | deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON
 
 build: $(BUILD)/build.ninja
@@ -58,13 +58,16 @@ clean:
 # keeping one input per new edge (hit counts left out), so that it stays a few hundred files.
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS   ?=
-FUZZER = build-fuzz/fuzz_interpret
-# The layers the interpreter runs on (not the entry point, the checker or the help).
-FUZZ_SOURCES = $(wildcard $(patsubst %,src/%/*.cpp,base interp values native functions commands app))
-$(FUZZER): tests/fuzz/fuzz_interpret.cpp $(FUZZ_SOURCES) $(wildcard src/*/*.h)
-	mkdir -p build-fuzz
-	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
-	  tests/fuzz/fuzz_interpret.cpp $(FUZZ_SOURCES) -ldl -lm -o $@
+BUILD_FUZZ ?= build-fuzz
+FUZZER = $(BUILD_FUZZ)/fuzz_interpret
+# Built by CMake with clang, from the layers that src/layers.cmake lists beneath app.
+$(BUILD_FUZZ)/build.ninja: CMakeLists.txt src/layers.cmake | deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=None \
+	  -DCMAKE_CXX_FLAGS='-g -O1' -DKIVO_FUZZ=ON -DKIVO_TESTS=OFF
+
+.PHONY: $(FUZZER)
+$(FUZZER): $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) --target fuzz_interpret -j $(JOBS)
 
 fuzz: $(FUZZER)
 	mkdir -p build-fuzz/corpus

@@ -1,0 +1,2 @@
+// Half of a cycle the include check must report.
+#include "b.h"

@@ -13,6 +13,7 @@
 #include "app/hints.h"
 #include "app/options.h"
 #include "app/prompt.h"
+#include "app/trace.h"
 #include "base/args.h"
 #include "base/escapes.h"
 #include "base/files.h"
@@ -77,6 +78,10 @@ const char* const usage_text =
     "  --sans-couleur    n'écrit aucune séquence de couleur (de même si NO_COLOR est défini)\n"
     "  --rapide          saute toutes les pauses (la sortie reste la même)\n"
     "  --aide [commande] liste les commandes, ou explique celle qui est nommée\n"
+    "  --trace           écrit chaque instruction exécutée et chaque variable changée\n"
+    "                    sur l'erreur standard\n"
+    "  --pas-a-pas       au terminal : s'arrête avant chaque instruction (Entrée, v, c, q)\n"
+    "  --arret LIGNE     au terminal : exécute jusqu'à cette ligne (ou m.kim:2), puis pas à pas\n"
     "  --verifier fichier.ki...\n"
     "                    vérifie des scripts sans les exécuter\n"
     "\n"
@@ -115,9 +120,13 @@ bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
     FileLineReader reader(file);
     Origin origin{{filename, 0}};
     state.origin = &origin;
-    while (char* line = reader.next()) {
-        ++origin.place.line;
-        run_statement(state, line, false, hints_wanted);
+    try {
+        while (char* line = reader.next()) {
+            ++origin.place.line;
+            run_statement(state, line, false, hints_wanted);
+        }
+    } catch (const RunEnded&) {
+        // q typed while stepping: the end of the script, reached early.
     }
     state.origin = nullptr;
     std::fclose(file);
@@ -130,9 +139,12 @@ void execute_kivo_stdin(State& state, bool hints_wanted) {
     std::string line;
     Origin origin{{STDIN_FILE_NAME, 0}};
     state.origin = &origin;
-    while (read_line(line)) {
-        ++origin.place.line;
-        run_statement(state, line.data(), false, hints_wanted);
+    try {
+        while (read_line(line)) {
+            ++origin.place.line;
+            run_statement(state, line.data(), false, hints_wanted);
+        }
+    } catch (const RunEnded&) {
     }
     state.origin = nullptr;
 }
@@ -242,6 +254,36 @@ int main(int argc, char** argv) {
     if (options.no_color) set_escapes_enabled(false);
     if (options.fast) skip_pauses(true);
 
+    // --trace, --pas-a-pas and --arret watch the run through the dispatcher's hooks.
+    WatchSettings watch;
+    watch.trace = options.trace;
+    watch.step = options.step;
+    watch.highlight = !options.no_color;
+    for (const std::string& text : options.stops) {
+        Breakpoint stop;
+        if (!parse_breakpoint(text, stop)) {
+            std::fprintf(stderr,
+                         "kivo : --arret attend un numéro de ligne (--arret 12) ou un fichier et une ligne "
+                         "(--arret m.kim:2), pas « %s »\n",
+                         text.c_str());
+            return 2;
+        }
+        watch.stops.push_back(stop);
+    }
+    const bool stepping = watch.step || !watch.stops.empty();
+    if (stepping && !checking) {
+        if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+            std::fputs("kivo : --pas-a-pas et --arret lisent vos commandes au clavier : il leur faut un terminal "
+                       "(sans terminal, --trace montre le déroulement)\n",
+                       stderr);
+            return 2;
+        }
+        if (options.arguments.size() != 1 || options.arguments[0] == "-") {
+            std::fputs("kivo : --pas-a-pas et --arret suivent un script : kivo --pas-a-pas script.ki\n", stderr);
+            return 2;
+        }
+    }
+
     reseed_random();
     // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
     auto state = std::make_unique<State>();
@@ -250,6 +292,13 @@ int main(int argc, char** argv) {
     prepare_input();
     add_exit_cleanup(remove_private_dirs);
     const bool hints_wanted = isatty(STDERR_FILENO) != 0;
+    HookChain hooks;
+    const char* script_name = options.arguments.size() == 1
+                                  ? (options.arguments[0] == "-" ? STDIN_FILE_NAME : options.arguments[0].c_str())
+                                  : PROMPT_FILE_NAME;
+    Watcher watcher(watch, script_name);
+    if (watch.trace || stepping) hooks.add(&watcher);
+    if (hooks.size() > 0) state->hooks = &hooks;
     if (options.arguments.size() == 1) {
         const char* path = options.arguments[0].c_str();
         catch_interrupts();

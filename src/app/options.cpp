@@ -20,6 +20,15 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             options.no_color = true;
         } else if (word == "--rapide") {
             options.fast = true;
+        } else if (word == "--trace") {
+            options.trace = true;
+        } else if (word == "--pas-a-pas") {
+            options.step = true;
+        } else if (word == "--arret") {
+            // Checked by the caller: a missing line is an empty stop.
+            options.stops.push_back(i + 1 < argc ? argv[++i] : "");
+        } else if (word.rfind("--arret=", 0) == 0) {
+            options.stops.push_back(word.substr(std::strlen("--arret=")));
         } else if (word == "--aide") {
             if (options.action == Action::run) options.action = Action::aide;
             if (i + 1 < argc && argv[i + 1][0] != '-') options.aide_topic = argv[++i];

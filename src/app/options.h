@@ -18,6 +18,9 @@ struct Options {
     Action action = Action::run;
     bool no_color = false;  // --sans-couleur, or NO_COLOR set and not empty
     bool fast = false;      // --rapide
+    bool trace = false;     // --trace: each statement and each change on standard error
+    bool step = false;      // --pas-a-pas: stop before each statement (a terminal only)
+    std::vector<std::string> stops;  // each --arret LIGNE or --arret fichier:LIGNE, as typed
     std::string aide_topic;  // the command after --aide, or empty for the index
     std::string refused;     // the unknown option
     std::vector<std::string> arguments;  // what is neither an option nor after --aide

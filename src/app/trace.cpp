@@ -1,0 +1,204 @@
+#include "app/trace.h"
+
+#include <cstring>
+
+#include "base/args.h"
+#include "base/numbers.h"
+#include "base/platform.h"
+
+namespace {
+
+// A text as the trace shows it: control bytes (an escape sequence stored in a
+// variable) are written as \xNN so they cannot drive the terminal.
+std::string printable(const char* value) {
+    std::string text;
+    for (const char* p = value; *p != '\0'; ++p) {
+        auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+std::string quoted(const char* value) {
+    return "'" + printable(value) + "'";
+}
+
+// What a calculation reads from a variable's text (leading blanks, a sign, digits).
+std::string number_reading(const char* value) {
+    const char* p = value;
+    while (is_blank(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    int number = wrapping_decimal(value, true);
+    if (p == digits) return "texte : vaut 0 dans un calcul";
+    if (*p == '\0') return "nombre " + std::to_string(number);
+    return "lu comme " + std::to_string(number) + " dans un calcul";
+}
+
+std::string trimmed_copy(const char* text) {
+    std::string copy = text;
+    trim(copy.data());
+    copy.resize(std::strlen(copy.c_str()));
+    return copy;
+}
+
+const char* const step_help =
+    "  Entrée : exécuter cette instruction et s'arrêter à la suivante\n"
+    "  v      : voir les variables\n"
+    "  c      : continuer jusqu'au prochain arrêt (--arret) ou jusqu'à la fin\n"
+    "  q      : arrêter le programme\n"
+    "  aide   : cette liste\n";
+
+}  // namespace
+
+std::string place_text(const Place& place) {
+    return std::string(place.file) + ":" + std::to_string(place.line);
+}
+
+bool parse_breakpoint(const std::string& text, Breakpoint& breakpoint) {
+    std::size_t colon = text.rfind(':');
+    std::string file = colon == std::string::npos ? "" : text.substr(0, colon);
+    std::string number = colon == std::string::npos ? text : text.substr(colon + 1);
+    if (number.empty() || number.size() > 18 || (colon != std::string::npos && file.empty())) return false;
+    unsigned long long line = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return false;
+        line = line * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (line == 0) return false;
+    breakpoint = {file, line};
+    return true;
+}
+
+Watcher::Watcher(WatchSettings settings, std::string script, std::FILE* out)
+    : settings_(std::move(settings)), script_(std::move(script)), out_(out), stepping_(settings_.step) {}
+
+// A breakpoint names a line of the script, or of a file by its path or its last
+// components ("m.kim" stops in "examples/m.kim").
+bool Watcher::stops_here(const State& state, const LineEvent& event) const {
+    if (event.kind == LineKind::passed_over || event.kind == LineKind::closes_block) return false;
+    const Origin* origin = state.origin;
+    if (origin == nullptr) return false;
+    if (stepping_) return true;
+    const std::string file = origin->place.file;
+    for (const Breakpoint& stop : settings_.stops) {
+        if (stop.line != origin->place.line) continue;
+        const std::string& wanted = stop.file.empty() ? script_ : stop.file;
+        if (file == wanted) return true;
+        if (file.size() > wanted.size() && file.compare(file.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+            file[file.size() - wanted.size() - 1] == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Watcher::before(State& state, const LineEvent& event) {
+    bool stop = stops_here(state, event);
+    if (!settings_.trace && !stop) return;
+    show_statement(state, event, stop);
+    if (stop) {
+        stepping_ = true;
+        wait_for_command(state);
+    }
+}
+
+void Watcher::after(State& state, const LineEvent& event) {
+    if (event.kind == LineKind::passed_over) return;
+    if (settings_.trace || stepping_) report_changes(state);
+}
+
+void Watcher::show_statement(const State& state, const LineEvent& event, bool stop) const {
+    flush_output();
+    const Origin* origin = state.origin;
+    std::string where = origin != nullptr ? place_text(origin->place) : "?";
+    std::string function = origin != nullptr && origin->function != nullptr ? std::string(origin->function) + " › " : "";
+    std::string text = printable(trimmed_copy(event.line).c_str());
+    bool passed = event.kind == LineKind::passed_over;
+    if (!stop) {
+        // The trace: "+" for what runs, "-" for a line its block passes over.
+        std::fprintf(out_, "%s %s: %s%s%s\n", passed ? "-" : "+", where.c_str(), function.c_str(), text.c_str(),
+                     passed ? "   (bloc ignoré)" : "");
+        return;
+    }
+    const char* on = settings_.highlight ? "\033[1;7m" : "";
+    const char* off = settings_.highlight ? "\033[0m" : "";
+    std::fprintf(out_, "▶ %s: %s%s%s%s\n", where.c_str(), on, function.c_str(), text.c_str(), off);
+    // The calls in progress, innermost first.
+    for (const Origin* frame = origin; frame != nullptr && frame->function != nullptr; frame = frame->caller) {
+        std::string called = frame->caller != nullptr ? " ← appelée en " + place_text(frame->caller->place) : "";
+        std::fprintf(out_, "  dans %s (définie en %s)%s\n", frame->function, place_text(frame->place).c_str(),
+                     called.c_str());
+    }
+}
+
+void Watcher::wait_for_command(const State& state) {
+    if (!help_shown_) {
+        std::fputs("  (Entrée : pas suivant · v : variables · c : continuer · q : quitter · aide)\n", out_);
+        help_shown_ = true;
+    }
+    while (true) {
+        std::fputs("pas> ", out_);
+        std::fflush(out_);
+        std::string command;
+        if (!read_line(command)) {
+            // Ctrl-D: nothing more will be typed, so the run ends here.
+            std::fputs("\n⏹️ Fin de l'entrée : programme arrêté.\n", out_);
+            throw RunEnded{};
+        }
+        std::string word = trimmed_copy(command.c_str());
+        if (word.empty()) return;
+        if (word == "v") {
+            list_variables(state);
+        } else if (word == "c") {
+            stepping_ = false;
+            return;
+        } else if (word == "q") {
+            std::fputs("⏹️ Programme arrêté.\n", out_);
+            throw RunEnded{};
+        } else if (word == "aide" || word == "?" || word == "h") {
+            std::fputs(step_help, out_);
+        } else {
+            std::fprintf(out_, "Commande inconnue « %s » : tapez aide pour la liste.\n", printable(word.c_str()).c_str());
+        }
+    }
+}
+
+void Watcher::list_variables(const State& state) const {
+    if (state.variables.empty()) {
+        std::fputs("  (aucune variable)\n", out_);
+        return;
+    }
+    for (const Variable& variable : state.variables) {
+        std::fprintf(out_, "  %s = %s   (%s)\n", variable.name, quoted(variable.value).c_str(),
+                     number_reading(variable.value).c_str());
+    }
+}
+
+void Watcher::report_changes(const State& state) {
+    std::size_t index = 0;
+    bool flushed = false;
+    for (const Variable& variable : state.variables) {
+        bool known = index < known_.size();
+        if (!known || known_[index].value != variable.value || known_[index].name != variable.name) {
+            if (!flushed) {
+                flush_output();
+                flushed = true;
+            }
+            std::fprintf(out_, "  %s = %s\n", variable.name, quoted(variable.value).c_str());
+            if (known) {
+                known_[index] = {variable.name, variable.value};
+            } else {
+                known_.push_back({variable.name, variable.value});
+            }
+        }
+        ++index;
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Watching a run: --trace writes each statement and each change of a variable on
+// standard error; --pas-a-pas (and --arret) stops before statements and waits for a
+// command typed at the terminal. One observer does both, through the dispatcher's hooks.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interp/hooks.h"
+#include "interp/state.h"
+
+// Where --arret stops: a line of the script (`file` empty) or of a named file.
+struct Breakpoint {
+    std::string file;
+    unsigned long long line = 0;
+};
+
+// "12" or "m.kim:2"; false for anything else (no line, a line of 0, not a number).
+bool parse_breakpoint(const std::string& text, Breakpoint& breakpoint);
+
+// Thrown by the stepper when the learner types q: the reader of the script stops
+// there and the run ends as it would at its last line.
+struct RunEnded {};
+
+struct WatchSettings {
+    bool trace = false;  // --trace
+    bool step = false;   // --pas-a-pas: stop before the first statement
+    std::vector<Breakpoint> stops;  // --arret: run to one of them, then step
+    bool highlight = true;  // escape sequences on the terminal (not with --sans-couleur)
+};
+
+class Watcher final : public StatementHooks {
+public:
+    // `script` is the name the script's own lines carry (their Origin's file).
+    Watcher(WatchSettings settings, std::string script, std::FILE* out = stderr);
+    void before(State& state, const LineEvent& event) override;
+    void after(State& state, const LineEvent& event) override;
+
+private:
+    struct Known {
+        std::string name;
+        std::string value;
+    };
+
+    bool stops_here(const State& state, const LineEvent& event) const;
+    void show_statement(const State& state, const LineEvent& event, bool stop) const;
+    void wait_for_command(const State& state);
+    void list_variables(const State& state) const;
+    void report_changes(const State& state);
+
+    WatchSettings settings_;
+    std::string script_;
+    std::FILE* out_;
+    bool stepping_;
+    bool help_shown_ = false;
+    // The variables as last reported, in table order (a variable never leaves the table).
+    std::vector<Known> known_;
+};
+
+// The text of a place as messages show it: "s.ki:3", or "m.kim:2: kiv.deux ›" style
+// prefixes are built from it by the callers.
+std::string place_text(const Place& place);

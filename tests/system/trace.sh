@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# --trace writes the path of the run on standard error (each statement with its place,
+# "-" for a line a block passes over, each change of a variable) and leaves standard
+# output byte for byte as it is; stepping options are refused without a terminal.
+source "$(dirname "$0")/lib.sh" "$@"
+printf "# module\nki.fonction(kiv.deux, 'ki.variable y = 2; ki.console(y)')\n" > m.kim
+cat > s.ki <<'KI'
+ki.variable x = 7
+ki.if(x < 3)
+ki.alors {
+ki.console('petit')
+}
+ki.autre {
+ki.console('grand')
+}
+# un commentaire n'est pas une instruction
+ki.lire.module('m.kim')
+kiv.deux()
+ki.for(i, 1, 2)
+ki.variable x = 8
+KI
+printf "ki.variable e = '\033[31m'\n" >> s.ki
+cat > expected <<'TXT'
++ s.ki:1: ki.variable x = 7
+  x = '7'
++ s.ki:2: ki.if(x < 3)
++ s.ki:3: ki.alors {
+- s.ki:4: ki.console('petit')   (bloc ignoré)
++ s.ki:5: }
++ s.ki:6: ki.autre {
++ s.ki:7: ki.console('grand')
++ s.ki:8: }
++ s.ki:10: ki.lire.module('m.kim')
++ s.ki:11: kiv.deux()
++ m.kim:2: kiv.deux › ki.variable y = 2
+  y = '2'
++ m.kim:2: kiv.deux › ki.console(y)
++ s.ki:12: ki.for(i, 1, 2)
+  i = '2'
++ s.ki:13: ki.variable x = 8
+  x = '8'
++ s.ki:14: ki.variable e = '\x1b[31m'
+  e = '\x1b[31m'
+TXT
+"$KIVO" --rapide s.ki > plain.out 2> plain.err || fail "plain run failed"
+"$KIVO" --trace --rapide s.ki > traced.out 2> traced.err || fail "traced run failed"
+cmp -s plain.out traced.out || fail "--trace changed standard output"
+diff expected traced.err > diff.txt || fail "trace differs: $(cat diff.txt)"
+grep -q $'\e' traced.err && fail "an escape byte from a variable reached the trace"
+
+# Standard input as the script: its lines are places of <stdin>.
+"$KIVO" --trace --rapide - < s.ki > stdin.out 2> stdin.err || fail "traced stdin run failed"
+cmp -s plain.out stdin.out || fail "--trace - changed standard output"
+sed 's/^+ s\.ki:/+ <stdin>:/; s/^- s\.ki:/- <stdin>:/' expected | diff - stdin.err > diff2.txt ||
+    fail "stdin trace differs: $(cat diff2.txt)"
+
+# One stream for both: each statement's trace comes before what it prints.
+"$KIVO" --trace --rapide --sans-couleur s.ki > both 2>&1
+grep -A1 -x "+ s.ki:7: ki.console('grand')" both | tail -1 | grep -qx grand ||
+    fail "the trace and the output are out of order: $(head -12 both)"
+
+for args in "--pas-a-pas s.ki" "--arret 3 s.ki"; do
+    # shellcheck disable=SC2086
+    "$KIVO" $args < /dev/null > out 2> err
+    status=$?
+    [ "$status" -eq 2 ] || fail "$args without a terminal: status $status, expected 2"
+    grep -q "terminal" err || fail "$args without a terminal: $(cat err)"
+    [ -s out ] && fail "$args without a terminal ran the script"
+done
+for bad in "0" "x" "m.kim:" ":3" ""; do
+    "$KIVO" --arret "$bad" s.ki < /dev/null > out 2> err
+    [ $? -eq 2 ] || fail "--arret '$bad' was not refused"
+    grep -q -- "--arret" err || fail "--arret '$bad': $(cat err)"
+done
+finish

@@ -57,59 +57,52 @@ const Command* find_command(const State& state, const char* line) {
 
 namespace {
 
-// One line of a known kind told to the hooks around the action that handles it.
-template <typename Action>
-void observed(State& state, const LineEvent& event, Action action) {
-    StatementHooks* hooks = state.hooks;
-    if (hooks == nullptr) {
-        action();
-        return;
+// What the dispatcher will do with a trimmed line, decided before anything runs so that
+// the hooks can see it first. The block rules see every line, however long: a
+// passed-over line stays silent and a brace on a long line still opens or closes its block.
+struct Decision {
+    LineKind kind;
+    const Command* command = nullptr;
+    bool opens_then = false;  // ki.alors (true) or ki.autre, for LineKind::opens_block
+};
+
+Decision decide(const State& state, const char* line, const LineShape& shape) {
+    if (shape.opens_block) {
+        if (contains(line, "ki.alors")) return {LineKind::opens_block, nullptr, true};
+        if (contains(line, "ki.autre")) return {LineKind::opens_block, nullptr, false};
     }
-    hooks->before(state, event);
-    action();
-    hooks->after(state, event);
+    if (shape.closes_block) return {LineKind::closes_block};
+    if (state.blocks.skipping) return {LineKind::passed_over};
+    if (shape.length > MAX_LINE_LENGTH) return {LineKind::too_long};
+    const Command* command = find_command(state, line);
+    if (command == nullptr) return {LineKind::unknown};
+    return {LineKind::statement, command};
 }
 
-void handle_line(State& state, char* line, const LineShape& shape) {
-    // The block rules see every line, however long: a passed-over line stays silent
-    // and a brace on a long line still opens or closes its block.
+void act(State& state, char* line, const Decision& decision) {
     Blocks& blocks = state.blocks;
-    if (shape.opens_block) {
-        if (contains(line, "ki.alors")) {
-            observed(state, {line, LineKind::opens_block, nullptr},
-                     [&] { blocks.skipping = blocks.last_condition == 0; });
-            return;
-        }
-        if (contains(line, "ki.autre")) {
-            observed(state, {line, LineKind::opens_block, nullptr},
-                     [&] { blocks.skipping = blocks.last_condition != 0; });
-            return;
-        }
-    }
-    if (shape.closes_block) {
-        observed(state, {line, LineKind::closes_block, nullptr}, [&] { blocks.skipping = false; });
+    switch (decision.kind) {
+    case LineKind::opens_block:
+        blocks.skipping = decision.opens_then ? blocks.last_condition == 0 : blocks.last_condition != 0;
         return;
-    }
-    if (blocks.skipping) {
-        observed(state, {line, LineKind::passed_over, nullptr}, [] {});
+    case LineKind::closes_block:
+        blocks.skipping = false;
         return;
-    }
-    if (shape.length > MAX_LINE_LENGTH) {
+    case LineKind::passed_over:
+        return;
+    case LineKind::too_long:
         // Running pieces of it would execute fragments the user never wrote.
-        observed(state, {line, LineKind::too_long, nullptr},
-                 [] { kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH); });
+        kivo_errorf("Ligne trop longue (%zu caractères au maximum)", MAX_LINE_LENGTH);
+        return;
+    case LineKind::unknown:
+        kivo_error("Commande Kivo non reconnue");
+        return;
+    case LineKind::statement: {
+        Statement statement{line, *decision.command, state};
+        decision.command->handler(statement);
         return;
     }
-
-    const Command* command = find_command(state, line);
-    if (command == nullptr) {
-        observed(state, {line, LineKind::unknown, nullptr}, [] { kivo_error("Commande Kivo non reconnue"); });
-        return;
     }
-    observed(state, {line, LineKind::statement, command}, [&] {
-        Statement statement{line, *command, state};
-        command->handler(statement);
-    });
 }
 
 }  // namespace
@@ -119,7 +112,16 @@ void interpret_line(State& state, char* line) {
     stop_if_interrupted();
     LineShape shape = trim_and_scan(line);
     if (line[0] == '\0' || line[0] == '#') return;
-    handle_line(state, line, shape);
+    Decision decision = decide(state, line, shape);
+    StatementHooks* hooks = state.hooks;
+    if (hooks == nullptr) {
+        act(state, line, decision);
+        return;
+    }
+    LineEvent event{line, decision.kind, decision.command};
+    hooks->before(state, event);
+    act(state, line, decision);
+    hooks->after(state, event);
 }
 
 void interpret_line_at(State& state, char* line, const Origin& origin) {

@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
     // --trace, --pas-a-pas and --arret watch the run through the dispatcher's hooks.
     WatchSettings watch;
     watch.trace = options.trace;
+    watch.json = options.trace_json;
     watch.step = options.step;
     watch.highlight = !options.no_color;
     for (const std::string& text : options.stops) {

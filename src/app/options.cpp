@@ -22,6 +22,9 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             options.fast = true;
         } else if (word == "--trace") {
             options.trace = true;
+        } else if (word == "--trace=json") {
+            options.trace = true;
+            options.trace_json = true;
         } else if (word == "--pas-a-pas") {
             options.step = true;
         } else if (word == "--arret") {

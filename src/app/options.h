@@ -19,6 +19,7 @@ struct Options {
     bool no_color = false;  // --sans-couleur, or NO_COLOR set and not empty
     bool fast = false;      // --rapide
     bool trace = false;     // --trace: each statement and each change on standard error
+    bool trace_json = false;  // --trace=json: the same as one JSON object a statement
     bool step = false;      // --pas-a-pas: stop before each statement (a terminal only)
     std::vector<std::string> stops;  // each --arret LIGNE or --arret fichier:LIGNE, as typed
     std::string aide_topic;  // the command after --aide, or empty for the index

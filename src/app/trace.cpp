@@ -42,6 +42,25 @@ std::string number_reading(const char* value) {
     return "lu comme " + std::to_string(number) + " dans un calcul";
 }
 
+// A JSON string: quotes, backslashes and control bytes escaped; other bytes (UTF-8) as they are.
+std::string json_string(const char* text) {
+    std::string out = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
+        auto byte = static_cast<unsigned char>(*p);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += *p;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[7];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += *p;
+        }
+    }
+    return out + "\"";
+}
+
 std::string trimmed_copy(const char* text) {
     std::string copy = text;
     trim(copy.data());
@@ -101,6 +120,10 @@ bool Watcher::stops_here(const State& state, const LineEvent& event) const {
 }
 
 void Watcher::before(State& state, const LineEvent& event) {
+    if (settings_.json) {
+        if (event.kind != LineKind::passed_over) texts_.push_back(trimmed_copy(event.line));
+        return;
+    }
     bool stop = stops_here(state, event);
     if (!settings_.trace && !stop) return;
     show_statement(state, event, stop);
@@ -112,6 +135,10 @@ void Watcher::before(State& state, const LineEvent& event) {
 
 void Watcher::after(State& state, const LineEvent& event) {
     if (event.kind == LineKind::passed_over) return;
+    if (settings_.json) {
+        report_step(state);
+        return;
+    }
     if (settings_.trace || stepping_) report_changes(state);
 }
 
@@ -201,4 +228,38 @@ void Watcher::report_changes(const State& state) {
         }
         ++index;
     }
+}
+
+void Watcher::report_step(const State& state) {
+    std::string text = texts_.empty() ? "" : texts_.back();
+    if (!texts_.empty()) texts_.pop_back();
+    const Origin* origin = state.origin;
+    std::string step = "{\"file\":" + json_string(origin != nullptr ? origin->place.file : "");
+    step += ",\"line\":" + std::to_string(origin != nullptr ? origin->place.line : 0);
+    step += ",\"text\":" + json_string(text.c_str());
+    step += ",\"function\":";
+    step += origin != nullptr && origin->function != nullptr ? json_string(origin->function) : "null";
+    // The calls under way, innermost first, each with the place of the call.
+    step += ",\"stack\":[";
+    for (const Origin* frame = origin; frame != nullptr && frame->function != nullptr; frame = frame->caller) {
+        if (frame != origin) step += ",";
+        step += "{\"function\":" + json_string(frame->function);
+        if (frame->caller != nullptr) {
+            step += ",\"file\":" + json_string(frame->caller->place.file) +
+                    ",\"line\":" + std::to_string(frame->caller->place.line);
+        }
+        step += "}";
+    }
+    step += "],\"skipping\":";
+    step += state.blocks.skipping ? "true" : "false";
+    step += ",\"variables\":{";
+    bool first = true;
+    for (const Variable& variable : state.variables) {
+        if (!first) step += ",";
+        first = false;
+        step += json_string(variable.name) + ":" + json_string(variable.value);
+    }
+    step += "}}\n";
+    flush_output();
+    std::fputs(step.c_str(), out_);
 }

@@ -24,6 +24,9 @@ struct RunEnded {};
 
 struct WatchSettings {
     bool trace = false;  // --trace
+    // --trace=json: one JSON object a line per statement run, after it, for tools and
+    // the page: {"file","line","text","function","stack","skipping","variables"}.
+    bool json = false;
     bool step = false;   // --pas-a-pas: stop before the first statement
     std::vector<Breakpoint> stops;  // --arret: run to one of them, then step
     bool highlight = true;  // escape sequences on the terminal (not with --sans-couleur)
@@ -47,12 +50,16 @@ private:
     void wait_for_command(const State& state);
     void list_variables(const State& state) const;
     void report_changes(const State& state);
+    void report_step(const State& state);
 
     WatchSettings settings_;
     std::string script_;
     std::FILE* out_;
     bool stepping_;
     bool help_shown_ = false;
+    // The lines of the statements under way (a call's body runs inside its statement),
+    // kept from before() since a handler may cut its line in place.
+    std::vector<std::string> texts_;
     // The variables as last reported, in table order (a variable never leaves the table).
     std::vector<Known> known_;
 };

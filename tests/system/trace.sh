@@ -59,6 +59,22 @@ sed 's/^+ s\.ki:/+ <stdin>:/; s/^- s\.ki:/- <stdin>:/' expected | diff - stdin.e
 grep -A1 -x "+ s.ki:7: ki.console('grand')" both | tail -1 | grep -qx grand ||
     fail "the trace and the output are out of order: $(head -12 both)"
 
+# --trace=json: one object a statement run, after it, with every variable's value then.
+"$KIVO" --trace=json --rapide s.ki > json.out 2> json.err || fail "json trace run failed"
+cmp -s plain.out json.out || fail "--trace=json changed standard output"
+python3 - json.err <<'PY' || fail "json trace: $(head -3 json.err)"
+import json, sys
+steps = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+places = [(s["file"], s["line"], s["function"]) for s in steps]
+assert ("s.ki", 4, None) not in places, "a passed-over line is a step"
+body = steps[places.index(("m.kim", 2, "kiv.deux"))]
+assert body["stack"] == [{"function": "kiv.deux", "file": "s.ki", "line": 11}], body
+assert body["variables"] == {"x": "7", "y": "2"}, body
+assert steps[2]["text"] == "ki.alors {" and steps[2]["skipping"] is True, steps[2]
+assert steps[-1]["variables"]["e"] == "\x1b[31m", steps[-1]
+assert len(steps) == 14, len(steps)
+PY
+
 for args in "--pas-a-pas s.ki" "--arret 3 s.ki"; do
     # shellcheck disable=SC2086
     "$KIVO" $args < /dev/null > out 2> err

@@ -273,7 +273,8 @@ int main(int argc, char** argv) {
     }
     const bool stepping = watch.step || !watch.stops.empty();
     if (stepping && !checking) {
-        if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+        // With --trace=json a tool answers the stops, so no terminal is needed.
+        if (!watch.json && (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0)) {
             std::fputs("kivo : --pas-a-pas et --arret lisent vos commandes au clavier : il leur faut un terminal "
                        "(sans terminal, --trace montre le déroulement)\n",
                        stderr);

@@ -120,11 +120,17 @@ bool Watcher::stops_here(const State& state, const LineEvent& event) const {
 }
 
 void Watcher::before(State& state, const LineEvent& event) {
+    bool stop = stops_here(state, event);
     if (settings_.json) {
-        if (event.kind != LineKind::passed_over) texts_.push_back(trimmed_copy(event.line));
+        if (event.kind == LineKind::passed_over) return;
+        texts_.push_back(trimmed_copy(event.line));
+        if (stop) {
+            stepping_ = true;
+            write_json(state, texts_.back(), true);
+            wait_for_tool();
+        }
         return;
     }
-    bool stop = stops_here(state, event);
     if (!settings_.trace && !stop) return;
     show_statement(state, event, stop);
     if (stop) {
@@ -233,8 +239,15 @@ void Watcher::report_changes(const State& state) {
 void Watcher::report_step(const State& state) {
     std::string text = texts_.empty() ? "" : texts_.back();
     if (!texts_.empty()) texts_.pop_back();
+    write_json(state, text, false);
+}
+
+// One object a line: the statement's place, text, calls under way, block state and
+// variables; `stop` marks a statement about to run, which waits for a command line.
+void Watcher::write_json(const State& state, const std::string& text, bool stop) const {
     const Origin* origin = state.origin;
-    std::string step = "{\"file\":" + json_string(origin != nullptr ? origin->place.file : "");
+    std::string step = stop ? "{\"stop\":true,\"file\":" : "{\"file\":";
+    step += json_string(origin != nullptr ? origin->place.file : "");
     step += ",\"line\":" + std::to_string(origin != nullptr ? origin->place.line : 0);
     step += ",\"text\":" + json_string(text.c_str());
     step += ",\"function\":";
@@ -262,4 +275,15 @@ void Watcher::report_step(const State& state) {
     step += "}}\n";
     flush_output();
     std::fputs(step.c_str(), out_);
+    std::fflush(out_);
+}
+
+// The stepper driven by a tool (the page): after a stop object, one line on standard
+// input: empty to run the statement, "c" to run on to the next --arret, "q" to end.
+void Watcher::wait_for_tool() {
+    std::string command;
+    if (!read_line(command)) throw RunEnded{};
+    std::string word = trimmed_copy(command.c_str());
+    if (word == "q") throw RunEnded{};
+    if (word == "c") stepping_ = false;
 }

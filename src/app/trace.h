@@ -25,7 +25,9 @@ struct RunEnded {};
 struct WatchSettings {
     bool trace = false;  // --trace
     // --trace=json: one JSON object a line per statement run, after it, for tools and
-    // the page: {"file","line","text","function","stack","skipping","variables"}.
+    // the page: {"file","line","text","function","stack","skipping","variables"}. With
+    // stepping, a {"stop":true,...} object before a statement, answered by one line
+    // on standard input ("" runs it, "c" runs on, "q" ends): no terminal needed.
     bool json = false;
     bool step = false;   // --pas-a-pas: stop before the first statement
     std::vector<Breakpoint> stops;  // --arret: run to one of them, then step
@@ -51,6 +53,8 @@ private:
     void list_variables(const State& state) const;
     void report_changes(const State& state);
     void report_step(const State& state);
+    void write_json(const State& state, const std::string& text, bool stop) const;
+    void wait_for_tool();
 
     WatchSettings settings_;
     std::string script_;

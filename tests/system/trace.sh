@@ -75,6 +75,17 @@ assert steps[-1]["variables"]["e"] == "\x1b[31m", steps[-1]
 assert len(steps) == 14, len(steps)
 PY
 
+# Stepping driven by a tool: a stop object before the statement, one command line each.
+printf '\nc\nq\n' | "$KIVO" --trace=json --pas-a-pas --arret m.kim:2 --rapide s.ki > tool.out 2> tool.err
+[ $? -eq 0 ] || fail "json stepping: status $?"
+python3 - tool.err <<'PY' || fail "json stepping: $(cut -c1-80 tool.err)"
+import json, sys
+stops = [(s["file"], s["line"]) for s in map(json.loads, open(sys.argv[1], encoding="utf-8")) if s.get("stop")]
+assert stops == [("s.ki", 1), ("s.ki", 2), ("m.kim", 2)], stops
+PY
+grep -q grand tool.out || fail "json stepping: c did not run on"
+grep -q "^2$" tool.out && fail "json stepping: q did not end the run"
+
 for args in "--pas-a-pas s.ki" "--arret 3 s.ki"; do
     # shellcheck disable=SC2086
     "$KIVO" $args < /dev/null > out 2> err

@@ -5,32 +5,41 @@ BUILD_WEB  ?= build-web
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb
+.PHONY: all deps deps-build deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb
 
 all: build
 
-# Installs the toolchain when it is missing (Debian, as root or through sudo);
-# deps-tests adds what only the tests and the browser build need (npm packages, Emscripten, Chromium).
+# Installs what is missing (Debian, as root or through sudo): deps what the interpreter
+# needs, deps-build adds GoogleTest and Node (unit tests, docs generator), deps-tests
+# what the other suites and the browser build need (npm packages, Emscripten, Chromium).
 deps:
 	@bash tools/install-deps.sh --interpreter
+
+deps-build:
+	@bash tools/install-deps.sh --build
 
 deps-tests:
 	@bash tools/install-deps.sh
 
-# Warnings are errors here; a plain `cmake` configure keeps them warnings.
+# Warnings are errors here; a plain `cmake` configure keeps them warnings. A build folder
+# made by `make run` has no tests; `make build` turns them on.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON
 $(BUILD)/build.ninja: CMakeLists.txt src/layers.cmake | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON
+	$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKIVO_TESTS=OFF)
 
-$(BUILD_SAN)/build.ninja: CMakeLists.txt src/layers.cmake | deps
+$(BUILD_SAN)/build.ninja: CMakeLists.txt src/layers.cmake | deps-build
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON
 
-build: $(BUILD)/build.ninja
+build: deps-build $(BUILD)/build.ninja
+	@grep -q '^KIVO_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DKIVO_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-san: $(BUILD_SAN)/build.ninja
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
-run: build
+# Only the interpreter: no test dependency installed, no test built.
+run: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kivo
 	./$(BUILD)/kivo $(SCRIPT)
 
 test-fast: build
@@ -106,6 +115,6 @@ web: web-wasm web/node_modules/.package-lock.json
 # Skipped only where Emscripten could not be installed.
 test-web: build
 	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web && \
-	  node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
+	  JOBS=$(JOBS) node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
 	  node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so; \
 	else echo "Emscripten absent: tests de la version navigateur ignorés"; fi

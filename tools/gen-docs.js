@@ -11,7 +11,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..');
 const FIXED_TIME = '1700000000';
@@ -106,51 +106,123 @@ const COLOURS = {
   37: 'blanc', 93: 'orange', 94: 'violet', 95: 'rose',
 };
 
+// The examples are run twice over: a first pass of the generators only collects the
+// runs they ask for, which then go on every core at once; the second pass reads the
+// outputs back in the same order.
 class Runner {
   constructor(kivo, preload) {
     this.kivo = path.resolve(kivo);
     this.preload = path.resolve(preload);
+    this.jobs = new Map();
+    this.outputs = null;
   }
 
-  // Runs a script in a fresh folder holding a copy of examples/, as from the project root.
+  // Runs a script in a fresh folder, as from the project root: its examples/ is a link to
+  // one copy for the whole run, which must come out as it went in.
   // "⟦50×a⟧" in a line stands for 50 letters a.
   run(scriptLines, inputLines) {
+    return this.ask({ script: scriptLines, input: inputLines });
+  }
+
+  runFile(file, inputLines, cwd) {
+    return this.ask({ file, input: inputLines, cwd });
+  }
+
+  ask(job) {
+    const key = JSON.stringify(job);
+    if (this.outputs === null) {
+      this.jobs.set(key, job);
+      return '';
+    }
+    if (!this.outputs.has(key)) throw new Error(`run not collected: ${key}`);
+    return this.outputs.get(key);
+  }
+
+  async runAll() {
+    const jobs = [...this.jobs.entries()];
+    const outputs = new Map();
+    let next = 0;
+    const worker = async () => {
+      while (next < jobs.length) {
+        const [key, job] = jobs[next++];
+        outputs.set(key, await this.execute(job));
+      }
+    };
+    const cores = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
+    this.examples = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo_docs_examples_'));
+    try {
+      fs.cpSync(path.join(ROOT, 'examples'), this.examples, { recursive: true });
+      await Promise.all(Array.from({ length: Math.max(1, cores) }, worker));
+      const changed = differences(path.join(ROOT, 'examples'), this.examples);
+      if (changed.length > 0) throw new Error(`a documented example changed examples/: ${changed.join(', ')}`);
+    } finally {
+      fs.rmSync(this.examples, { recursive: true, force: true });
+    }
+    this.outputs = outputs;
+  }
+
+  async execute(job) {
+    if (job.file) return this.spawn(job.file, job.input, job.cwd);
     const expand = (line) => line.replace(/⟦(\d+)×(.)⟧/gu, (_, count, letter) => letter.repeat(Number(count)));
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo_docs_'));
     try {
-      fs.cpSync(path.join(ROOT, 'examples'), path.join(dir, 'examples'), { recursive: true });
-      fs.writeFileSync(path.join(dir, 'script.ki'), scriptLines.map(expand).join('\n') + '\n');
-      return this.runFile('script.ki', inputLines, dir);
+      fs.symlinkSync(this.examples, path.join(dir, 'examples'));
+      fs.writeFileSync(path.join(dir, 'script.ki'), job.script.map(expand).join('\n') + '\n');
+      return await this.spawn('script.ki', job.input, dir);
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   }
 
-  runFile(file, inputLines, cwd) {
-    const result = spawnSync(this.kivo, [file], {
-      cwd,
-      input: inputLines.length > 0 ? inputLines.join('\n') + '\n' : '',
-      timeout: 30000,
-      env: {
-        ...process.env,
-        LD_PRELOAD: this.preload,
-        KIVO_TEST_TIME: FIXED_TIME,
-        KIVO_TEST_PAUSE_MARKS: '1',
-        ASAN_OPTIONS: 'verify_asan_link_order=0',
-      },
+  spawn(file, inputLines, cwd) {
+    return new Promise((resolve, reject) => {
+      const child = spawn(this.kivo, [file], {
+        cwd,
+        timeout: 30000,
+        env: {
+          ...process.env,
+          LD_PRELOAD: this.preload,
+          KIVO_TEST_TIME: FIXED_TIME,
+          KIVO_TEST_PAUSE_MARKS: '1',
+          ASAN_OPTIONS: 'verify_asan_link_order=0',
+        },
+      });
+      const chunks = [];
+      child.stdout.on('data', (chunk) => chunks.push(chunk));
+      child.stdin.on('error', () => {}); // a script that ends before reading its input
+      child.stdin.end(inputLines.length > 0 ? inputLines.join('\n') + '\n' : '');
+      child.on('error', reject);
+      child.on('close', (status, signal) => {
+        if (status !== 0) {
+          reject(new Error(`kivo ${file} ended with ${signal ? 'signal ' + signal : 'status ' + status}`));
+          return;
+        }
+        // A pause between the bytes of one character (text typed letter by letter) is
+        // moved after that character, so the text still decodes.
+        let bytes = Buffer.concat(chunks).toString('latin1');
+        let moved;
+        do {
+          moved = bytes;
+          bytes = bytes.replace(/(\x01PAUSE \d+\x02)([\x80-\xbf]+)/g, '$2$1');
+        } while (moved !== bytes);
+        resolve(Buffer.from(bytes, 'latin1').toString('utf8'));
+      });
     });
-    if (result.error) throw result.error;
-    if (result.status !== 0) throw new Error(`kivo ${file} ended with status ${result.status}`);
-    // A pause between the bytes of one character (text typed letter by letter) is
-    // moved after that character, so the text still decodes.
-    let bytes = result.stdout.toString('latin1');
-    let moved;
-    do {
-      moved = bytes;
-      bytes = bytes.replace(/(\x01PAUSE \d+\x02)([\x80-\xbf]+)/g, '$2$1');
-    } while (moved !== bytes);
-    return Buffer.from(bytes, 'latin1').toString('utf8');
   }
+}
+
+// The files that differ between two folders (added, removed or changed), relative to them.
+function differences(a, b, prefix = '') {
+  const names = new Set([...fs.readdirSync(a), ...fs.readdirSync(b)]);
+  const found = [];
+  for (const name of [...names].sort()) {
+    const [x, y] = [path.join(a, name), path.join(b, name)];
+    const [sx, sy] = [fs.existsSync(x) && fs.statSync(x), fs.existsSync(y) && fs.statSync(y)];
+    if (sx && sy && sx.isDirectory() && sy.isDirectory()) found.push(...differences(x, y, prefix + name + '/'));
+    else if (!sx || !sy || sx.isDirectory() || sy.isDirectory() || !fs.readFileSync(x).equals(fs.readFileSync(y)))
+      found.push(prefix + name);
+  }
+  return found;
 }
 
 function frenchSeconds(microseconds) {
@@ -361,7 +433,7 @@ function tutorial(text, runner, problems) {
 
 // ------------------------------------------------------------------ main
 
-function main() {
+async function main() {
   const args = process.argv.slice(2);
   const check = args[0] === '--check';
   if (check) args.shift();
@@ -372,11 +444,15 @@ function main() {
   const runner = new Runner(args[0], args[1]);
   const data = parseCommands(fs.readFileSync(path.join(ROOT, 'docs/commandes.txt'), 'utf8'));
   const options = parseOptions(fs.readFileSync(path.join(ROOT, 'docs/options.txt'), 'utf8'));
+  const tutorialSource = fs.readFileSync(path.join(ROOT, 'docs/tutoriel.md'), 'utf8');
+  reference(data, runner, []);
+  tutorial(tutorialSource, runner, []);
+  await runner.runAll();
   const problems = [];
   const outputs = {
     'docs/reference.md': reference(data, runner, problems) + '\n',
     'docs/kivo.1': manPage(data, options),
-    'docs/tutoriel.md': tutorial(fs.readFileSync(path.join(ROOT, 'docs/tutoriel.md'), 'utf8'), runner, problems),
+    'docs/tutoriel.md': tutorial(tutorialSource, runner, problems),
   };
   checkHelpOption(runner, options, problems);
   for (const [file, content] of Object.entries(outputs)) {
@@ -417,4 +493,7 @@ function checkHelpOption(runner, options, problems) {
   if (missing.length > 0) problems.push(`kivo --help does not mention ${missing.join(', ')} (docs/options.txt)`);
 }
 
-main();
+main().catch((error) => {
+  process.stderr.write(`${error.stack || error}\n`);
+  process.exit(1);
+});

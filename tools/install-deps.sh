@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only when something is missing.
-# With --interpreter, only what building and running the interpreter needs (make run).
+# With --interpreter, only what building and running the interpreter needs (make run);
+# with --build, also what the release build's tests are built with (make build).
 set -euo pipefail
 source "$(dirname "$0")/apt-install.sh"
 missing=()
@@ -8,14 +9,16 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 command -v gcc >/dev/null || missing+=(gcc)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-# Optional for the build, needed to test the editing prompt.
+# Line editing at the prompt (the build goes without it).
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
-# The editor grammar test and the docs generator (make docs) run on Node.
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
+if [ "${1:-}" != "--interpreter" ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  # The editor grammar test and the docs generator (make docs) run on Node.
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 apt_install "${missing[@]}"
-[ "${1:-}" = "--interpreter" ] && exit 0
+[ "${1:-}" = "--interpreter" ] || [ "${1:-}" = "--build" ] && exit 0
 
 # Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
 editors_test="$(dirname "$0")/../editors/test"

@@ -4,6 +4,7 @@
 //   node web/test/cases.mjs CASE_RUNNER KIVO_NODE CASES_DIR
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
+import * as os from "node:os";
 import { join, relative, resolve } from "node:path";
 
 const [caseRunner, kivoNode, casesDir] = process.argv.slice(2).map((arg) => arg && resolve(arg));
@@ -60,7 +61,9 @@ async function worker() {
     }
   }
 }
-await Promise.all([worker(), worker()]);
+// One worker per core (JOBS, as make passes it, when set).
+const workers = Number(process.env.JOBS) || (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
+await Promise.all(Array.from({ length: Math.max(1, workers) }, worker));
 const skipped = files.length - toRun.length;
 console.log(`node: ${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed === 0 && passed > 0 ? 0 : 1);

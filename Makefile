@@ -112,9 +112,11 @@ web: web-wasm web/node_modules/.package-lock.json
 	node web/build.mjs $(BUILD_WEB)
 
 # The cases under Node, then the page in headless Chromium (screenshot in $(BUILD_WEB)).
-# Skipped only where Emscripten could not be installed.
+# Without Emscripten or Chromium the suite is skipped with a message, and fails under CI.
 test-web: build
-	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web && \
+	@if ! command -v emcc >/dev/null; then sh tools/skip.sh "Emscripten absent: tests de la version navigateur"; \
+	else $(MAKE) --no-print-directory web && \
 	  JOBS=$(JOBS) node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
-	  node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so; \
-	else echo "Emscripten absent: tests de la version navigateur ignorés"; fi
+	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
+	    sh tools/skip.sh "Chromium absent: tests de la page"; \
+	  else node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so; fi; fi

@@ -5,8 +5,7 @@ set -euo pipefail
 page=$1
 options=$(dirname "$page")/options.txt
 if ! command -v man >/dev/null; then
-  echo "man absent: rendering not checked"
-  exit 77
+  sh "$(dirname "$0")/skip.sh" "man absent: rendering not checked" && exit 77 || exit 1
 fi
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT

@@ -20,6 +20,9 @@ fi
 apt_install "${missing[@]}"
 [ "${1:-}" = "--interpreter" ] || [ "${1:-}" = "--build" ] && exit 0
 
+# The man page's rendering test.
+command -v man >/dev/null || apt_install man-db
+
 # Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
 editors_test="$(dirname "$0")/../editors/test"
 if [ "$editors_test/package-lock.json" -nt "$editors_test/node_modules/.package-lock.json" ]; then

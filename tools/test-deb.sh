@@ -4,8 +4,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 if ! command -v dpkg-deb >/dev/null; then
-  echo "dpkg-deb absent: package not built"
-  exit 77
+  sh "$(dirname "$0")/skip.sh" "dpkg-deb absent: package not built" && exit 77 || exit 1
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -87,6 +87,7 @@ kivo_layer(commands values interp LIBS m)            # the command families
 kivo_layer(app commands functions native values)     # the command table, the prompt, the options
 kivo_layer(check interp)                             # kivo --verifier: reads, runs nothing
 kivo_layer(help)                                     # docs/commandes.txt compiled in (kivo --aide)
+kivo_layer(exercise native interp LIBS ${KIVO_THREADS})  # kivo --exercice, --corriger: scripts run as untrusted programs
 
 # What src/main.cpp sees; the layers the interpreter runs on are those beneath app.
-set(KIVO_ENTRY_LAYERS app check help)
+set(KIVO_ENTRY_LAYERS app check help exercise)

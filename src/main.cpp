@@ -19,8 +19,10 @@
 #include "base/files.h"
 #include "base/input.h"
 #include "base/platform.h"
+#include "base/platform_state.h"
 #include "base/version.h"
 #include "check/checker.h"
+#include "exercise/exercise.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
 #include "native/packages.h"
@@ -232,6 +234,7 @@ int run_aide(const std::string& topic) {
 
 int main(int argc, char** argv) {
     guard_standard_streams();
+    if (argc >= 2 && is_exercise_mode(argv[1])) return run_exercise_mode(argc, argv);
     // kivo --verifier takes every word after it as a script to check.
     bool checking = argc >= 2 && std::strcmp(argv[1], "--verifier") == 0;
     Options options = parse_options(checking ? 1 : argc, argv, std::getenv("NO_COLOR"));
@@ -253,6 +256,7 @@ int main(int argc, char** argv) {
     }
     if (options.no_color) set_escapes_enabled(false);
     if (options.fast) skip_pauses(true);
+    if (options.clock_fixed) fix_clock(options.clock);
 
     // --trace, --pas-a-pas and --arret watch the run through the dispatcher's hooks.
     WatchSettings watch;
@@ -290,6 +294,8 @@ int main(int argc, char** argv) {
     // About a megabyte of tables: on the heap, not in the binary's zero-initialised data.
     auto state = std::make_unique<State>();
     install_kivo_commands(*state);
+    std::vector<Command> graded_table;
+    if (options.refuse_c) refuse_native_code(*state, graded_table);
     if (checking) return run_checker(*state, argc - 2, argv + 2);
     prepare_input();
     add_exit_cleanup(remove_private_dirs);

@@ -32,6 +32,20 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             options.stops.push_back(i + 1 < argc ? argv[++i] : "");
         } else if (word.rfind("--arret=", 0) == 0) {
             options.stops.push_back(word.substr(std::strlen("--arret=")));
+        } else if (word == "--horloge") {
+            // Seconds since 1970, digits only: the clock every command then reads.
+            std::string value = i + 1 < argc ? argv[i + 1] : "";
+            bool digits = !value.empty() && value.size() < 16 && value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits) {
+                options.clock_fixed = true;
+                options.clock = std::stol(value);
+                ++i;
+            } else if (options.action != Action::refuse) {
+                options.refused = value.empty() ? word : word + " " + value;
+                options.action = Action::refuse;
+            }
+        } else if (word == "--sans-c") {
+            options.refuse_c = true;
         } else if (word == "--aide") {
             if (options.action == Action::run) options.action = Action::aide;
             if (i + 1 < argc && argv[i + 1][0] != '-') options.aide_topic = argv[++i];

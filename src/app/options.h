@@ -22,6 +22,9 @@ struct Options {
     bool trace_json = false;  // --trace=json: the same as one JSON object a statement
     bool step = false;      // --pas-a-pas: stop before each statement (a terminal only)
     std::vector<std::string> stops;  // each --arret LIGNE or --arret fichier:LIGNE, as typed
+    bool clock_fixed = false;  // --horloge SECONDES
+    long clock = 0;
+    bool refuse_c = false;  // --sans-c: ki.execute.c and ki.package.charge refuse to run
     std::string aide_topic;  // the command after --aide, or empty for the index
     std::string refused;     // the unknown option
     std::vector<std::string> arguments;  // what is neither an option nor after --aide

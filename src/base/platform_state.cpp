@@ -8,3 +8,8 @@ Platform the_platform;
 Platform& platform() {
     return the_platform;
 }
+
+void fix_clock(long seconds) {
+    the_platform.clock_fixed = true;
+    the_platform.fixed_clock = seconds;
+}

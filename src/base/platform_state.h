@@ -48,6 +48,8 @@ struct Platform {
     bool escapes_enabled = true;
     // Error lines printed so far: an observer compares it before and after a statement.
     unsigned long long errors_reported = 0;
+    bool clock_fixed = false;
+    long fixed_clock = 0;
     void (*cleanups[8])() = {};
     int cleanup_count = 0;
     StandardInput standard_input;
@@ -57,3 +59,7 @@ struct Platform {
 
 // The one instance. A plain reference to static storage: safe in a signal handler.
 Platform& platform();
+
+// From then on the native seam's clock reads `seconds` (kivo --horloge: the same draws
+// at every run). The browser's seam keeps the page's clock.
+void fix_clock(long seconds);

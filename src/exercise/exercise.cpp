@@ -1,0 +1,452 @@
+#include "exercise/exercise.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "base/args.h"
+#include "base/files.h"
+#include "base/platform.h"
+#include "exercise/attempts.h"
+#include "exercise/difference.h"
+#include "exercise/kex.h"
+#include "exercise/sandbox.h"
+#include "native/inline_c.h"
+#include "native/packages.h"
+
+namespace {
+
+// A script is read whole before its tests run; no learner's script comes near this.
+constexpr std::size_t MAX_SCRIPT_BYTES = 1 << 20;
+constexpr double MAX_LIMIT_SECONDS = 3600;
+
+const char* const exercise_usage =
+    "Utilisation : kivo --exercice exercice.kex [script.ki] [--limite S] [--autoriser-c]\n"
+    "              kivo --corriger exercice.kex copies/*.ki [--csv] [--limite S] [--autoriser-c]\n";
+
+struct Request {
+    bool grading = false;     // --corriger
+    bool csv = false;
+    RunLimits limits;
+    std::string exercise_path;
+    std::vector<std::string> scripts;
+};
+
+// "10", "2.5" or "2,5" seconds, more than 0 and at most an hour.
+bool read_seconds(const char* text, double& seconds) {
+    std::string value = text;
+    std::replace(value.begin(), value.end(), ',', '.');
+    if (value.empty() || value.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    seconds = std::strtod(value.c_str(), &end);
+    return *end == '\0' && seconds > 0 && seconds <= MAX_LIMIT_SECONDS;
+}
+
+bool has_suffix(const std::string& text, const char* suffix) {
+    std::size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// A folder given to --corriger stands for its .ki files, in name order (one named
+// *.ki is a copy, refused as not a file).
+void add_script(const std::string& path, std::vector<std::string>& scripts) {
+    struct stat info {};
+    if (has_suffix(path, ".ki") || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        scripts.push_back(path);
+        return;
+    }
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name[0] != '.' && has_suffix(name, ".ki")) found.push_back(path + (has_suffix(path, "/") ? "" : "/") + name);
+        }
+        closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    scripts.insert(scripts.end(), found.begin(), found.end());
+}
+
+bool usage_error(const std::string& message) {
+    std::fprintf(stderr, "kivo : %s\n%s", message.c_str(), exercise_usage);
+    return false;
+}
+
+bool parse_request(int argc, char** argv, Request& request) {
+    request.grading = std::strcmp(argv[1], "--corriger") == 0;
+    std::vector<std::string> words;
+    bool options_ended = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string word = argv[i];
+        if (options_ended || word.rfind("--", 0) != 0) {
+            words.push_back(word);
+        } else if (word == "--") {
+            options_ended = true;
+        } else if (word == "--csv" && request.grading) {
+            request.csv = true;
+        } else if (word == "--autoriser-c") {
+            request.limits.allow_c = true;
+        } else if (word == "--sans-couleur") {
+            // Nothing here is coloured; accepted as everywhere else.
+        } else if (word == "--limite") {
+            if (i + 1 >= argc || !read_seconds(argv[i + 1], request.limits.seconds)) {
+                return usage_error("--limite attend un nombre de secondes entre 0 et 3600 (par exemple --limite 5)");
+            }
+            ++i;
+        } else {
+            return usage_error("option inconnue « " + word + " »");
+        }
+    }
+    if (words.empty()) return usage_error("il manque le fichier d'exercice (.kex)");
+    request.exercise_path = words[0];
+    for (std::size_t i = 1; i < words.size(); ++i) add_script(words[i], request.scripts);
+    if (request.grading && request.scripts.empty()) return usage_error("il manque les copies à corriger (.ki)");
+    if (!request.grading && words.size() > 2) return usage_error("--exercice vérifie un seul script ; pour une classe : kivo --corriger");
+    return true;
+}
+
+// The whole file, or false with `reason` set.
+bool read_whole(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
+    bool not_regular = false;
+    std::FILE* file = open_regular_file(path.c_str(), &not_regular);
+    if (file == nullptr) {
+        reason = not_regular ? "pas un fichier ordinaire" : std::string("fichier illisible : ") + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    std::size_t got = 0;
+    text.clear();
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > limit) break;
+    }
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        reason = "fichier illisible";
+        return false;
+    }
+    if (text.size() > limit) {
+        reason = "fichier trop gros (plus de " + std::to_string(limit >> 20) + " Mo)";
+        return false;
+    }
+    return true;
+}
+
+bool load_exercise(const std::string& path, Exercise& exercise) {
+    std::string text;
+    std::string reason;
+    if (!read_whole(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
+        std::fprintf(stderr, "kivo : impossible de lire l'exercice « %s » : %s\n", path.c_str(), reason.c_str());
+        return false;
+    }
+    KexError error;
+    if (!parse_exercise(text, exercise, error)) {
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// What became of one test of one script.
+struct Verdict {
+    bool passed = false;
+    RunEnd end = RunEnd::exited;
+    int signal = 0;
+    std::string detail;
+    Difference difference;
+};
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '.', ',');
+    return shown + " s";
+}
+
+// Why a test failed when it is not its output: empty when the output was compared.
+std::string run_reason(const Verdict& verdict, const RunLimits& limits) {
+    switch (verdict.end) {
+    case RunEnd::exited: return std::string();
+    case RunEnd::timed_out: return "le script tourne encore après " + seconds_text(limits.seconds) + " (une boucle sans fin ?)";
+    case RunEnd::crashed: return "le script s'est arrêté brutalement (signal " + std::to_string(verdict.signal) + ")";
+    case RunEnd::too_talkative:
+        return "le script affiche plus de " + std::to_string(limits.output_bytes >> 20) + " Mo (une boucle sans fin ?)";
+    case RunEnd::not_started: return verdict.detail;
+    case RunEnd::interrupted: return "correction interrompue";
+    }
+    return std::string();
+}
+
+Verdict judge(const RunResult& run, const ExerciseTest& test) {
+    Verdict verdict;
+    verdict.end = run.end;
+    verdict.signal = run.signal;
+    verdict.detail = run.detail;
+    if (run.end != RunEnd::exited) return verdict;
+    verdict.difference = first_difference(test.output, run.output);
+    verdict.passed = verdict.difference.same;
+    return verdict;
+}
+
+// One script of the request: readable, or the reason it is not.
+struct Copy {
+    std::string path;
+    std::string text;
+    std::string unreadable;
+    std::vector<Verdict> verdicts;
+};
+
+void read_copy(Copy& copy) {
+    if (!has_suffix(copy.path, ".ki")) {
+        copy.unreadable = "pas un script .ki";
+        return;
+    }
+    std::string reason;
+    // Read before any thread starts: strerror is not for threads.
+    if (!read_whole(copy.path, MAX_SCRIPT_BYTES, copy.text, reason)) copy.unreadable = reason;
+}
+
+// Every test of every readable copy, spread over the cores.
+void run_all(const std::string& interpreter, const Exercise& exercise, const RunLimits& limits, std::vector<Copy>& copies) {
+    struct Job {
+        Copy* copy;
+        std::size_t test;
+    };
+    std::vector<Job> jobs;
+    for (Copy& copy : copies) {
+        if (!copy.unreadable.empty()) continue;
+        copy.verdicts.resize(exercise.tests.size());
+        for (std::size_t t = 0; t < exercise.tests.size(); ++t) jobs.push_back({&copy, t});
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        for (std::size_t k = next++; k < jobs.size(); k = next++) {
+            const ExerciseTest& test = exercise.tests[jobs[k].test];
+            Verdict& verdict = jobs[k].copy->verdicts[jobs[k].test];
+            if (interrupt_requested() != 0) {
+                verdict.end = RunEnd::interrupted;
+                continue;
+            }
+            verdict = judge(run_test(interpreter, jobs[k].copy->text, exercise, test, limits), test);
+        }
+    };
+#ifdef __EMSCRIPTEN__
+    work();  // never reached in the browser: interpreter_path() is empty there
+#else
+    std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+#endif
+}
+
+std::size_t passed_count(const Copy& copy) {
+    return static_cast<std::size_t>(std::count_if(copy.verdicts.begin(), copy.verdicts.end(),
+                                                  [](const Verdict& verdict) { return verdict.passed; }));
+}
+
+// "1 test réussi sur 2", "0 test réussi sur 3", "2 tests réussis sur 3".
+std::string summary(std::size_t passed, std::size_t total) {
+    return std::to_string(passed) + (passed > 1 ? " tests réussis sur " : " test réussi sur ") + std::to_string(total);
+}
+
+// A keyboard line shown inside « »: the learner sees what the test typed.
+std::string typed_lines(const std::string& input) {
+    std::string shown;
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        std::size_t end = input.find('\n', pos);
+        if (end == std::string::npos) end = input.size();
+        shown += (shown.empty() ? "« " : " puis « ") + input.substr(pos, end - pos) + " »";
+        pos = end + 1;
+    }
+    return shown;
+}
+
+void print_difference(const Difference& difference) {
+    const char* const nothing = "(rien)";
+    if (difference.obtained_ended) {
+        std::printf("    la sortie s'arrête avant la ligne %zu\n", difference.line);
+    } else if (difference.expected_ended) {
+        std::printf("    ligne %zu en trop : la sortie attendue s'arrête avant\n", difference.line);
+    } else {
+        std::printf("    la ligne %zu diffère\n", difference.line);
+    }
+    std::printf("    attendu : %s\n", difference.expected_ended ? nothing : difference.expected.c_str());
+    std::printf("    obtenu  : %s\n", difference.obtained_ended ? nothing : difference.obtained.c_str());
+    if (!difference.expected_ended && !difference.obtained_ended) {
+        std::printf("              %s^\n", std::string(difference.column, ' ').c_str());
+    }
+}
+
+void print_exercise(const Exercise& exercise, const std::string& path) {
+    std::printf("📝 %s\n", exercise.title.c_str());
+    if (!exercise.instructions.empty()) std::printf("\n%s", exercise.instructions.c_str());
+    if (!exercise.starter.empty()) std::printf("\nCode de départ :\n%s", exercise.starter.c_str());
+    const ExerciseTest& first = exercise.tests.front();
+    std::printf("\nExemple (test %s) :\n", first.name.c_str());
+    if (!first.input.empty()) std::printf("  au clavier : %s\n", typed_lines(first.input).c_str());
+    std::printf("  sortie attendue :\n%s", first.output.c_str());
+    std::printf("\n%zu test%s. Pour vérifier ton script : kivo --exercice %s ton_script.ki\n", exercise.tests.size(),
+                exercise.tests.size() > 1 ? "s" : "", path.c_str());
+}
+
+int check_one(const Request& request, const Exercise& exercise, const std::string& interpreter) {
+    std::vector<Copy> copies(1);
+    copies[0].path = request.scripts[0];
+    read_copy(copies[0]);
+    std::printf("📝 %s\n", exercise.title.c_str());
+    if (!copies[0].unreadable.empty()) {
+        std::printf("✗ %s : %s\n", copies[0].path.c_str(), copies[0].unreadable.c_str());
+        return 1;
+    }
+    run_all(interpreter, exercise, request.limits, copies);
+    const Copy& copy = copies[0];
+    for (std::size_t t = 0; t < exercise.tests.size(); ++t) {
+        const Verdict& verdict = copy.verdicts[t];
+        const ExerciseTest& test = exercise.tests[t];
+        std::printf("%s %s\n", verdict.passed ? "✓" : "✗", test.name.c_str());
+        if (verdict.passed) continue;
+        if (!test.input.empty()) std::printf("    au clavier : %s\n", typed_lines(test.input).c_str());
+        std::string reason = run_reason(verdict, request.limits);
+        if (!reason.empty()) {
+            std::printf("    %s\n", reason.c_str());
+        } else {
+            print_difference(verdict.difference);
+        }
+    }
+    if (interrupt_requested() != 0) return 128 + interrupt_requested();
+    std::size_t passed = passed_count(copy);
+    bool all = passed == exercise.tests.size();
+    std::printf("%s\n", summary(passed, exercise.tests.size()).c_str());
+    int attempts = record_attempt(request.exercise_path, all);
+    if (all) {
+        std::printf("🎉 Bravo, tous les tests passent !\n");
+    } else if (!exercise.hints.empty()) {
+        std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(std::max(attempts, 1)), exercise.hints.size());
+        std::printf("💡 Indice %zu sur %zu : %s", shown, exercise.hints.size(), exercise.hints[shown - 1].c_str());
+    }
+    return all ? 0 : 1;
+}
+
+// The first failing test of a copy, with its reason when it is not the output.
+std::string first_failure(const Copy& copy, const Exercise& exercise, const RunLimits& limits) {
+    if (!copy.unreadable.empty()) return copy.unreadable;
+    for (std::size_t t = 0; t < copy.verdicts.size(); ++t) {
+        if (copy.verdicts[t].passed) continue;
+        std::string reason = run_reason(copy.verdicts[t], limits);
+        return exercise.tests[t].name + (reason.empty() ? "" : " : " + reason);
+    }
+    return std::string();
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::size_t display_width(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+int grade(const Request& request, const Exercise& exercise, const std::string& interpreter) {
+    std::vector<Copy> copies(request.scripts.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        copies[i].path = request.scripts[i];
+        read_copy(copies[i]);
+    }
+    run_all(interpreter, exercise, request.limits, copies);
+    if (interrupt_requested() != 0) return 128 + interrupt_requested();
+    const std::size_t total = exercise.tests.size();
+    std::size_t complete = 0;
+    std::size_t points = 0;
+    for (const Copy& copy : copies) {
+        points += passed_count(copy);
+        if (passed_count(copy) == total) ++complete;
+    }
+    if (request.csv) {
+        std::printf("fichier,reussis,total,premier_echec\n");
+        for (const Copy& copy : copies) {
+            std::printf("%s,%zu,%zu,%s\n", csv_field(copy.path).c_str(), passed_count(copy), total,
+                        csv_field(first_failure(copy, exercise, request.limits)).c_str());
+        }
+    } else {
+        std::printf("📝 %s : %zu copie%s, %zu test%s\n", exercise.title.c_str(), copies.size(), copies.size() > 1 ? "s" : "",
+                    total, total > 1 ? "s" : "");
+        std::size_t width = 0;
+        for (const Copy& copy : copies) width = std::max(width, display_width(copy.path));
+        for (const Copy& copy : copies) {
+            std::string failure = first_failure(copy, exercise, request.limits);
+            std::string padding(width - display_width(copy.path), ' ');
+            std::printf("%s%s  %zu/%zu%s%s\n", copy.path.c_str(), padding.c_str(), passed_count(copy), total,
+                        failure.empty() ? "" : "  premier échec : ", failure.c_str());
+        }
+        char average[32];
+        std::snprintf(average, sizeof average, "%.1f", static_cast<double>(points) / static_cast<double>(copies.size()));
+        std::string shown = average;
+        std::replace(shown.begin(), shown.end(), '.', ',');
+        std::printf("%zu copie%s sur %zu réussi%s tous les tests ; moyenne %s/%zu\n", complete, complete > 1 ? "s" : "",
+                    copies.size(), complete > 1 ? "ssent" : "t", shown.c_str(), total);
+    }
+    return complete == copies.size() ? 0 : 1;
+}
+
+void refuse_c(Statement& statement) {
+    kivo_errorf("%s est refusé pendant la correction : le code C d'un script ne s'exécute pas ici "
+                "(le professeur peut le permettre avec --autoriser-c)",
+                statement.command.name);
+}
+
+}  // namespace
+
+bool is_exercise_mode(const char* word) {
+    return word != nullptr && (std::strcmp(word, "--exercice") == 0 || std::strcmp(word, "--corriger") == 0);
+}
+
+int run_exercise_mode(int argc, char** argv) {
+    Request request;
+    if (!parse_request(argc, argv, request)) return 2;
+    Exercise exercise;
+    if (!load_exercise(request.exercise_path, exercise)) return 2;
+    int status = 0;
+    if (!request.grading && request.scripts.empty()) {
+        print_exercise(exercise, request.exercise_path);
+    } else {
+        std::string interpreter = interpreter_path(argv[0]);
+        if (interpreter.empty()) {
+            std::fprintf(stderr, "kivo : impossible de retrouver le programme kivo lui-même pour lancer les tests\n");
+            return 2;
+        }
+        // A signal stops every run in progress; their folders are removed before the end.
+        catch_interrupts();
+        adopt_orphans();
+        status = request.grading ? grade(request, exercise, interpreter) : check_one(request, exercise, interpreter);
+    }
+    return output_written() ? status : 1;
+}
+
+void refuse_native_code(State& state, std::vector<Command>& table) {
+    table.assign(state.commands.begin(), state.commands.end());
+    for (Command& row : table) {
+        if (row.handler == handle_execute_c || row.handler == handle_package_charge) row.handler = refuse_c;
+    }
+    state.commands = table;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// kivo --exercice (a learner checks a script alone) and kivo --corriger (a teacher
+// grades a class), both above the interpreter: each test runs the script in a fresh
+// interpreter process (see sandbox.h), and the modes compare what it printed.
+#include <vector>
+
+#include "interp/command.h"
+#include "interp/state.h"
+
+// True for the words that open these modes as the first argument.
+bool is_exercise_mode(const char* word);
+
+// `argv[1]` is the mode's word. Status 0 when every test passes, 1 otherwise, 2 for a
+// malformed exercise file or command line.
+int run_exercise_mode(int argc, char** argv);
+
+// kivo --sans-c (what a graded script runs under): ki.execute.c and ki.package.charge
+// print a refusal instead of running C. The state's table becomes `table`, a copy with
+// those rows' handlers replaced, row for row, so that its index still applies.
+void refuse_native_code(State& state, std::vector<Command>& table);

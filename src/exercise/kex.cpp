@@ -1,0 +1,208 @@
+#include "exercise/kex.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// True when `text` is well-formed UTF-8 without NUL bytes.
+bool valid_utf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0) return false;
+        std::size_t extra = 0;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            extra = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            extra = 2;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            extra = 3;
+        } else if (byte >= 0x80) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A section as read, with the line number of its header.
+struct RawSection {
+    std::string kind;
+    std::string name;
+    int line = 0;
+    std::vector<std::string> lines;
+};
+
+std::string joined(const std::vector<std::string>& lines, bool skip_leading_empty) {
+    std::size_t begin = 0;
+    std::size_t end = lines.size();
+    while (end > 0 && lines[end - 1].empty()) --end;
+    if (skip_leading_empty) {
+        while (begin < end && lines[begin].empty()) ++begin;
+    }
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i) text += lines[i] + "\n";
+    return text;
+}
+
+bool fail(KexError& error, int line, std::string message) {
+    error.line = line;
+    error.message = std::move(message);
+    return false;
+}
+
+bool read_clock(const RawSection& section, long& clock, KexError& error) {
+    std::string text = joined(section.lines, true);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    std::size_t start = text.find_first_not_of(' ');
+    text = start == std::string::npos ? std::string() : text.substr(start);
+    errno = 0;
+    char* end = nullptr;
+    long value = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < 0 || text[0] == '+' || text[0] == '-') {
+        return fail(error, section.line,
+                    "l'horloge doit être un nombre entier de secondes depuis 1970 (par exemple 1700000000)");
+    }
+    clock = value;
+    return true;
+}
+
+// A plain name in the test's folder: no path, nothing hidden, not the script's copy.
+bool plain_file_name(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.size() > 100) return false;
+    if (name.find('/') != std::string::npos || name == SCRIPT_COPY_NAME) return false;
+    return name.find_first_of(" \t") == std::string::npos;
+}
+
+const char* const known_sections = "titre, consigne, depart, indice, horloge, fichier, test, entree, sortie";
+
+bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError& error) {
+    bool has_title = false;
+    bool has_instructions = false;
+    bool has_starter = false;
+    ExerciseTest* test = nullptr;
+    bool test_has_input = false;
+    bool test_has_output = false;
+    bool test_has_clock = false;
+    bool exercise_clock_fixed = false;
+    long exercise_clock = 0;
+    auto close_test = [&]() {
+        if (test != nullptr && !test_has_output) {
+            return fail(error, test->line, "le test « " + test->name + " » n'a pas de section « === sortie »");
+        }
+        return true;
+    };
+    for (const RawSection& section : sections) {
+        const std::string& kind = section.kind;
+        bool in_test = test != nullptr;
+        if (kind == "titre") {
+            if (has_title) return fail(error, section.line, "un seul « === titre » par exercice");
+            std::string title = joined(section.lines, true);
+            if (title.empty()) return fail(error, section.line, "le titre est vide");
+            title.pop_back();
+            if (title.find('\n') != std::string::npos) return fail(error, section.line, "le titre tient sur une ligne");
+            exercise.title = title;
+            has_title = true;
+        } else if (kind == "consigne" || kind == "depart") {
+            bool& seen = kind == "consigne" ? has_instructions : has_starter;
+            if (seen) return fail(error, section.line, "une seule section « === " + kind + " » par exercice");
+            seen = true;
+            (kind == "consigne" ? exercise.instructions : exercise.starter) = joined(section.lines, true);
+        } else if (kind == "indice") {
+            std::string hint = joined(section.lines, true);
+            if (hint.empty()) return fail(error, section.line, "l'indice est vide");
+            exercise.hints.push_back(hint);
+        } else if (kind == "fichier") {
+            if (!plain_file_name(section.name)) {
+                return fail(error, section.line,
+                            "« === fichier NOM » attend un nom simple, sans dossier ni point au début, autre que " +
+                                std::string(SCRIPT_COPY_NAME));
+            }
+            for (const ExerciseFile& file : exercise.files) {
+                if (file.name == section.name) return fail(error, section.line, "le fichier « " + section.name + " » est déjà donné");
+            }
+            exercise.files.push_back({section.name, joined(section.lines, false)});
+        } else if (kind == "horloge") {
+            long clock = 0;
+            if (!read_clock(section, clock, error)) return false;
+            if (in_test) {
+                if (test_has_clock) return fail(error, section.line, "une seule horloge par test");
+                test_has_clock = true;
+                test->clock_fixed = true;
+                test->clock = clock;
+            } else {
+                if (exercise_clock_fixed) return fail(error, section.line, "une seule horloge pour tout l'exercice");
+                exercise_clock_fixed = true;
+                exercise_clock = clock;
+            }
+        } else if (kind == "test") {
+            if (!close_test()) return false;
+            if (section.name.empty()) return fail(error, section.line, "« === test » attend un nom : === test NOM");
+            for (const ExerciseTest& other : exercise.tests) {
+                if (other.name == section.name) return fail(error, section.line, "deux tests s'appellent « " + section.name + " »");
+            }
+            exercise.tests.emplace_back();
+            test = &exercise.tests.back();
+            test->name = section.name;
+            test->line = section.line;
+            test_has_input = test_has_output = test_has_clock = false;
+        } else if (kind == "entree" || kind == "sortie") {
+            if (!in_test) return fail(error, section.line, "« === " + kind + " » vient après un « === test NOM »");
+            bool& seen = kind == "entree" ? test_has_input : test_has_output;
+            if (seen) return fail(error, section.line, "une seule section « === " + kind + " » par test");
+            seen = true;
+            (kind == "entree" ? test->input : test->output) = joined(section.lines, false);
+        } else {
+            return fail(error, section.line, "section inconnue « === " + kind + " » (connues : " + known_sections + ")");
+        }
+    }
+    if (!close_test()) return false;
+    if (!has_title) return fail(error, 1, "pas de titre : ajoutez une section « === titre »");
+    if (exercise.tests.empty()) return fail(error, 1, "aucun test : ajoutez « === test NOM » suivi de « === sortie »");
+    for (ExerciseTest& each : exercise.tests) {
+        if (!each.clock_fixed && exercise_clock_fixed) {
+            each.clock_fixed = true;
+            each.clock = exercise_clock;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_exercise(const std::string& text, Exercise& exercise, KexError& error) {
+    exercise = Exercise{};
+    std::vector<RawSection> sections;
+    std::size_t pos = 0;
+    int line_number = 0;
+    while (pos < text.size()) {
+        ++line_number;
+        std::size_t end = text.find('\n', pos);
+        std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(pos, (end == std::string::npos ? text.size() : end) - pos);
+        pos = next;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!valid_utf8(line)) return fail(error, line_number, "texte qui n'est pas de l'UTF-8 (enregistrez le fichier en UTF-8)");
+        if (line.rfind("=== ", 0) == 0) {
+            RawSection section;
+            std::string header = line.substr(4);
+            while (!header.empty() && header.back() == ' ') header.pop_back();
+            std::size_t space = header.find(' ');
+            section.kind = header.substr(0, space);
+            if (space != std::string::npos) {
+                std::size_t start = header.find_first_not_of(' ', space);
+                section.name = header.substr(start);
+            }
+            section.line = line_number;
+            sections.push_back(std::move(section));
+        } else if (!sections.empty()) {
+            sections.back().lines.push_back(line);
+        }
+    }
+    return build(sections, exercise, error);
+}

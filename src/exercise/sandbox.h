@@ -1,0 +1,44 @@
+#pragma once
+// One run of a learner's script for one test, as an untrusted program: a fresh
+// interpreter process (no shell) in its own empty private folder, in its own process
+// group, with the test's keyboard lines on standard input, a time limit and a cap on
+// what it may print. The folder and every process of the group are gone on return.
+#include <cstddef>
+#include <string>
+
+#include "exercise/kex.h"
+
+struct RunLimits {
+    double seconds = 10;                 // wall-clock time for one test
+    std::size_t output_bytes = 1 << 20;  // standard output kept; more stops the run
+    bool allow_c = false;                // ki.execute.c and ki.package.charge run
+};
+
+enum class RunEnd {
+    exited,       // ended by itself (any status): its output is compared
+    timed_out,    // still running at the limit
+    crashed,      // ended by a signal
+    too_talkative,  // printed more than the cap
+    not_started,  // the folder, a file or the process could not be made (`detail`)
+    interrupted,  // the grader itself was asked to stop (Ctrl-C, SIGTERM)
+};
+
+struct RunResult {
+    RunEnd end = RunEnd::not_started;
+    std::string output;
+    int signal = 0;
+    std::string detail;
+};
+
+// The running interpreter's own file, for its children: /proc/self/exe, else argv[0]
+// when it names a path. Empty when neither is found.
+std::string interpreter_path(const char* argv0);
+
+// Makes the process the parent of the programs its runs leave behind when they end
+// (a C program of --autoriser-c), so that run_test reaps them too. Called once, first.
+void adopt_orphans();
+
+// Runs `interpreter --sans-couleur --rapide [--sans-c] [--horloge N] script.ki` where
+// script.ki holds `script` and the exercise's files lie beside it.
+RunResult run_test(const std::string& interpreter, const std::string& script, const Exercise& exercise,
+                   const ExerciseTest& test, const RunLimits& limits);

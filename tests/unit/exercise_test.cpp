@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exercise/difference.h"
+#include "exercise/kex.h"
+
+namespace {
+
+const char* const well_formed =
+    "Pour le professeur : ce texte n'est montré à personne.\n"
+    "=== titre\n"
+    "Dire bonjour\n"
+    "=== consigne\n"
+    "\n"
+    "Affiche Bonjour.\r\n"
+    "\n"
+    "=== depart\n"
+    "# ton code ici\n"
+    "=== indice\n"
+    "ki.console\n"
+    "=== indice\n"
+    "Des apostrophes.\n"
+    "=== horloge\n"
+    "1700000000\n"
+    "=== fichier outils.kim\n"
+    "kiv.a = ki.console('a')\n"
+    "=== test un\n"
+    "=== entree\n"
+    "Lea\n"
+    "=== sortie\n"
+    "\n"
+    "Bonjour\n"
+    "\n"
+    "\n"
+    "=== test deux\n"
+    "=== horloge\n"
+    "5\n"
+    "=== sortie\n"
+    "Bonjour";
+
+TEST(ExerciseFile, ReadsEverySection) {
+    Exercise exercise;
+    KexError error;
+    ASSERT_TRUE(parse_exercise(well_formed, exercise, error)) << error.line << ": " << error.message;
+    EXPECT_EQ(exercise.title, "Dire bonjour");
+    EXPECT_EQ(exercise.instructions, "Affiche Bonjour.\n");  // blank lines around dropped, \r too
+    EXPECT_EQ(exercise.starter, "# ton code ici\n");
+    ASSERT_EQ(exercise.hints.size(), 2u);
+    EXPECT_EQ(exercise.hints[1], "Des apostrophes.\n");
+    ASSERT_EQ(exercise.files.size(), 1u);
+    EXPECT_EQ(exercise.files[0].name, "outils.kim");
+    ASSERT_EQ(exercise.tests.size(), 2u);
+    EXPECT_EQ(exercise.tests[0].input, "Lea\n");
+    EXPECT_EQ(exercise.tests[0].output, "\nBonjour\n");  // a leading empty line is output
+    EXPECT_EQ(exercise.tests[0].line, 18);
+    EXPECT_TRUE(exercise.tests[0].clock_fixed);
+    EXPECT_EQ(exercise.tests[0].clock, 1700000000);  // the exercise's clock
+    EXPECT_EQ(exercise.tests[1].clock, 5);           // its own
+    EXPECT_EQ(exercise.tests[1].output, "Bonjour\n");
+}
+
+TEST(ExerciseFile, RefusesEachMalformedKindAtItsLine) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message_part;
+    } cases[] = {
+        {"=== test a\n=== sortie\nx\n", 1, "pas de titre"},
+        {"=== titre\nT\n", 1, "aucun test"},
+        {"=== titre\nT\n=== test a\n=== entree\n1\n=== test b\n=== sortie\n", 3, "« a » n'a pas de section « === sortie »"},
+        {"=== titre\nT\n=== test a\n=== sortie\nx\n=== test b\n", 6, "« b » n'a pas de section"},
+        {"=== titre\nT\n=== sorties\nx\n", 3, "section inconnue « === sorties »"},
+        {"=== titre\nT\n=== sortie\nx\n", 3, "après un « === test NOM »"},
+        {"=== titre\nT\n=== test\n=== sortie\n", 3, "attend un nom"},
+        {"=== titre\nT\n=== test a\n=== sortie\n=== test a\n=== sortie\n", 5, "deux tests s'appellent « a »"},
+        {"=== titre\nT\n=== test a\n=== sortie\n=== sortie\n", 5, "une seule section « === sortie »"},
+        {"=== titre\nT\n=== titre\nU\n", 3, "un seul « === titre »"},
+        {"=== titre\n\n", 1, "le titre est vide"},
+        {"=== titre\nA\nB\n", 1, "tient sur une ligne"},
+        {"=== titre\nT\n=== horloge\ndemain\n", 3, "nombre entier de secondes"},
+        {"=== titre\nT\n=== horloge\n-5\n", 3, "nombre entier de secondes"},
+        {"=== titre\nT\n=== fichier ../x.kim\n", 3, "un nom simple"},
+        {"=== titre\nT\n=== fichier script.ki\n", 3, "un nom simple"},
+        {"=== titre\nT\n=== indice\n\n", 3, "l'indice est vide"},
+        {"=== titre\nT\n=== test a\n=== sortie\nBonjour \xe9t\xe9\n", 5, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        Exercise exercise;
+        KexError error;
+        EXPECT_FALSE(parse_exercise(c.text, exercise, error)) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_NE(error.message.find(c.message_part), std::string::npos) << c.text << " gave: " << error.message;
+    }
+}
+
+TEST(Difference, FirstLineThatDiffersAndItsColumn) {
+    struct Case {
+        const char* expected;
+        const char* obtained;
+        bool same;
+        std::size_t line;
+        std::size_t column;
+        bool expected_ended;
+        bool obtained_ended;
+    } cases[] = {
+        {"a\nb\n", "a\nb\n", true, 0, 0, false, false},
+        {"a\nb\n", "a\nb", true, 0, 0, false, false},          // a last line without its newline
+        {"a\nb\n", "a\nb\n\n\n", true, 0, 0, false, false},    // empty lines at the end
+        {"a\nbc\n", "a\nbd\n", false, 2, 1, false, false},
+        {"Résultat: 5\n", "Résultat: 6\n", false, 1, 10, false, false},  // characters, not bytes
+        {"é\n", "è\n", false, 1, 0, false, false},             // same first byte, another character
+        {"a\nb\n", "a\n", false, 2, 0, false, true},
+        {"a\n", "a\nb\n", false, 2, 0, true, false},
+        {"a\n", "a \n", false, 1, 1, false, false},            // a space at the end counts
+        {"\na\n", "a\n", false, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        Difference difference = first_difference(c.expected, c.obtained);
+        EXPECT_EQ(difference.same, c.same) << c.expected << "|" << c.obtained;
+        EXPECT_EQ(difference.line, c.line) << c.expected << "|" << c.obtained;
+        EXPECT_EQ(difference.column, c.column) << c.expected << "|" << c.obtained;
+        EXPECT_EQ(difference.expected_ended, c.expected_ended) << c.expected << "|" << c.obtained;
+        EXPECT_EQ(difference.obtained_ended, c.obtained_ended) << c.expected << "|" << c.obtained;
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "base/args.h"
 #include "base/files.h"
 #include "base/input.h"
+#include "base/platform.h"
 #include "check/text.h"
 #include "interp/dispatcher.h"
 
@@ -26,27 +28,61 @@ using namespace check;
 using std::string;
 using std::string_view;
 
-bool readable_file(const string& path) {
-    struct stat info {};
-    // As the interpreter: a FIFO would block the reading and a device never end it.
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
-}
+constexpr std::size_t NOWHERE = static_cast<std::size_t>(-1);
+// How findings name standard input (kivo --verifier -), as compilers do.
+constexpr const char* STDIN_NAME = "<stdin>";
 
 // Limits are stated from the constants that set them, as the interpreter does.
 string function_name_too_long() {
     return "nom de fonction trop long (" + std::to_string(FUNCTION_NAME_SIZE - 1) + " caractères au maximum)";
 }
 
-enum class Severity { error, warning };
+// The interpreter reads a line as a C string: a NUL ends it.
+string_view up_to_nul(string_view line) {
+    return line.substr(0, line.find('\0'));
+}
 
-struct Finding {
+// The line as the interpreter's readers keep it: its first KEPT_LINE_BYTES, to a NUL.
+string_view as_read(string_view line) {
+    return up_to_nul(line.substr(0, KEPT_LINE_BYTES));
+}
+
+// The next line of `rest` without its newline, as read_input_line cuts them: a last
+// line without a newline counts, an empty rest has none.
+bool next_line(string_view& rest, string_view& line) {
+    if (rest.empty()) return false;
+    std::size_t newline = rest.find('\n');
+    line = rest.substr(0, newline);
+    rest = newline == string_view::npos ? string_view() : rest.substr(newline + 1);
+    return true;
+}
+
+std::size_t characters(string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// A finding while the pass runs: the file by its index, and what orders it among the
+// findings at the same column (the pass's own, then the end of the file, the reads,
+// the calls), as one list sorted after the pass would have ordered them.
+enum class Phase { line, end_of_file, read, call };
+
+struct Record {
     std::size_t file;
     std::size_t line;
     std::size_t column;
+    std::size_t length;
     Severity severity;
     string message;
     string command;
+    Phase phase;
+    std::size_t order;
 };
+
+bool before(const Record& a, const Record& b) {
+    return std::tie(a.file, a.line, a.column, a.phase, a.order) < std::tie(b.file, b.line, b.column, b.phase, b.order);
+}
 
 // Where a statement's text lies: columns count from `origin`, the start of the line read.
 struct Place {
@@ -62,7 +98,7 @@ struct Place {
 
 struct Function {
     string name;
-    // Within the line that defines it, which stays alive as long as the checker.
+    // Within the text that defines it, which stays alive as long as the checker.
     string_view code;
     Place place;
     // The line of the script from which calls find it.
@@ -74,49 +110,56 @@ struct PackageFunction {
     std::size_t available_from;
 };
 
-struct PendingCall {
-    string name;
-    Place place;
-    std::size_t column;
-    std::size_t script_line;
-};
-
-struct PendingRead {
+// A read in a body followed through a call: said at its place in the body.
+struct BodyRead {
     string name;
     std::size_t file;
     std::size_t line;
     std::size_t column;
+    std::size_t length;
     string command;
-    // For a read in a body: the function and the line of the call that ran it.
     string function;
     std::size_t call_line;
+    std::size_t order;
 };
 
+// The whole check is two passes over the same text. The first learns what the file
+// defines and where (the variables, functions and packages, the last open block)
+// and says nothing; the second says each finding as its line is read, judged against
+// what the first learnt, so that nothing waits for the end of the file. Only the
+// findings placed elsewhere than the line being read (in a body followed from a later
+// call, at an unclosed block, in a module) wait, and those are bounded by the
+// definitions, not by the lines.
 class Checker {
 public:
-    explicit Checker(const State& state) : state_(state) {
+    Checker(const State& state, const SourceReader& read, const std::function<void(const Finding&)>& sink)
+        : state_(state), read_(read), sink_(sink) {
         for (const Command& row : state.commands) {
             if (std::strcmp(row.name, "ki.") != 0 && std::strcmp(row.name, "kiv.") != 0) command_names_.push_back(row.name);
         }
     }
 
-    std::vector<string> check(const char* path, bool& has_error);
+    void check(const string& name, string_view text, Outline* outline);
+    // One line against the run's state (see check_line_now).
+    void check_line_against(string_view line, std::size_t line_number);
 
 private:
     const State& state_;
+    const SourceReader& read_;
+    const std::function<void(const Finding&)>& sink_;
     std::vector<string> command_names_;
     std::vector<string> files_;
-    // Lines read, kept alive while their views are in use.
-    std::vector<std::unique_ptr<string>> texts_;
-    std::vector<Finding> findings_;
+    // The files the script names, read once for both passes: their views stay valid.
+    std::map<string, std::optional<string>> sources_;
     std::vector<Function> functions_;
     std::vector<PackageFunction> package_functions_;
     std::size_t package_count_ = 0;
     std::size_t module_count_ = 0;
     std::map<string, std::size_t> assigned_;
-    std::vector<PendingRead> reads_;
-    std::vector<PendingCall> calls_;
     std::set<string> followed_;
+    std::set<std::tuple<string, std::size_t, std::size_t>> followed_calls_;
+    int follow_depth_ = 0;
+    bool too_deep_ = false;
     // Names of ki.fonction lines that another command ran instead, with that command.
     std::map<string, string> swallowed_;
     std::set<std::tuple<std::size_t, std::size_t, std::size_t>> body_reads_;
@@ -125,19 +168,53 @@ private:
     std::size_t open_block_line_ = 0;
     std::size_t open_block_column_ = 0;
     string open_block_word_;
+    std::size_t order_ = 0;
+    // The script line being read, whole: its length is said in full.
+    string_view whole_line_;
+
+    // The first pass: says nothing, keeps what the second needs.
+    bool survey_ = false;
+    std::vector<BodyRead> body_read_list_;
+    // What the first pass learnt, for the second.
+    std::map<string, std::size_t> final_assigned_;
+    std::vector<Function> final_functions_;
+    std::vector<PackageFunction> final_packages_;
+    std::map<string, string> final_swallowed_;
+    std::map<string, string> nearest_cache_;
+    // Said at their own place: sorted, merged in as the second pass reaches them.
+    std::vector<Record> placed_;
+    std::size_t placed_next_ = 0;
+    // The findings of the line being read in the first file, and those of the other files.
+    std::vector<Record> line_records_;
+    std::vector<Record> other_files_;
+
+    // One line against the run's state: no blocks, no end of file, nothing followed.
+    bool line_mode_ = false;
+    Outline* outline_ = nullptr;
 
     // In characters, as editors count them: UTF-8 continuation bytes do not start one.
     std::size_t column(const Place& place, const char* at) const {
-        std::size_t characters = 1;
-        for (const char* p = place.origin; p < at; ++p) {
-            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++characters;
+        return 1 + characters(string_view(place.origin, static_cast<std::size_t>(at - place.origin)));
+    }
+    // What an editor underlines: the name at `at`, else one character.
+    static std::size_t length_at(const char* at) {
+        std::size_t length = 0;
+        while (at[length] != '\0' && (std::isalnum(static_cast<unsigned char>(at[length])) || at[length] == '_' ||
+                                      at[length] == '.' || static_cast<unsigned char>(at[length]) >= 0x80)) {
+            ++length;
         }
-        return characters;
+        return std::max<std::size_t>(1, characters(string_view(at, length)));
     }
     void report(const Place& place, const char* at, Severity severity, string message, string command) {
-        if (place.call_line != 0) return;
-        findings_.push_back({place.file, place.line, column(place, at), severity, std::move(message), std::move(command)});
+        if (place.call_line != 0 || survey_) return;
+        emit({place.file, place.line, column(place, at), length_at(at), severity, std::move(message), std::move(command),
+              Phase::line, order_++});
     }
+    void emit(Record record);
+    void flush_first_file(std::size_t up_to_line);
+    void say(const Record& record) const;
+    void outline(std::vector<OutlineEntry> Outline::*list, const Place& place, string_view name);
+
     const Command* row_named(string_view name) const {
         for (const Command& row : state_.commands) {
             if (name == row.name) return &row;
@@ -148,9 +225,17 @@ private:
         files_.push_back(path);
         return files_.size() - 1;
     }
+    const std::optional<string>& source(const string& path) {
+        auto found = sources_.find(path);
+        if (found == sources_.end()) found = sources_.emplace(path, read_(path)).first;
+        return found->second;
+    }
+    void reset();
+    void run_pass(std::size_t index, bool module, string_view text);
 
-    void check_script(std::FILE* file);
-    void check_module_file(std::FILE* file, std::size_t file_index, std::size_t script_line, std::size_t& functions);
+    void check_script(string_view text);
+    void check_module_file(string_view text, std::size_t file_index, std::size_t script_line, std::size_t& functions);
+    void begin_line(std::size_t file_index, std::size_t line);
     void check_line(const Place& place, string_view line);
     void check_statement(const Place& place, string_view statement);
     void check_arguments(const Place& place, const Command& row, string_view statement);
@@ -168,78 +253,141 @@ private:
     void check_body(Place body, string_view code);
     void follow_call(const Function& function, std::size_t call_line);
     void read_variable(const Place& place, string_view name, const char* command);
-    void assign(string_view name);
-    void resolve();
-    const Function* function_named(string_view name, std::size_t before) const;
-    bool package_has(string_view c_name, std::size_t before) const;
+    void assign(const Place& place, string_view name);
+    string read_message(const string& name, const string& function, std::size_t call_line);
+    string call_message(const string& name, bool& said);
+    const string& nearest_variables(const string& name);
+    const Function* function_named(string_view name, std::size_t before, bool final = false) const;
+    bool package_has(string_view c_name, std::size_t before, bool final = false) const;
+    string unreadable(const string& path, const char* missing) const;
 };
 
-const Function* Checker::function_named(string_view name, std::size_t before) const {
-    for (const Function& function : functions_) {
+const Function* Checker::function_named(string_view name, std::size_t before, bool final) const {
+    for (const Function& function : final ? final_functions_ : functions_) {
         if (function.name == name && function.available_from < before) return &function;
     }
     return nullptr;
 }
 
-bool Checker::package_has(string_view c_name, std::size_t before) const {
-    for (const PackageFunction& function : package_functions_) {
+bool Checker::package_has(string_view c_name, std::size_t before, bool final) const {
+    for (const PackageFunction& function : final ? final_packages_ : package_functions_) {
         if (function.c_name == c_name && function.available_from < before) return true;
     }
     return false;
 }
 
-std::vector<string> Checker::check(const char* path, bool& has_error) {
-    std::size_t index = add_file(path);
-    std::FILE* file = open_regular_file(path);
-    string_view name = path;
-    bool module = name.size() >= 4 && name.substr(name.size() - 4) == ".kim";
-    bool script = name.size() >= 3 && name.substr(name.size() - 3) == ".ki";
-    if (file == nullptr || !readable_file(path)) {
-        if (file != nullptr) std::fclose(file);
-        findings_.push_back({index, 1, 1, Severity::error, "impossible d'ouvrir le fichier", ""});
-    } else if (!module && !script) {
-        std::fclose(file);
-        findings_.push_back({index, 1, 1, Severity::error, "le fichier doit avoir l'extension .ki (ou .kim pour un module)", ""});
-    } else {
-        if (module) {
-            std::size_t functions = 0;
-            check_module_file(file, index, 0, functions);
-        } else {
-            check_script(file);
-        }
-        std::fclose(file);
-        resolve();
-    }
-
-    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
-        if (a.file != b.file) return a.file < b.file;
-        if (a.line != b.line) return a.line < b.line;
-        return a.column < b.column;
-    });
-    std::vector<string> lines;
-    for (const Finding& finding : findings_) {
-        if (finding.severity == Severity::error) has_error = true;
-        string text = files_[finding.file] + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
-                      (finding.severity == Severity::error ? ": erreur: " : ": avertissement: ") + finding.message;
-        if (!finding.command.empty()) text += " (" + finding.command + ")";
-        lines.push_back(text);
-    }
-    return lines;
+void Checker::say(const Record& record) const {
+    sink_({files_[record.file], record.line, record.column, record.length, record.severity, record.message,
+           record.command});
 }
 
-void Checker::check_script(std::FILE* file) {
-    string text;
-    while (read_input_line(file, text)) {
-        ++line_;
-        // The interpreter reads the line as a C string: a NUL ends it.
-        texts_.push_back(std::make_unique<string>(text.c_str()));
-        const string& kept = *texts_.back();
-        check_line({0, line_, kept.data(), ""}, kept);
+void Checker::emit(Record record) {
+    if (record.file != 0) {
+        other_files_.push_back(std::move(record));
+        return;
     }
-    if (open_block_line_ != 0) {
-        findings_.push_back({0, open_block_line_, open_block_column_, Severity::error,
-                             "bloc jamais fermé: il gouverne tout le reste du fichier; fermez-le par une ligne '}'",
-                             open_block_word_});
+    if (!line_records_.empty() && line_records_.front().line != record.line) flush_first_file(record.line - 1);
+    line_records_.push_back(std::move(record));
+}
+
+// Says the first file's findings up to `up_to_line`, with those placed there in advance.
+void Checker::flush_first_file(std::size_t up_to_line) {
+    std::vector<Record> ready = std::move(line_records_);
+    line_records_.clear();
+    while (placed_next_ < placed_.size() && placed_[placed_next_].file == 0 && placed_[placed_next_].line <= up_to_line) {
+        ready.push_back(placed_[placed_next_++]);
+    }
+    std::stable_sort(ready.begin(), ready.end(), before);
+    for (const Record& record : ready) say(record);
+}
+
+void Checker::begin_line(std::size_t file_index, std::size_t line) {
+    if (file_index == 0 && !survey_) flush_first_file(line - 1);
+}
+
+void Checker::outline(std::vector<OutlineEntry> Outline::*list, const Place& place, string_view name) {
+    if (outline_ == nullptr || survey_) return;
+    std::size_t at = name.data() >= place.origin ? column(place, name.data()) : 1;
+    (outline_->*list).push_back({string(name), {files_[place.file], place.line, at}});
+}
+
+void Checker::reset() {
+    files_.clear();
+    functions_.clear();
+    package_functions_.clear();
+    package_count_ = module_count_ = 0;
+    assigned_.clear();
+    followed_.clear();
+    followed_calls_.clear();
+    swallowed_.clear();
+    body_reads_.clear();
+    line_ = 0;
+    condition_seen_ = false;
+    open_block_line_ = open_block_column_ = 0;
+    open_block_word_.clear();
+    order_ = 0;
+}
+
+void Checker::run_pass(std::size_t index, bool module, string_view text) {
+    if (module) {
+        std::size_t functions = 0;
+        check_module_file(text, index, 0, functions);
+    } else {
+        check_script(text);
+    }
+}
+
+void Checker::check(const string& name, string_view text, Outline* outline) {
+    string_view path = name;
+    bool module = path.size() >= 4 && path.substr(path.size() - 4) == ".kim";
+    // Standard input is a script, whatever its name.
+    bool script = (path.size() >= 3 && path.substr(path.size() - 3) == ".ki") || name == STDIN_NAME;
+    std::size_t index = add_file(name);
+    if (!module && !script) {
+        say({index, 1, 1, 1, Severity::error, "le fichier doit avoir l'extension .ki (ou .kim pour un module)", "",
+             Phase::line, 0});
+        return;
+    }
+    survey_ = true;
+    run_pass(index, module, text);
+    // What the run would have set and defined by the end of the file.
+    final_assigned_ = assigned_;
+    final_functions_ = functions_;
+    final_packages_ = package_functions_;
+    final_swallowed_ = swallowed_;
+    if (open_block_line_ != 0 && !line_mode_) {
+        placed_.push_back({0, open_block_line_, open_block_column_, 1, Severity::error,
+                           "bloc jamais fermé: il gouverne tout le reste du fichier; fermez-le par une ligne '}'",
+                           open_block_word_, Phase::end_of_file, 0});
+    }
+    for (const BodyRead& read : body_read_list_) {
+        placed_.push_back({read.file, read.line, read.column, read.length, Severity::error,
+                           read_message(read.name, read.function, read.call_line), read.command, Phase::read,
+                           read.order});
+    }
+    body_read_list_.clear();
+    std::stable_sort(placed_.begin(), placed_.end(), before);
+
+    survey_ = false;
+    outline_ = outline;
+    reset();
+    add_file(name);
+    run_pass(index, module, text);
+    flush_first_file(NOWHERE);
+    while (placed_next_ < placed_.size()) other_files_.push_back(placed_[placed_next_++]);
+    std::stable_sort(other_files_.begin(), other_files_.end(), before);
+    for (const Record& record : other_files_) say(record);
+    other_files_.clear();
+}
+
+void Checker::check_script(string_view text) {
+    string_view rest = text, raw;
+    while (next_line(rest, raw)) {
+        ++line_;
+        begin_line(0, line_);
+        whole_line_ = up_to_nul(raw);
+        string_view line = as_read(raw);
+        check_line({0, line_, line.data(), ""}, line);
     }
 }
 
@@ -247,10 +395,14 @@ void Checker::check_line(const Place& place, string_view line) {
     string_view statement = trim_view(line);
     if (statement.empty() || statement.front() == '#') return;
     if (statement.size() > MAX_LINE_LENGTH) {
-        report(place, statement.data() + MAX_LINE_LENGTH, Severity::error,
-               "ligne de " + std::to_string(statement.size()) + " caractères (" +
-                   std::to_string(MAX_LINE_LENGTH) + " au maximum): elle n'est pas exécutée",
-               "");
+        // The limit is in bytes; the length is said in characters, as an editor shows
+        // it, of the whole line (the run keeps only its first kilobytes).
+        string_view whole = trim_view(whole_line_.empty() ? statement : whole_line_);
+        std::size_t count = characters(whole);
+        string size = "ligne de " + std::to_string(count) + " caractères (" +
+                      (count == whole.size() ? "" : std::to_string(whole.size()) + " octets ; ") +
+                      std::to_string(MAX_LINE_LENGTH) + " au maximum): elle n'est pas exécutée";
+        report(place, statement.data() + MAX_LINE_LENGTH, Severity::error, size, "");
         return;
     }
     if (check_block_line(place, statement)) return;
@@ -299,7 +451,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
                            ? "ki.alors sans ki.if avant: ce bloc n'est jamais exécuté (voir kivo --aide ki.if)"
                            : "ki.autre sans ki.if avant: ce bloc est toujours exécuté (voir kivo --aide ki.if)",
                        word);
-            } else if (open_block_line_ != 0 && !closes_first) {
+            } else if (open_block_line_ != 0 && !closes_first && !line_mode_) {
                 report(place, statement.data(), Severity::warning,
                        "un bloc est déjà ouvert (ligne " + std::to_string(open_block_line_) +
                            "): les blocs ne s'imbriquent pas, celui-ci le remplace",
@@ -325,7 +477,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
         if (!tail.empty()) {
             report(place, tail.data(), Severity::error, "ce qui suit '}' ne s'exécute pas: mettez-le sur la ligne suivante",
                    "");
-        } else if (top && open_block_line_ == 0) {
+        } else if (top && open_block_line_ == 0 && !line_mode_) {
             report(place, statement.data(), Severity::warning, "'}' sans bloc ouvert (bloc déjà fermé?)", "");
         }
     }
@@ -441,7 +593,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, value.data(), Severity::warning,
                    "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
         }
-        if (live) assign(left);
+        if (live) assign(place, left);
         return;
     }
     string_view arguments;
@@ -473,7 +625,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     case Arguments::while_loop:
         check_condition(place, arguments, name);
         // The loop sets x after its first turn when the condition mentions one.
-        if (live && contains(arguments, "x")) assign("x");
+        if (live && contains(arguments, "x")) assign(place, arguments.substr(arguments.find('x'), 1));
         break;
     case Arguments::for_loop: {
         string_view start, end;
@@ -483,7 +635,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         check_expression(place, start, name, false, false);
         check_expression(place, end, name, false, false);
-        if (live) assign(trim_view(first));
+        if (live) assign(place, trim_view(first));
         break;
     }
     case Arguments::number:
@@ -498,7 +650,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         if (!split_comma(arguments, first, rest)) {
             report(place, arguments.data(), Severity::error, "deux arguments: ki.input(variable, 'message')", name);
         } else if (live) {
-            assign(trim_view(first));
+            assign(place, trim_view(first));
         }
         break;
     case Arguments::function:
@@ -680,16 +832,57 @@ void Checker::check_condition(const Place& place, string_view condition, const c
 void Checker::read_variable(const Place& place, string_view name, const char* command) {
     // A body reads when it runs: at its calls, not where it is written.
     if (!place.body_of.empty() && place.call_line == 0) return;
-    if (assigned_.count(string(name)) != 0) return;
+    string key(name);
+    if (assigned_.count(key) != 0) return;
     std::size_t at = column(place, name.data());
-    if (place.call_line != 0 && !body_reads_.insert({place.file, place.line, at}).second) return;
-    reads_.push_back({string(name), place.file, place.line, at, command, place.body_of, place.call_line});
+    std::size_t length = std::max<std::size_t>(1, characters(name));
+    if (place.call_line != 0) {
+        // Said at their place in the body, which an earlier line may hold: learnt by
+        // the first pass, merged in by the second.
+        if (!survey_ || !body_reads_.insert({place.file, place.line, at}).second) return;
+        body_read_list_.push_back({key, place.file, place.line, at, length, command, place.body_of, place.call_line,
+                                   order_++});
+        return;
+    }
+    if (survey_) return;
+    emit({place.file, place.line, at, length, Severity::error, read_message(key, "", 0), command, Phase::read,
+          order_++});
 }
 
-void Checker::assign(string_view name) {
+const string& Checker::nearest_variables(const string& name) {
+    auto cached = nearest_cache_.find(name);
+    if (cached != nearest_cache_.end()) return cached->second;
+    std::vector<string> names;
+    for (const auto& [defined, line] : final_assigned_) names.push_back(defined);
+    return nearest_cache_.emplace(name, nearest_names(name, names)).first->second;
+}
+
+string Checker::read_message(const string& name, const string& function, std::size_t call_line) {
+    auto later = final_assigned_.find(name);
+    string by = call_line == 0 ? "" : " par " + function + " (appelée ligne " + std::to_string(call_line) + ")";
+    if (later != final_assigned_.end()) {
+        return "variable " + name + " lue" + by + " avant d'être définie (ligne " + std::to_string(later->second) + ")";
+    }
+    string message = "variable inconnue " + name + by + ": aucune ligne ne la définit";
+    const string& near = nearest_variables(name);
+    if (!near.empty()) message += "; noms proches: " + near;
+    return message;
+}
+
+void Checker::assign(const Place& place, string_view name) {
     assigned_.emplace(string(name), line_);
+    if (outline_ == nullptr || survey_) return;
+    // Each variable once, at the last place that sets it.
+    auto& variables = outline_->variables;
+    auto found = std::find_if(variables.begin(), variables.end(),
+                              [&](const OutlineEntry& entry) { return entry.name == name; });
+    SourcePlace where{files_[place.file], place.line, column(place, name.data())};
+    if (found == variables.end()) {
+        variables.push_back({string(name), where});
+    } else {
+        found->place = where;
+    }
 }
-
 void Checker::define_function(const Place& place, string_view arguments) {
     const char* command = "ki.fonction";
     string_view name, code;
@@ -713,6 +906,7 @@ void Checker::define_function(const Place& place, string_view arguments) {
     }
     code = strip_quotes_trimmed_view(code);
     functions_.push_back({string(name), code, place, line_});
+    outline(&Outline::functions, place, name);
     Place body = place;
     body.body_of = name;
     check_body(body, code);
@@ -741,39 +935,48 @@ void Checker::check_body(Place body, string_view code) {
     }
 }
 
+string Checker::unreadable(const string& path, const char* missing) const {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return path + " est un dossier, pas un fichier";
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return path + " n'est pas un fichier ordinaire (tube ou périphérique) : kivo ne le lit pas";
+    }
+    return string(missing) + ": " + path + " (le chemin part du dossier où kivo est lancé)";
+}
+
 void Checker::load_module(const Place& place, string_view path_text) {
     const char* command = "ki.lire.module";
     string path(strip_quotes_trimmed_view(path_text));
     if (!path.empty() && path.front() == '"') return;  // reported as double quotes
-    if (!readable_file(path)) {
-        report(place, path_text.data(), Severity::error,
-               "module introuvable: " + path + " (le chemin part du dossier où kivo est lancé)", command);
+    if (line_mode_ && place.body_of.empty()) return;  // the run says it at once
+    const std::optional<string>& text = source(path);
+    if (!text) {
+        report(place, path_text.data(), Severity::error, unreadable(path, "module introuvable"), command);
         return;
     }
     if (!place.body_of.empty()) return;
+    outline(&Outline::modules, place, trim_view(path_text));
     if (module_count_ >= MAX_MODULES) {
         report(place, path_text.data(), Severity::warning,
                "plus de " + std::to_string(MAX_MODULES) + " modules: celui-ci n'est pas lu", command);
         return;
     }
     ++module_count_;
-    std::FILE* file = open_regular_file(path.c_str());
-    if (file == nullptr) return;
     std::size_t functions = 0;
-    check_module_file(file, add_file(path), line_, functions);
-    std::fclose(file);
+    check_module_file(*text, add_file(path), line_, functions);
 }
 
 // The loader's rules: a line holding "ki.fonction" and "kiv" is a definition, anything
 // else is ignored; nothing in the file runs.
-void Checker::check_module_file(std::FILE* file, std::size_t file_index, std::size_t script_line, std::size_t& functions) {
+void Checker::check_module_file(string_view text, std::size_t file_index, std::size_t script_line,
+                                std::size_t& functions) {
     const char* command = "ki.lire.module";
-    string text;
+    string_view rest = text, raw;
     std::size_t number = 0;
-    while (read_input_line(file, text)) {
+    while (next_line(rest, raw)) {
         ++number;
-        texts_.push_back(std::make_unique<string>(text.c_str()));
-        const string& line = *texts_.back();
+        begin_line(file_index, number);
+        string_view line = as_read(raw);
         if (!contains(line, "ki.fonction") || !contains(line, "kiv")) continue;
         Place place{file_index, number, line.data(), ""};
         if (line.size() > MAX_LINE_LENGTH) {
@@ -799,6 +1002,7 @@ void Checker::check_module_file(std::FILE* file, std::size_t file_index, std::si
         ++functions;
         code = strip_quotes_trimmed_view(code);
         functions_.push_back({string(name), code, place, script_line});
+        outline(&Outline::functions, place, name);
         Place body = place;
         body.body_of = name;
         check_body(body, code);
@@ -809,31 +1013,44 @@ void Checker::load_package(const Place& place, string_view path_text) {
     const char* command = "ki.package.charge";
     string path(strip_quotes_trimmed_view(path_text));
     if (!path.empty() && path.front() == '"') return;  // reported as double quotes
-    if (!readable_file(path)) {
-        report(place, path_text.data(), Severity::error,
-               "fichier C introuvable: " + path + " (le chemin part du dossier où kivo est lancé)", command);
+    if (line_mode_ && place.body_of.empty()) return;  // the run says it at once
+    const std::optional<string>& text = source(path);
+    if (!text) {
+        report(place, path_text.data(), Severity::error, unreadable(path, "fichier C introuvable"), command);
         return;
     }
     if (!place.body_of.empty() || package_count_ >= MAX_PACKAGES) return;
     ++package_count_;
-    std::FILE* source = open_regular_file(path.c_str());
-    if (source == nullptr) return;
+    outline(&Outline::packages, place, trim_view(path_text));
+    std::size_t package_file = add_file(path);
     // The same scan as the loader's, over the same 999-byte pieces of line.
     static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
                                           "char* kiv_package_"};
     std::size_t found = 0;
-    char line[MAX_LINE_LENGTH + 1];
-    while (found < MAX_PACKAGE_FUNCTIONS && std::fgets(line, sizeof line, source) != nullptr) {
-        bool candidate = std::any_of(std::begin(markers), std::end(markers),
-                                     [&](const char* marker) { return std::strstr(line, marker) != nullptr; });
-        if (!candidate) continue;
-        const char* name = std::strstr(line, "kiv_package_");
-        const char* open = std::strchr(name, '(');
-        if (open == nullptr || static_cast<std::size_t>(open - name) >= PACKAGE_NAME_SIZE) continue;
-        package_functions_.push_back({string(name, static_cast<std::size_t>(open - name)), line_});
-        ++found;
+    string_view rest = *text;
+    std::size_t number = 0;
+    string_view raw;
+    while (found < MAX_PACKAGE_FUNCTIONS && next_line(rest, raw)) {
+        ++number;
+        // fgets reads a long line as pieces of MAX_LINE_LENGTH bytes, each one a line to the scan.
+        for (std::size_t offset = 0; offset == 0 || offset < raw.size(); offset += MAX_LINE_LENGTH) {
+            string_view piece = up_to_nul(raw.substr(offset, MAX_LINE_LENGTH));
+            bool candidate = std::any_of(std::begin(markers), std::end(markers),
+                                         [&](const char* marker) { return contains(piece, marker); });
+            if (!candidate) continue;
+            std::size_t name = piece.find("kiv_package_");
+            std::size_t open = piece.find('(', name);
+            if (open == string_view::npos || open - name >= PACKAGE_NAME_SIZE) continue;
+            package_functions_.push_back({string(piece.substr(name, open - name)), line_});
+            if (outline_ != nullptr && !survey_) {
+                Place in_c{package_file, number, raw.data(), ""};
+                outline(&Outline::package_functions, in_c, piece.substr(name, open - name));
+                string_view suffix = piece.substr(name + std::strlen("kiv_package_"), open - name - std::strlen("kiv_package_"));
+                outline_->package_functions.back().name = "kiv.package." + string(suffix);
+            }
+            if (++found >= MAX_PACKAGE_FUNCTIONS) break;
+        }
     }
-    std::fclose(source);
     if (found == 0) {
         report(place, path_text.data(), Severity::warning,
                "aucune fonction kiv_package_... dans " + path + " (voir kivo --aide ki.package.charge)", command);
@@ -854,83 +1071,150 @@ void Checker::check_call(const Place& place, string_view statement) {
         if (function != nullptr) follow_call(*function, place.call_line);
         return;
     }
-    PendingCall call{string(name), place, column(place, name.data()), line_};
-    if (!place.body_of.empty()) {
-        // A body runs when it is called: any function the file defines may be there by then.
-        call.script_line = static_cast<std::size_t>(-1);
-        calls_.push_back(call);
-        return;
+    string key(name);
+    bool in_body = !place.body_of.empty();
+    if (!in_body) {
+        string c_name = key;
+        std::replace(c_name.begin(), c_name.end(), '.', '_');
+        if (package_has(c_name, line_)) return;
+        const Function* function = function_named(name, line_);
+        if (function != nullptr) {
+            if (line_mode_) return;
+            // Followed again with the same functions there, a body sets what it set and
+            // its reads were said: once is enough, which keeps the pass linear.
+            if (!followed_calls_.insert({key, functions_.size(), package_functions_.size()}).second) return;
+            followed_.clear();
+            too_deep_ = false;
+            follow_call(*function, line_);
+            if (too_deep_) {
+                report(place, name.data(), Severity::error,
+                       "plus de " + std::to_string(MAX_CALL_DEPTH) +
+                           " appels imbriqués à partir de cet appel : l'exécution s'arrête là (voir kivo --aide ki.fonction)",
+                       "ki.fonction");
+            }
+            return;
+        }
     }
-    string c_name = call.name;
+    if (survey_) return;
+    bool said = false;
+    string message = call_message(key, said);
+    // A body runs when it is called: any function the file defines may be there by then.
+    if (in_body && !said) return;
+    emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)), Severity::error,
+          message, "ki.fonction", Phase::call, order_++});
+}
+
+// What a call to `name` that nothing defines before it meets; `said` is false when
+// the file defines or loads it somewhere (then only a script line's call is late).
+string Checker::call_message(const string& name, bool& said) {
+    string c_name = name;
     std::replace(c_name.begin(), c_name.end(), '.', '_');
-    if (package_has(c_name, line_)) return;
-    const Function* function = function_named(name, line_);
-    if (function == nullptr) {
-        calls_.push_back(call);
-        return;
+    const Function* later = function_named(name, NOWHERE, true);
+    bool anywhere = later != nullptr || package_has(c_name, NOWHERE, true);
+    said = !anywhere;
+    if (later != nullptr) {
+        return name + " n'est définie qu'à la ligne " + std::to_string(later->available_from) +
+               ": à cet appel elle n'existe pas encore";
     }
-    followed_.clear();
-    follow_call(*function, line_);
+    if (anywhere) return name + " n'est chargée que plus loin dans le fichier: à cet appel elle n'existe pas encore";
+    auto swallowed = final_swallowed_.find(name);
+    if (swallowed != final_swallowed_.end()) {
+        return name + " n'est pas définie: sa ligne ki.fonction exécute " + swallowed->second +
+               " à la place (définissez-la dans un module)";
+    }
+    std::vector<string> callable;
+    for (const Function& function : final_functions_) callable.push_back(function.name);
+    for (const PackageFunction& function : final_packages_) {
+        callable.push_back("kiv.package." + function.c_name.substr(std::strlen("kiv_package_")));
+    }
+    string message = "fonction inconnue " + name + ": aucune ligne ne la définit ni ne la charge";
+    string near = nearest_names(name, callable);
+    if (!near.empty()) message += "; noms proches: " + near;
+    return message;
 }
 
 // Runs a body's statements for what they leave to the lines after the call: the
 // variables they read and set, the condition of their ki.if. Each function once per call.
 void Checker::follow_call(const Function& function, std::size_t call_line) {
     if (!followed_.insert(function.name).second) return;
+    // As the run stops there: and no input can make this recursion deep.
+    if (follow_depth_ >= MAX_CALL_DEPTH) {
+        too_deep_ = true;
+        return;
+    }
     Place body = function.place;
     body.body_of = function.name;
     body.call_line = call_line;
+    ++follow_depth_;
     check_body(body, function.code);
+    --follow_depth_;
 }
 
-void Checker::resolve() {
-    std::vector<string> variable_names;
-    for (const auto& [name, line] : assigned_) variable_names.push_back(name);
-    for (const PendingRead& read : reads_) {
-        auto later = assigned_.find(read.name);
-        string by = read.call_line == 0 ? "" : " par " + read.function + " (appelée ligne " + std::to_string(read.call_line) + ")";
-        string message;
-        if (later != assigned_.end()) {
-            message = "variable " + read.name + " lue" + by + " avant d'être définie (ligne " + std::to_string(later->second) + ")";
-        } else {
-            message = "variable inconnue " + read.name + by + ": aucune ligne ne la définit";
-            string near = nearest_names(read.name, variable_names);
-            if (!near.empty()) message += "; noms proches: " + near;
+void Checker::check_line_against(string_view line, std::size_t line_number) {
+    line_mode_ = true;
+    for (const Variable& variable : state_.variables) assigned_.emplace(variable.name, 0);
+    final_assigned_ = assigned_;
+    for (const KivoFunction& function : state_.functions) {
+        functions_.push_back({function.name, string_view(), Place{0, 0, nullptr, ""}, 0});
+    }
+    final_functions_ = functions_;
+    for (const KivoPackage& package : state_.packages) {
+        for (int i = 0; i < package.function_count; ++i) {
+            package_functions_.push_back({package.function_names[i], 0});
         }
-        findings_.push_back({read.file, read.line, read.column, Severity::error, message, read.command});
     }
-
-    std::vector<string> callable;
-    for (const Function& function : functions_) callable.push_back(function.name);
-    for (const PackageFunction& function : package_functions_) {
-        callable.push_back("kiv.package." + function.c_name.substr(std::strlen("kiv_package_")));
-    }
-    for (const PendingCall& call : calls_) {
-        string c_name = call.name;
-        std::replace(c_name.begin(), c_name.end(), '.', '_');
-        bool anywhere = function_named(call.name, static_cast<std::size_t>(-1)) != nullptr ||
-                        package_has(c_name, static_cast<std::size_t>(-1));
-        if (anywhere && call.script_line == static_cast<std::size_t>(-1)) continue;
-        string message;
-        const Function* later = function_named(call.name, static_cast<std::size_t>(-1));
-        if (later != nullptr) {
-            message = call.name + " n'est définie qu'à la ligne " + std::to_string(later->available_from) +
-                      ": à cet appel elle n'existe pas encore";
-        } else if (anywhere) {
-            message = call.name + " n'est chargée que plus loin dans le fichier: à cet appel elle n'existe pas encore";
-        } else if (swallowed_.count(call.name) != 0) {
-            message = call.name + " n'est pas définie: sa ligne ki.fonction exécute " + swallowed_[call.name] +
-                      " à la place (définissez-la dans un module)";
-        } else {
-            message = "fonction inconnue " + call.name + ": aucune ligne ne la définit ni ne la charge";
-            string near = nearest_names(call.name, callable);
-            if (!near.empty()) message += "; noms proches: " + near;
-        }
-        findings_.push_back({call.place.file, call.place.line, call.column, Severity::error, message, "ki.fonction"});
-    }
+    final_packages_ = package_functions_;
+    condition_seen_ = true;
+    open_block_line_ = 1;
+    add_file("");
+    line_ = line_number;
+    string kept(up_to_nul(line));
+    check_line({0, line_number, kept.data(), ""}, kept);
+    flush_first_file(NOWHERE);
+    other_files_.clear();
 }
 
 }  // namespace
+
+std::string format_finding(const Finding& finding) {
+    string text = finding.file + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
+                  (finding.severity == Severity::error ? ": erreur: " : ": avertissement: ") + finding.message;
+    if (!finding.command.empty()) text += " (" + finding.command + ")";
+    return text;
+}
+
+SourceReader disk_reader() {
+    return [](const string& path) -> std::optional<string> {
+        if (access(path.c_str(), R_OK) != 0) return std::nullopt;
+        std::FILE* file = open_regular_file(path.c_str());
+        if (file == nullptr) return std::nullopt;
+        string text;
+        char block[64 * 1024];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+        bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) return std::nullopt;
+        return text;
+    };
+}
+
+void check_source(const State& state, const std::string& name, std::string_view text, const SourceReader& read,
+                  const std::function<void(const Finding&)>& sink, Outline* outline) {
+    Checker checker(state, read, sink);
+    checker.check(name, text, outline);
+}
+
+std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number) {
+    std::vector<Finding> findings;
+    SourceReader read = disk_reader();
+    std::function<void(const Finding&)> sink = [&](const Finding& finding) {
+        if (finding.file.empty()) findings.push_back(finding);
+    };
+    Checker checker(state, read, sink);
+    checker.check_line_against(line, line_number);
+    return findings;
+}
 
 bool needs_parentheses(const Command& row) {
     switch (row.arguments) {
@@ -945,9 +1229,42 @@ bool needs_parentheses(const Command& row) {
     }
 }
 
+namespace {
+
+// The first file from the disk (or standard input for "-"), as the interpreter opens it.
+void check_path(const State& state, const char* path, const std::function<void(const Finding&)>& sink) {
+    SourceReader read = disk_reader();
+    std::optional<string> text;
+    string name = path;
+    if (name == "-") {
+        name = STDIN_NAME;
+        text.emplace();
+        char block[64 * 1024];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) text->append(block, got);
+    } else {
+        text = read(name);
+    }
+    if (!text) {
+        struct stat info {};
+        string message = "impossible d'ouvrir le fichier";
+        if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) message += " : c'est un dossier";
+        else if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) message += " : ce n'est pas un fichier ordinaire";
+        sink({name, 1, 1, 1, Severity::error, message, ""});
+        return;
+    }
+    check_source(state, name, *text, read, sink);
+}
+
+}  // namespace
+
 std::vector<string> check_file(const State& state, const char* path, bool& has_error) {
-    Checker checker(state);
-    return checker.check(path, has_error);
+    std::vector<string> lines;
+    check_path(state, path, [&](const Finding& finding) {
+        if (finding.severity == Severity::error) has_error = true;
+        lines.push_back(format_finding(finding));
+    });
+    return lines;
 }
 
 int run_checker(const State& state, int count, char** paths) {
@@ -956,8 +1273,18 @@ int run_checker(const State& state, int count, char** paths) {
         return 2;
     }
     bool has_error = false;
-    for (int i = 0; i < count; ++i) {
-        for (const string& line : check_file(state, paths[i], has_error)) std::printf("%s\n", line.c_str());
+    try {
+        for (int i = 0; i < count; ++i) {
+            check_path(state, paths[i], [&](const Finding& finding) {
+                if (finding.severity == Severity::error) has_error = true;
+                std::printf("%s\n", format_finding(finding).c_str());
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        flush_output();
+        std::fputs("kivo : mémoire insuffisante pour vérifier ce fichier\n", stderr);
+        return 1;
     }
+    if (!output_written()) return 1;
     return has_error ? 1 : 0;
 }

@@ -1,20 +1,90 @@
 #pragma once
 // kivo --verifier: reads scripts, and the modules and C files they name, without
 // running anything, and reports the lines that will not do what they seem to say.
+// The same pass serves the language server (its open documents) and the run-time
+// explanations (one line against the run's state): one message, every channel.
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interp/command.h"
 #include "interp/state.h"
 
-// Checks each file (a .ki script, or a .kim module on its own) against the state's
-// table. Prints one line per finding on standard output,
-// "fichier:ligne:colonne: erreur|avertissement: message (commande)", nothing for a
-// clean file. Returns 2 without a file, 1 when an error was found, 0 otherwise.
+enum class Severity { error, warning };
+
+struct Finding {
+    // The file as the script names it (or as given for the first one).
+    std::string file;
+    // 1-based; columns count characters (UTF-8), as editors do.
+    std::size_t line;
+    std::size_t column;
+    // Characters underlined from the column, at least 1.
+    std::size_t length;
+    Severity severity;
+    std::string message;
+    // The command the finding is about, or empty.
+    std::string command;
+};
+
+// "fichier:ligne:colonne: erreur|avertissement: message (commande)", the printed form.
+std::string format_finding(const Finding& finding);
+
+// Reads a file a script names (a .kim module, a C package): the language server
+// serves its open documents first, else the disk. nullopt when it cannot be read.
+using SourceReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+// Regular files only, as the interpreter reads them: a FIFO or a device is refused.
+SourceReader disk_reader();
+
+// Where a name is written: file, 1-based line and column (characters).
+struct SourcePlace {
+    std::string file;
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+struct OutlineEntry {
+    std::string name;
+    SourcePlace place;
+};
+
+// What the pass learnt about the names of a script, for hover, definition and symbols.
+struct Outline {
+    // kiv. functions, at their name in the ki.fonction line or the module line.
+    std::vector<OutlineEntry> functions;
+    // Each variable once, at the place where the script last sets it (a line of the
+    // script, or a body line followed through a call).
+    std::vector<OutlineEntry> variables;
+    // ki.lire.module and ki.package.charge paths, at their argument.
+    std::vector<OutlineEntry> modules;
+    std::vector<OutlineEntry> packages;
+    // kiv.package.x names, at the kiv_package_x of their C file.
+    std::vector<OutlineEntry> package_functions;
+};
+
+// Checks `text` as the file `name` (.ki script, .kim module; any other name is
+// refused as the interpreter refuses it). Findings reach `sink` one at a time, in
+// order (file, line, column), as the pass goes: the memory held stays near the size
+// of the text, whatever the number of findings. `outline`, when given, is filled.
+void check_source(const State& state, const std::string& name, std::string_view text, const SourceReader& read,
+                  const std::function<void(const Finding&)>& sink, Outline* outline = nullptr);
+
+// What the checker says about one line on its own, judged against the run's state:
+// its variables, functions and packages exist, a condition has been met, and the
+// blocks are left to the run. Findings carry `line_number` and an empty file name;
+// only the line's own findings are returned (not those in the modules it names).
+std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number = 1);
+
+// Checks each file (a .ki script, or a .kim module on its own; "-" reads standard
+// input as a script) against the state's table. Prints one line per finding on
+// standard output, nothing for a clean file. Returns 2 without a file, 1 when an
+// error was found or the output could not be written, 0 otherwise.
 int run_checker(const State& state, int count, char** paths);
 
-// The findings of one file, in the printed form, in the order they are printed.
+// The findings of one file on the disk, in the printed form, in order.
 // Module and C file paths are relative to the working directory, as when running.
 std::vector<std::string> check_file(const State& state, const char* path, bool& has_error);
 

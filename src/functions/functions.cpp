@@ -6,11 +6,6 @@
 #include "base/args.h"
 #include "interp/dispatcher.h"
 
-namespace {
-// Deep enough for any sensible nesting, far below what the stack can take.
-constexpr int MAX_CALL_DEPTH = 64;
-}  // namespace
-
 bool append_kivo_function(State& state, const char* name, const char* code, const char* filename, const Place& defined) {
     KivoFunction* slot = state.functions.append();
     if (slot == nullptr) return false;

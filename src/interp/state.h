@@ -26,6 +26,8 @@ constexpr std::size_t MAX_FUNCTIONS = 100;
 constexpr std::size_t FUNCTION_NAME_SIZE = 50;
 constexpr std::size_t FUNCTION_CODE_SIZE = 5000;
 constexpr std::size_t FUNCTION_FILENAME_SIZE = 500;
+// Nested calls: deep enough for any sensible nesting, far below what the stack can take.
+constexpr int MAX_CALL_DEPTH = 64;
 
 struct KivoFunction {
     char name[FUNCTION_NAME_SIZE];

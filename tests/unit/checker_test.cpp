@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,92 @@ TEST(Checker, RowsSaidToNeedParenthesesRefuseABareName) {
         ++checked;
     }
     EXPECT_GT(checked, 50);
+}
+
+// The API the language server and the explanations use: findings come in order as
+// the pass goes, with a place and a length; modules come from the reader, not the disk.
+TEST(Checker, SourceFindingsStreamInOrderFromTheReader) {
+    auto state = fresh_state();
+    SourceReader read = [](const std::string& path) -> std::optional<std::string> {
+        if (path == "m.kim") {
+            return std::string("ki.fonction(kiv.montre, 'ki.console(score)')\n"
+                               "ki.fonction(kiv.autre, 'ki.variable age = 1')\n");
+        }
+        return std::nullopt;
+    };
+    const char* script =
+        "ki.fonction(kiv.local, 'kiv.montre()')\n"
+        "ki.console(agee)\n"
+        "ki.lire.module('m.kim')\n"
+        "kiv.local()\n"
+        "ki.variable age = 3\n"
+        "ki.lire.module('absent.kim')\n"
+        "ki.variable score = 2\n";
+    std::vector<std::string> seen;
+    Outline outline;
+    check_source(*state, "s.ki", script, read,
+                 [&](const Finding& finding) {
+                     EXPECT_GE(finding.length, 1u);
+                     seen.push_back(format_finding(finding));
+                 },
+                 &outline);
+    std::vector<std::string> expected = {
+        "s.ki:2:12: erreur: variable inconnue agee: aucune ligne ne la définit; noms proches: age (ki.console)",
+        "s.ki:6:16: erreur: module introuvable: absent.kim (le chemin part du dossier où kivo est lancé) (ki.lire.module)",
+        "m.kim:1:37: erreur: variable score lue par kiv.montre (appelée ligne 4) avant d'être définie (ligne 7) (ki.console)",
+    };
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(outline.functions.size(), 3u);
+    EXPECT_EQ(outline.functions[0].name, "kiv.local");
+    EXPECT_EQ(outline.functions[0].place.line, 1u);
+    EXPECT_EQ(outline.functions[0].place.column, 13u);
+    EXPECT_EQ(outline.functions[2].place.file, "m.kim");
+    EXPECT_EQ(outline.functions[2].place.line, 2u);
+    ASSERT_EQ(outline.modules.size(), 1u);
+    EXPECT_EQ(outline.modules[0].place.column, 16u);
+    bool has_age = false;
+    for (const OutlineEntry& variable : outline.variables) {
+        if (variable.name == "age") {
+            has_age = true;
+            EXPECT_EQ(variable.place.line, 5u);
+            EXPECT_EQ(variable.place.column, 13u);
+        }
+    }
+    EXPECT_TRUE(has_age);
+}
+
+// One line judged against the run's state: what exists there is not reported.
+TEST(Checker, LineNowKnowsTheRunsNames) {
+    auto state = fresh_state();
+    run_line(*state, "ki.variable age = 3");
+    EXPECT_TRUE(check_line_now(*state, "ki.console(age)").empty());
+    std::vector<Finding> findings = check_line_now(*state, "ki.math(agee + 1)", 7);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].line, 7u);
+    EXPECT_EQ(findings[0].column, 9u);
+    EXPECT_EQ(findings[0].length, 4u);
+    EXPECT_NE(findings[0].message.find("noms proches: age"), std::string::npos);
+    // Blocks belong to the run: a lone '}' or ki.alors is no slip on its own.
+    EXPECT_TRUE(check_line_now(*state, "}").empty());
+    EXPECT_TRUE(check_line_now(*state, "ki.alors {").empty());
+}
+
+// A chain of calls deeper than the interpreter's limit stops the check there, with a
+// word, instead of overflowing the stack.
+TEST(Checker, DeepCallChainsStopAtTheRunsDepth) {
+    std::string script;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        script += "ki.fonction(kiv.f" + std::to_string(i) + ", 'kiv.f" + std::to_string(i + 1) + "()')\n";
+    }
+    script += "kiv.f0()\n";
+    auto state = fresh_state();
+    std::vector<std::string> seen;
+    check_source(*state, "s.ki", script, disk_reader(), [&](const Finding& finding) { seen.push_back(format_finding(finding)); });
+    ASSERT_EQ(seen.size(), 2u);
+    // The last one calls a function nothing defines.
+    EXPECT_EQ(seen[0].rfind("s.ki:" + std::to_string(count) + ":", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1].rfind("s.ki:" + std::to_string(count + 1) + ":1: erreur: plus de 64 appels imbriqués", 0), 0u) << seen[1];
 }
 
 }  // namespace

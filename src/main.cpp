@@ -219,14 +219,44 @@ void run_prompt(State& state, bool terminal, bool hints_wanted) {
     cleanup_packages(state);
 }
 
+// A word from the command line as it may be shown on a terminal: control characters
+// (C0, DEL and, in UTF-8, C1) become '?', so an argument cannot drive the terminal.
+std::string shown_word(const std::string& word) {
+    std::string shown;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(word[i]);
+        unsigned char next = i + 1 < word.size() ? static_cast<unsigned char>(word[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            shown += '?';
+            ++i;
+        } else {
+            shown += byte < 0x20 || byte == 0x7F ? '?' : word[i];
+        }
+    }
+    return shown;
+}
+
+// How a run ends: 1 when its output could not be written or its input not read.
+int run_status() {
+    bool written = output_written();
+    bool read = input_read();
+    return written && read ? 0 : 1;
+}
+
+// --help, --version and --aide end as a script run does: what could not be written
+// is reported, with status 1.
+int written_or_failed(int status) {
+    return output_written() ? status : 1;
+}
+
 // kivo --aide [commande]: the index, or one command's entry.
 int run_aide(const std::string& topic) {
     if (topic.empty()) {
         print_help_index();
-        return 0;
+        return written_or_failed(0);
     }
-    if (print_help_entry(topic.c_str())) return 0;
-    std::fprintf(stderr, "kivo : aucune commande « %s ». La liste : kivo --aide\n", topic.c_str());
+    if (print_help_entry(topic.c_str())) return written_or_failed(0);
+    std::fprintf(stderr, "kivo : aucune commande « %s ». La liste : kivo --aide\n", shown_word(topic).c_str());
     return 1;
 }
 
@@ -241,15 +271,15 @@ int main(int argc, char** argv) {
     switch (options.action) {
         case Action::help:
             std::fputs(usage_text, stdout);
-            return 0;
+            return written_or_failed(0);
         case Action::version:
             std::printf("Kivo %s\n", KIVO_VERSION);
-            return 0;
+            return written_or_failed(0);
         case Action::aide:
             return run_aide(options.aide_topic);
         case Action::refuse:
             std::fprintf(stderr, "kivo : option inconnue « %s »\nEssayez « kivo --help » pour la liste des options.\n",
-                         options.refused.c_str());
+                         shown_word(options.refused).c_str());
             return 2;
         case Action::run:
             break;
@@ -312,14 +342,14 @@ int main(int argc, char** argv) {
         catch_interrupts();
         if (std::strcmp(path, "-") == 0) {
             execute_kivo_stdin(*state, hints_wanted);
-            return output_written() ? 0 : 1;
+            return run_status();
         }
         if (!has_kivo_extension(path)) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             return 1;
         }
         if (!execute_kivo_file(*state, path, hints_wanted)) return 1;
-        return output_written() ? 0 : 1;
+        return run_status();
     }
     bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
     catch_interrupts();
@@ -328,5 +358,7 @@ int main(int argc, char** argv) {
     // The libraries an interrupted prompt session still has to delete.
     prompt_at_exit([prompt_state = state.get()] { cleanup_packages(*prompt_state); });
     run_prompt(*state, terminal, hints_wanted);
-    return output_written() ? 0 : 1;
+    // Cleaned up already; the state goes before the clean-ups that exit() runs.
+    prompt_at_exit(nullptr);
+    return run_status();
 }

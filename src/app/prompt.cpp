@@ -69,6 +69,7 @@ struct PromptSession {
 #endif
     // What an interrupted or failed run must still clean up (see prompt_at_exit).
     std::function<void()> at_exit;
+    bool at_exit_registered = false;
 };
 
 PromptSession session;
@@ -312,6 +313,8 @@ void prompt_save(const std::string& line) {
 
 void prompt_at_exit(std::function<void()> cleanup) {
     session.at_exit = std::move(cleanup);
+    if (session.at_exit_registered) return;
+    session.at_exit_registered = true;
     add_exit_cleanup([] {
         if (session.at_exit) session.at_exit();
     });

@@ -28,6 +28,7 @@ void prompt_save(const std::string& line);
 
 // Runs `cleanup` too when the run is stopped by a signal or an output error (see
 // add_exit_cleanup); the prompt keeps it, since a clean-up there takes no argument.
+// A later call replaces it (nullptr: nothing is left to clean up).
 void prompt_at_exit(std::function<void()> cleanup);
 
 // Gives the terminal back.

@@ -51,6 +51,9 @@ bool read_input_line(std::FILE* stream, std::string& line, void (*on_signal)()) 
         if (line.size() < KEPT_BYTES) line.append(bytes, std::min(count, KEPT_BYTES - line.size()));
         std::memset(bytes, '\n', count + (ended ? 2 : 1));
         if (ended) return true;
+        // A line without end (/dev/zero) never waits, so no read is ever cut short:
+        // the signal check also runs between its pieces.
+        if (on_signal != nullptr) on_signal();
     }
 }
 

@@ -12,7 +12,8 @@ constexpr std::size_t KEPT_LINE_BYTES = 8192;
 // A line of any length is consumed whole, so its tail never becomes the next line;
 // only its first few kilobytes are kept, which is more than any field can hold.
 // A read cut short by a signal goes on, after `on_signal` (when given) has had its say:
-// the keyboard passes the seam's interrupt check, which may end the read.
+// the keyboard passes the seam's interrupt check, which may end the read. It is also
+// called between the pieces of a long line, which may never end.
 bool read_input_line(std::FILE* stream, std::string& line, void (*on_signal)() = nullptr);
 
 // The same lines from a file that nothing else reads meanwhile, a block at a time

@@ -116,7 +116,12 @@ void StandardInput::keep(std::string& line, const char* bytes, std::size_t count
 // The rest of the line through stdio's unbuffered stream.
 bool StandardInput::read_bytes(std::string& line, bool read_any) {
     std::string rest;
+    errno = 0;
     bool more = read_input_line(stdin, rest, stop_if_interrupted);
+    if (!more && std::ferror(stdin)) {
+        error_ = errno != 0 ? errno : EIO;
+        at_end_ = true;
+    }
     if (!more && std::feof(stdin)) at_end_ = true;
     keep(line, rest.data(), rest.size());
     return read_any || more;
@@ -130,6 +135,8 @@ bool StandardInput::read_file(std::string& line) {
     }
     bool read_any = false;
     while (true) {
+        // A line may be endless (a huge file of zeros): a signal ends it between blocks.
+        stop_if_interrupted();
         off_t held_end = held_offset_ + static_cast<off_t>(end_);
         if (position < held_offset_ || position >= held_end) {
             ssize_t got;
@@ -137,7 +144,8 @@ bool StandardInput::read_file(std::string& line) {
                 got = pread(STDIN_FILENO, held_.get(), SIZE, position);
             } while (got < 0 && interrupted_call());
             if (got <= 0) {
-                if (got == 0) at_end_ = true;
+                if (got < 0) error_ = errno;
+                at_end_ = true;
                 break;
             }
             held_offset_ = position;
@@ -185,6 +193,8 @@ bool StandardInput::peek_pipe(std::size_t wanted, unsigned flags, char* into, st
 bool StandardInput::read_pipe(std::string& line) {
     bool read_any = false;
     while (true) {
+        // A writer may send one line without end: a signal ends it between blocks.
+        stop_if_interrupted();
         if (begin_ == end_) {
             // A pipe left non-blocking gets what a stdio read gives it (an empty read
             // ends that read, not the input): tee would wait instead.
@@ -254,6 +264,8 @@ extern "C" void record_signal(int signal_number) {
     platform().caught_signal = signal_number;
 }
 
+// Each clean-up is taken off the list before it runs, so none runs twice, whether
+// a signal, an output error or exit() came first.
 void run_cleanups() {
     Platform& seam = platform();
     while (seam.cleanup_count > 0) seam.cleanups[--seam.cleanup_count]();
@@ -300,13 +312,21 @@ bool output_written() {
     return false;
 }
 
+bool input_read() {
+    int error = platform().standard_input.error();
+    if (error == 0) return true;
+    std::fprintf(stderr, "kivo: lecture impossible sur l'entrée standard: %s\n", std::strerror(error));
+    return false;
+}
+
 void catch_interrupts() {
     struct sigaction action {};
     action.sa_handler = record_signal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read waiting for input must return so that the signal is acted on.
     action.sa_flags = 0;
-    for (int signal_number : {SIGINT, SIGTERM}) {
+    // A hang-up (the terminal closed, a supervisor's stop) ends the run as SIGTERM does.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal ignored by whoever started us (nohup, a background job) stays ignored.
         struct sigaction previous {};
         if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
@@ -334,6 +354,8 @@ void stop_if_interrupted() {
 
 void add_exit_cleanup(void (*cleanup)()) {
     Platform& seam = platform();
+    // A C package may call exit(): its build directory and libraries go all the same.
+    if (!seam.cleanups_at_exit) seam.cleanups_at_exit = std::atexit(run_cleanups) == 0;
     if (seam.cleanup_count < static_cast<int>(std::size(seam.cleanups))) seam.cleanups[seam.cleanup_count++] = cleanup;
 }
 

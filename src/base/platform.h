@@ -46,13 +46,20 @@ void flush_output();
 // reports the error like flush_output and returns false.
 bool output_written();
 
-// SIGINT and SIGTERM outside a prompt on a terminal: the handler only records the
-// signal, so a pause or a read in progress returns at once, and the interpreter then
-// stops at the next safe point: what it printed is flushed, the clean-ups run, and it
-// exits with 128 + the signal (130, 143). A signal ignored at start stays ignored.
+// True unless reading standard input failed (a directory given as input, a descriptor
+// open for writing only): then one line on standard error says why, and the run
+// ends with status 1 instead of taking the failure for the end of the input.
+bool input_read();
+
+// SIGINT, SIGTERM and SIGHUP outside a prompt on a terminal: the handler only records
+// the signal, so a pause or a read in progress returns at once (a line that never
+// ends is read in pieces, and the signal is looked at between them), and the
+// interpreter then stops at the next safe point: what it printed is flushed, the
+// clean-ups run, and it exits with 128 + the signal (130, 143, 129). A signal ignored
+// at start stays ignored.
 void catch_interrupts();
 
-// The signal caught (SIGINT or SIGTERM) and not yet acted on, or 0.
+// The signal caught (SIGINT, SIGTERM or SIGHUP) and not yet acted on, or 0.
 int interrupt_requested();
 
 // Acts on a caught signal: flush, clean-ups, exit 128 + signal. Without one, returns.
@@ -64,7 +71,7 @@ void stop_if_interrupted();
 struct Interrupted {};
 
 // At a prompt on a terminal, after catch_interrupts(): from then on Ctrl-C stops the
-// statement, not the session. SIGTERM still ends the run.
+// statement, not the session. SIGTERM and SIGHUP still end the run.
 void stop_statements_on_ctrl_c();
 
 // True when Ctrl-C is pending, which it then no longer is: the line editor saw it, or
@@ -80,4 +87,5 @@ void note_ctrl_c();
 bool terminal_shows_ctrl_c();
 
 // Registers a clean-up for an interrupted or failed run (latest first, at most 8).
+// They also run when anything calls exit() (a C package may), each at most once.
 void add_exit_cleanup(void (*cleanup)());

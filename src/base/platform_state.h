@@ -17,6 +17,8 @@ class StandardInput {
 public:
     void prepare();
     bool read(std::string& line);
+    // The errno of the read that ended the input, 0 when it ended normally.
+    int error() const { return error_; }
 
 private:
     enum class Kind { BYTES, REGULAR, PIPE };
@@ -30,6 +32,7 @@ private:
 
     Kind kind_ = Kind::BYTES;
     bool at_end_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> held_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -52,6 +55,7 @@ struct Platform {
     long fixed_clock = 0;
     void (*cleanups[8])() = {};
     int cleanup_count = 0;
+    bool cleanups_at_exit = false;  // registered with atexit
     StandardInput standard_input;
     // Live private directories, for the clean-up of an interrupted run; at most two at once.
     std::vector<std::string> private_dirs;

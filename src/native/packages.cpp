@@ -134,7 +134,8 @@ void print_missing_compiler() {
 
 namespace {
 
-// Builds `output_path` and reports, naming the library `shown_output`.
+// Builds `output_path` and reports, naming the library `shown_output`: 1 when the
+// library exists, 0 when the compiler ran and failed, -1 when the source could not be read.
 int build_package(const char* source_path, const char* shown_output, const char* output_path) {
     // Created exclusively under an unpredictable name, so nobody can plant a link there.
     char error_file[128];
@@ -148,7 +149,7 @@ int build_package(const char* source_path, const char* shown_output, const char*
     std::FILE* source = open_regular_file(source_path);
     if (source == nullptr) {
         std::printf("❌ Impossible d'accéder au fichier source!\n");
-        return 0;
+        return -1;
     }
     char first_line[256];
     if (std::fgets(first_line, sizeof first_line, source) != nullptr) {
@@ -216,7 +217,7 @@ std::string loader_reason(const std::string& built, const char* so_path, const c
 }  // namespace
 
 int compile_c_package(const char* source_path, const char* output_path) {
-    return build_package(source_path, output_path, output_path);
+    return build_package(source_path, output_path, output_path) == 1 ? 1 : 0;
 }
 
 int detect_package_functions(const char* source_path,
@@ -257,11 +258,15 @@ void load_kivo_package(State& state, const char* path) {
     bool not_regular = false;
     std::FILE* probe = open_regular_file(path, &not_regular);
     if (probe == nullptr) {
+        int error = errno;
         if (not_regular) {
             // A directory, a FIFO or a device: refused before anything reads it.
             std::printf("❌ Fichier source invalide (pas un fichier ordinaire): %s\n", path);
-        } else {
+        } else if (error == ENOENT || error == ENOTDIR) {
             std::printf("❌ Fichier source introuvable: %s\n", path);
+        } else {
+            // It may well exist: no right to read it, too many files open...
+            std::printf("❌ Impossible d'ouvrir le fichier source %s: %s\n", path, std::strerror(error));
         }
         std::printf("💡 Conseil: Vérifiez le nom et l'emplacement du fichier\n");
         return;
@@ -284,13 +289,16 @@ void load_kivo_package(State& state, const char* path) {
     // replaces whatever is at the name instead of writing through it.
     PrivateDir build(".kivo_build_", ".");
     if (!build.made()) {
+        // Nothing was compiled: the advice about C would mislead.
         std::printf("❌ Impossible de créer un dossier de compilation: %s\n", std::strerror(errno));
-        print_build_failed();
+        std::printf("💡 Conseil: chargez le package depuis un dossier où vous pouvez écrire\n");
         return;
     }
     std::string built = build.file(so_path + 2);
-    if (build_package(path, so_path, built.c_str()) == 0) {
-        print_build_failed();
+    // Only a compiler run that failed calls for the advice about C.
+    int built_status = build_package(path, so_path, built.c_str());
+    if (built_status != 1) {
+        if (built_status == 0) print_build_failed();
         return;
     }
 
@@ -332,6 +340,14 @@ void load_kivo_package(State& state, const char* path) {
     } else {
         for (int i = 0; i < detected_count; ++i) {
             dlerror();
+            // An earlier package already answers to this name, and calls go to the first
+            // one found: a second "✅" would promise a function that never runs.
+            if (find_package_function(state, detected_functions[i]) != nullptr) {
+                std::printf("⚠️ Fonction '%s' déjà chargée par un autre package: kiv.package.%s() appelle toujours "
+                            "celle-là\n",
+                            detected_functions[i], detected_functions[i] + std::strlen(FUNCTION_PREFIX));
+                continue;
+            }
             void* symbol = dlsym(handle, detected_functions[i]);
             if (symbol == nullptr) {
                 std::printf("⚠️ Fonction '%s' trouvée mais non chargeable: %s\n", detected_functions[i],

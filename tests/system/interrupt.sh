@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# SIGINT or SIGTERM during a pause, output to a file: what was printed before is
-# kept, nothing after runs, the exit status is 130 or 143, and a prompt session fed
-# from a file deletes its package libraries as "exit" would.
+# SIGINT, SIGTERM or SIGHUP during a pause, output to a file: what was printed before
+# is kept, nothing after runs, the exit status is 130, 143 or 129, and a prompt session
+# fed from a file deletes its package libraries as "exit" would. A line that never
+# ends (standard input from /dev/zero) is no shelter from them.
 source "$(dirname "$0")/lib.sh" "$@"
 # Job control: without it a background job starts with SIGINT ignored.
 set -m
@@ -18,7 +19,10 @@ wait_for() {
 }
 
 printf "ki.console('avant la pause')\nki.execute.c(fprintf(stderr, \"pret\\\\n\");)\nki.delai(30000)\nki.console('jamais')\n" > pause.ki
-for signal in INT TERM; do
+status_for() {
+    case $1 in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac
+}
+for signal in INT TERM HUP; do
     "$KIVO" pause.ki > "out.$signal" 2> "ready.$signal" &
     pid=$!
     wait_for "ready.$signal"
@@ -26,11 +30,36 @@ for signal in INT TERM; do
     kill -"$signal" $pid
     wait $pid
     status=$?
-    expected=$([ $signal = INT ] && echo 130 || echo 143)
+    expected=$(status_for $signal)
     [ "$status" -eq "$expected" ] || fail "SIG$signal: exit status $status, expected $expected"
     grep -q "^avant la pause" "out.$signal" || fail "SIG$signal: the output before the pause was lost"
     grep -q "Code C exécuté avec succès" "out.$signal" || fail "SIG$signal: the output before the pause was lost"
     grep -q "jamais" "out.$signal" && fail "SIG$signal: the script went on"
+done
+
+# An endless line on standard input, as the script itself or for ki.input.
+printf "ki.console('lu')\nki.input(x, 'Nom ? ')\nki.console('jamais')\n" > lit.ki
+for signal in INT TERM HUP; do
+    for run in script input; do
+        if [ $run = script ]; then
+            "$KIVO" - < /dev/zero > "zero.$signal.$run" &
+        else
+            "$KIVO" lit.ki < /dev/zero > "zero.$signal.$run" &
+        fi
+        pid=$!
+        sleep 0.3
+        kill -"$signal" $pid
+        # Not ended within 5 s: the signal was lost in the read.
+        for _ in $(seq 1 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+        if kill -0 $pid 2> /dev/null; then
+            fail "SIG$signal while reading an endless line ($run): still running"
+            kill -KILL $pid
+        fi
+        wait $pid
+        status=$?
+        [ "$status" -eq "$(status_for $signal)" ] || fail "SIG$signal, endless line ($run): exit status $status"
+    done
+    grep -q "^lu" "zero.$signal.input" || fail "SIG$signal, endless line: the output before the read was lost"
 done
 
 # A prompt session (input from a file, not a terminal) with a package loaded.

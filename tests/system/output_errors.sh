@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Output that cannot be written is never reported as success: a full disk or a closed
-# standard output gives one line on standard error and exit status 1, in file mode
-# and at the prompt. A reader that goes away still stops the interpreter by SIGPIPE.
+# standard output gives one line on standard error and exit status 1, in file mode,
+# at the prompt, and for --help, --version and --aide. A reader that goes away still
+# stops the interpreter by SIGPIPE.
 source "$(dirname "$0")/lib.sh" "$@"
 echo "ki.console('bonjour')" > s.ki
 printf "ki.console('bonjour')\nexit\n" > session.txt
@@ -24,6 +25,18 @@ expect_error "script with standard output closed" $? err3
 echo "ki.execute.c(fprintf(stderr, \"lancé\\n\");)" > c.ki
 "$KIVO" c.ki > /dev/full 2> err4
 expect_error "flush before a child process" $? err4
+
+# The modes that only print say so too.
+n=10
+for mode in --help --version --aide "--aide ki.console"; do
+    # shellcheck disable=SC2086
+    "$KIVO" $mode > /dev/full 2> "err$n"
+    expect_error "$mode to /dev/full" $? "err$n"
+    # shellcheck disable=SC2086
+    "$KIVO" $mode >&- 2> "err$n.closed"
+    expect_error "$mode with standard output closed" $? "err$n.closed"
+    n=$((n + 1))
+done
 
 "$KIVO" s.ki > written 2> err5
 [ $? -eq 0 ] || fail "a normal run did not exit 0"

@@ -146,6 +146,10 @@ bool output_written() {
     return std::fflush(stdout) == 0;
 }
 
+bool input_read() {
+    return true;
+}
+
 // No signals here: the page stops a run by ending its worker, so nothing is ever
 // interrupted from inside and no clean-up is ever due.
 void catch_interrupts() {}

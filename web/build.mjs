@@ -23,7 +23,9 @@ const exampleNames = readdirSync(examplesDir, { recursive: true })
   .sort((a, b) => a.split("/").length - b.split("/").length || a.localeCompare(b));
 const examples = exampleNames
   .filter((name) => name.endsWith(".ki"))
-  .map((name) => ({ name, text: readFileSync(join(examplesDir, name), "utf8") }));
+  .map((name) => ({ name, text: readFileSync(join(examplesDir, name), "utf8") }))
+  // The native commands need the installed interpreter: the menu marks those examples.
+  .map((example) => ({ ...example, native: /ki\.execute\.c|ki\.package\.charge/.test(example.text) }));
 const files = Object.fromEntries(
   exampleNames.map((name) => [`examples/${name}`, readFileSync(join(examplesDir, name), "utf8")]),
 );

@@ -1,109 +1,231 @@
-// The playground page: an editor, a terminal, and the interpreter running in a
-// Web Worker (built from a Blob so the page also works opened from disk).
+// The playground page: the learner's programs (kept in this browser), an editor,
+// a terminal, and the interpreter running in a Web Worker (built from a Blob so the
+// page also works opened from disk).
 import "@xterm/xterm/css/xterm.css";
 import "./style.css";
-import { Terminal } from "@xterm/xterm";
-import { Unicode11Addon } from "@xterm/addon-unicode11";
 import { EditorState } from "@codemirror/state";
 import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import wasmBytes from "kivo:wasm";
 import workerSource from "kivo:worker";
-import { commandNames, examples, files } from "kivo:data";
+import { commandNames, examples, files as exampleFiles } from "kivo:data";
 import { kivoLanguage } from "./kivo-language.js";
+import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
+import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
+import { LineEditor, createTerminal, terminalText } from "./terminal.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
-const PROGRAM = "programme.ki";
+const AUTOMATION_PROGRAM = "programme.ki";
+const byName = new Map(examples.map((example) => [example.name, example]));
+const frenchNumber = (n) => n.toLocaleString("fr-FR");
 
-// --- Sharing: the script travels in the URL fragment, as UTF-8 in base64url.
-function encodeShared(source) {
-  let binary = "";
-  for (const byte of encoder.encode(source)) binary += String.fromCharCode(byte);
-  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+function setStatus(text) {
+  $("etat").textContent = text;
 }
-function decodeShared(text) {
-  const binary = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
-  return new TextDecoder().decode(Uint8Array.from(binary, (c) => c.charCodeAt(0)));
+
+// --- Programs: the one shown is store.programs[store.current]; `shownFile` is null
+// for the program itself, else the name of one of its module files.
+const store = loadPrograms({ name: "bonjour.ki", source: byName.get("bonjour.ki")?.text ?? "" });
+let shownFile = null;
+const program = () => store.programs[store.current];
+
+let saveTimer = null;
+let saveProblem = null;
+function saveNow() {
+  clearTimeout(saveTimer);
+  saveTimer = null;
+  const problem = savePrograms(store);
+  if (problem && problem !== saveProblem) setStatus(problem);
+  saveProblem = problem;
 }
-function sharedSource() {
-  const match = /^#code=([A-Za-z0-9_-]*)/.exec(location.hash);
-  if (!match) return null;
-  try {
-    return decodeShared(match[1]);
-  } catch {
-    return null;
+// Typing saves a quarter of a second later; leaving or hiding the page saves at once.
+function saveSoon() {
+  if (saveTimer === null) saveTimer = setTimeout(saveNow, 250);
+}
+window.addEventListener("pagehide", saveNow);
+document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && saveNow());
+
+// --- Editor: one view; each file shown gets a state of its own.
+const editorExtensions = [
+  lineNumbers(),
+  EditorView.lineWrapping,
+  history(),
+  drawSelection(),
+  highlightActiveLine(),
+  bracketMatching(),
+  kivoLanguage(commandNames),
+  syntaxHighlighting(defaultHighlightStyle),
+  keymap.of([indentWithTab, ...defaultKeymap, ...historyKeymap]),
+  EditorView.contentAttributes.of({ "aria-label": "Code du programme" }),
+  EditorView.updateListener.of((update) => {
+    if (!update.docChanged) return;
+    const text = update.state.doc.toString();
+    if (shownFile === null) program().source = text;
+    else program().files[shownFile] = text;
+    saveSoon();
+  }),
+];
+const editor = new EditorView({ parent: $("editeur") });
+function shownText() {
+  return shownFile === null ? program().source : program().files[shownFile] ?? "";
+}
+function showFile(name) {
+  shownFile = name;
+  editor.setState(EditorState.create({ doc: shownText(), extensions: editorExtensions }));
+  renderTabs();
+}
+function renderTabs() {
+  const tabs = $("onglets");
+  tabs.replaceChildren();
+  const tab = (label, name) => {
+    const button = document.createElement("button");
+    button.setAttribute("role", "tab");
+    button.setAttribute("aria-selected", String(shownFile === name));
+    button.textContent = label;
+    button.addEventListener("click", () => showFile(name));
+    tabs.append(button);
+  };
+  tab(program().name, null);
+  for (const name of Object.keys(program().files).sort()) {
+    tab(name, name);
+    const remove = document.createElement("button");
+    remove.className = "retirer";
+    remove.textContent = "×";
+    remove.setAttribute("aria-label", `Retirer le module ${name}`);
+    remove.addEventListener("click", () => {
+      if (!confirm(`Retirer le module ${name} de ${program().name} ?`)) return;
+      delete program().files[name];
+      saveNow();
+      showFile(shownFile === name ? null : shownFile);
+    });
+    tabs.append(remove);
   }
 }
-
-// --- Editor
-const byName = new Map(examples.map((example) => [example.name, example.text]));
-const editor = new EditorView({
-  parent: $("editeur"),
-  state: EditorState.create({
-    doc: sharedSource() ?? byName.get("bonjour.ki") ?? "",
-    extensions: [
-      lineNumbers(),
-      EditorView.lineWrapping,
-      history(),
-      drawSelection(),
-      highlightActiveLine(),
-      bracketMatching(),
-      kivoLanguage(commandNames),
-      syntaxHighlighting(defaultHighlightStyle),
-      keymap.of([{ key: "Mod-Enter", run: () => (executeScript(), true) }, indentWithTab, ...defaultKeymap, ...historyKeymap]),
-    ],
-  }),
-});
-function setSource(text) {
-  editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
+function renderPrograms() {
+  const menu = $("programmes");
+  menu.replaceChildren(...store.programs.map((p, i) => new Option(p.name, String(i), false, i === store.current)));
 }
-const menu = $("exemples");
-for (const example of examples) menu.add(new Option(example.name, example.name));
-menu.addEventListener("change", () => {
-  if (byName.has(menu.value)) setSource(byName.get(menu.value));
+function selectProgram(index) {
+  store.current = index;
+  saveNow();
+  renderPrograms();
+  showFile(null);
+}
+function addProgram(name, source, files = {}) {
+  store.programs.push({ name: uniqueName(store, name), source, files });
+  selectProgram(store.programs.length - 1);
+}
+renderPrograms();
+showFile(null);
+
+$("programmes").addEventListener("change", (event) => selectProgram(Number(event.target.value)));
+const closeMenu = () => $("menu-programmes").removeAttribute("open");
+$("nouveau").addEventListener("click", () => {
+  closeMenu();
+  addProgram("programme.ki", "# Mon programme\nki.console('Bonjour !')\n");
+  editor.focus();
 });
-window.addEventListener("hashchange", () => {
-  const source = sharedSource();
-  if (source !== null) setSource(source);
+$("renommer").addEventListener("click", () => {
+  closeMenu();
+  const wanted = prompt("Nouveau nom du programme :", program().name);
+  if (wanted === null) return;
+  program().name = uniqueName(store, programName(wanted), store.current);
+  saveNow();
+  renderPrograms();
+  renderTabs();
 });
+$("supprimer").addEventListener("click", () => {
+  closeMenu();
+  if (!confirm(`Supprimer ${program().name} de ce navigateur ? (Télécharger le garde sur l'ordinateur.)`)) return;
+  store.programs.splice(store.current, 1);
+  if (store.programs.length === 0) store.programs.push({ name: "programme.ki", source: "", files: {} });
+  selectProgram(Math.min(store.current, store.programs.length - 1));
+});
+$("telecharger").addEventListener("click", () => {
+  closeMenu();
+  const name = shownFile ?? program().name;
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([shownText()], { type: "text/plain;charset=utf-8" }));
+  link.download = name.split("/").pop();
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+});
+// A .ki file opens as a new program; a .kim file goes beside the program shown.
+$("ouvrir").addEventListener("change", async (event) => {
+  closeMenu();
+  for (const file of event.target.files) {
+    const text = await file.text();
+    if (file.name.endsWith(".kim")) {
+      program().files[moduleName(file.name)] = text;
+      saveNow();
+      showFile(moduleName(file.name));
+    } else {
+      addProgram(file.name, text);
+    }
+  }
+  event.target.value = "";
+});
+$("ajouter-module").addEventListener("click", () => {
+  closeMenu();
+  const wanted = prompt("Nom du module (il sera lu par ki.lire.module('nom.kim')) :", "module.kim");
+  const name = wanted === null ? null : moduleName(wanted);
+  if (name === null) return;
+  if (!(name in program().files)) program().files[name] = "# Une définition par ligne, par exemple :\n# ki.fonction(kiv.saluer, 'ki.console('Salut !')')\n";
+  saveNow();
+  showFile(name);
+});
+
+// Examples open as programs of their own (the draft is never written over), with
+// the module files they read.
+const exampleMenu = $("exemples");
+for (const example of examples) {
+  exampleMenu.add(new Option(example.native ? `${example.name} (ordinateur seulement)` : example.name, example.name));
+}
+exampleMenu.addEventListener("change", () => {
+  const example = byName.get(exampleMenu.value);
+  exampleMenu.value = "";
+  if (!example) return;
+  const same = store.programs.findIndex((p) => p.name === example.name && p.source === example.text);
+  if (same >= 0) selectProgram(same);
+  else {
+    const files = {};
+    for (const name of modulesNamed(example.text)) if (name in exampleFiles) files[name] = exampleFiles[name];
+    addProgram(example.name, example.text, files);
+  }
+  if (example.native) {
+    setStatus("Cet exemple charge du C (ki.package.charge, ki.execute.c) : ces lignes ne marchent qu'avec l'interpréteur installé sur l'ordinateur.");
+  }
+});
+
+// A shared link opens as a new program, then leaves the address, so that a reload
+// brings back the learner's own work rather than the link's.
+async function openShared() {
+  const shared = await decodeShared(location.hash);
+  if (shared === null) return;
+  window.history.replaceState(null, "", location.href.split("#")[0]);
+  const same = store.programs.findIndex((p) => p.source === shared.source && JSON.stringify(p.files) === JSON.stringify(shared.files));
+  if (same >= 0) selectProgram(same);
+  else addProgram("partagé.ki", shared.source, shared.files);
+  setStatus(`Programme reçu par un lien : ouvert comme « ${program().name} », votre brouillon est gardé.`);
+}
+window.addEventListener("hashchange", openShared);
 
 // --- Terminal
-const terminal = new Terminal({
-  convertEol: true,
-  cols: 80,
-  rows: 32,
-  cursorBlink: true,
-  fontFamily: '"DejaVu Sans Mono", monospace',
-  fontSize: 14,
-  scrollback: 5000,
-  theme: { background: "#1e1e1e" },
-  allowProposedApi: true,
-});
-// Emoji take two cells, as in a terminal of today.
-terminal.loadAddon(new Unicode11Addon());
-terminal.unicode.activeVersion = "11";
-terminal.open($("terminal"));
-// As many columns as the pane holds (at least 40), measured with the terminal's font.
-function fitColumns() {
-  const probe = document.createElement("span");
-  probe.style.cssText = `font: ${terminal.options.fontSize}px ${terminal.options.fontFamily}; position: absolute; visibility: hidden; white-space: pre`;
-  probe.textContent = "0".repeat(50);
-  document.body.append(probe);
-  const cell = probe.getBoundingClientRect().width / 50;
-  probe.remove();
-  const pane = $("terminal");
-  const width = pane.clientWidth - 24;
-  if (cell > 0) terminal.resize(Math.max(40, Math.floor(width / cell)), terminal.rows);
+const terminal = createTerminal($("terminal"));
+const lineEditor = new LineEditor(terminal, { complete: consoleChoices });
+const learnt = { variables: new Set(), functions: new Set() };
+// Console completion: the table's names, and the variables and kiv. functions set by lines typed.
+function consoleChoices(line, word) {
+  const names = [...commandNames, ...learnt.functions, ...(/\(/.test(line) ? learnt.variables : [])];
+  return [...new Set(names)].filter((name) => name.startsWith(word) && name !== word).sort();
 }
-fitColumns();
-window.addEventListener("resize", fitColumns);
-function terminalText() {
-  const buffer = terminal.buffer.active;
-  const lines = [];
-  for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true));
-  return lines.join("\n").replace(/\n+$/, "");
+function learn(line) {
+  for (const match of line.matchAll(/ki\.variable\s+([\p{L}\p{N}_]+)|ki\.input\s*\(\s*([\p{L}\p{N}_]+)/gu)) learnt.variables.add(match[1] ?? match[2]);
+  for (const match of line.matchAll(/ki\.fonction\s*\(\s*(kiv[\p{L}\p{N}_.]*)/gu)) learnt.functions.add(match[1]);
 }
 
 // --- Runs: each in a fresh worker; a spare one is started ahead of time.
@@ -111,34 +233,36 @@ const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: "text/jav
 let wasmModule = null;
 let spare = null;
 let current = null;
-let typed = "";
 const timings = { ready: null, firstOutput: null };
-const ready = WebAssembly.compile(wasmBytes).then((module) => {
+const compiled = WebAssembly.compile(wasmBytes).then((module) => {
   wasmModule = module;
   spare = new Worker(workerUrl);
-  timings.ready = performance.now();
-  setIdle("Prêt.");
 }, () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."));
+const ready = Promise.all([compiled, openShared()]).then(() => {
+  if (!wasmModule) return;
+  timings.ready = performance.now();
+  if ($("etat").textContent.startsWith("Chargement")) setStatus("Prêt.");
+  setIdle();
+});
 
-function setStatus(text) {
-  $("etat").textContent = text;
-}
 function setIdle(text) {
-  setStatus(text);
+  if (text) setStatus(text);
   $("executer").disabled = false;
   $("console").disabled = false;
   $("arreter").disabled = true;
   $("console").setAttribute("aria-pressed", "false");
 }
 
-function startRun({ args, source, input, rapide = false, horloge, consoleMode = false }) {
+function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, label }) {
   if (current) stopRun();
+  // Each run after the first begins under a line naming it.
+  if (terminalText(terminal) !== "") terminal.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
   const worker = spare ?? new Worker(workerUrl);
   spare = new Worker(workerUrl);
   const run = { worker, chunks: [], pauses: [], status: null, consoleMode };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
-  typed = "";
+  lineEditor.reset();
   $("executer").disabled = true;
   $("arreter").disabled = false;
   $("console").setAttribute("aria-pressed", String(consoleMode));
@@ -153,6 +277,7 @@ function startRun({ args, source, input, rapide = false, horloge, consoleMode = 
       run.pauses.push(data.microseconds);
     } else if (data.type === "waiting") {
       if (!consoleMode) setStatus("⌨ Le programme attend une réponse : tapez-la dans le terminal, puis Entrée.");
+      terminal.scrollToBottom();
       terminal.focus();
     } else if (data.type === "exit") {
       run.status = data.status;
@@ -166,19 +291,17 @@ function startRun({ args, source, input, rapide = false, horloge, consoleMode = 
     type: "start",
     module: wasmModule,
     args,
-    files: source === undefined ? files : { ...files, [PROGRAM]: source },
+    files,
     input: input === undefined ? undefined : encoder.encode(input),
     rapide,
     horloge,
   });
   return run;
 }
+// The run is over once its output is on screen: the write is parsed, then drawn.
 function endRun(run, text) {
   run.worker.terminate();
-  if (current === run) {
-    current = null;
-    setIdle(text);
-  }
+  if (current === run) current = null;
   const total = run.chunks.reduce((sum, chunk) => sum + chunk.length, 0);
   const all = new Uint8Array(total);
   let at = 0;
@@ -187,7 +310,17 @@ function endRun(run, text) {
     at += chunk.length;
   }
   window.kivo.lastRun = { status: run.status, pauses: run.pauses };
-  run.finish(new TextDecoder().decode(all));
+  terminal.write("", () => {
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      if (current === null) setIdle(text);
+      run.finish(new TextDecoder().decode(all));
+    };
+    requestAnimationFrame(() => requestAnimationFrame(finish));
+    setTimeout(finish, 500);
+  });
 }
 function stopRun() {
   if (!current) return;
@@ -196,70 +329,153 @@ function stopRun() {
   endRun(run, "Arrêté.");
 }
 
+function runFiles(source, files, name) {
+  return { ...exampleFiles, ...files, [name]: source };
+}
 function executeScript() {
   if (!wasmModule || current) return;
-  startRun({ args: [PROGRAM], source: editor.state.doc.toString() });
+  const shown = program();
+  startRun({
+    args: [shown.name],
+    files: runFiles(shown.source, shown.files, shown.name),
+    rapide: $("rapide").checked,
+    label: shown.name,
+  });
+  terminal.focus();
+}
+function startConsole() {
+  if (!wasmModule || current) return;
+  startRun({ args: [], files: runFiles(program().source, program().files, program().name), consoleMode: true, rapide: $("rapide").checked, label: "console" });
   terminal.focus();
 }
 
 // Keys typed in the terminal are echoed and sent line by line, as a terminal would.
 terminal.onData((data) => {
   if (!current) return;
+  const consoleMode = current.consoleMode;
+  if (data === "\x1b[A" || data === "\x1bOA") return consoleMode && lineEditor.up();
+  if (data === "\x1b[B" || data === "\x1bOB") return consoleMode && lineEditor.down();
   if (data.startsWith("\x1b")) return;
   for (const char of data) {
+    if (!current) return;
     if (char === "\r" || char === "\n") {
+      const line = lineEditor.typed;
       terminal.write("\r\n");
-      current.worker.postMessage({ type: "input", bytes: encoder.encode(typed + "\n") });
-      typed = "";
-      if (!current.consoleMode) setStatus("Exécution…");
+      if (consoleMode) {
+        lineEditor.remember(line);
+        learn(line);
+      }
+      current.worker.postMessage({ type: "input", bytes: encoder.encode(line + "\n") });
+      lineEditor.reset();
+      if (!consoleMode) setStatus("Exécution…");
     } else if (char === "\x7f" || char === "\b") {
-      if (typed.length === 0) continue;
-      const chars = Array.from(typed);
-      const last = chars.pop();
-      typed = chars.join("");
-      terminal.write(/\p{Extended_Pictographic}/u.test(last) ? "\b\b  \b\b" : "\b \b");
+      lineEditor.backspace();
+    } else if (char === "\t") {
+      if (consoleMode) lineEditor.tab();
     } else if (char === "\x03") {
       stopRun();
-      return;
     } else if (char === "\x04") {
-      if (typed.length === 0) current.worker.postMessage({ type: "eof" });
+      if (lineEditor.typed.length === 0) current.worker.postMessage({ type: "eof" });
     } else if (char >= " ") {
-      typed += char;
-      terminal.write(char);
+      lineEditor.insert(char);
     }
   }
 });
 
+// Keyboard: Escape then Tab leaves the terminal (as it leaves the editor);
+// Ctrl+C with text selected copies it.
+let escapedAt = 0;
+terminal.attachCustomKeyEventHandler((event) => {
+  if (event.type !== "keydown") return true;
+  if (event.key === "Escape") {
+    escapedAt = Date.now();
+    return true;
+  }
+  if (event.key === "Tab" && Date.now() - escapedAt < 2000) {
+    escapedAt = 0;
+    return false;
+  }
+  if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "c" && terminal.hasSelection()) {
+    copyText(terminal.getSelection());
+    terminal.clearSelection();
+    return false;
+  }
+  return true;
+});
+function copyText(text) {
+  const done = () => setStatus("Sélection copiée.");
+  if (navigator.clipboard) navigator.clipboard.writeText(text).then(done, () => setStatus("Copie refusée par le navigateur : utilisez le menu du clic droit."));
+}
+// Ctrl+Enter runs from anywhere in the page.
+window.addEventListener(
+  "keydown",
+  (event) => {
+    if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      event.stopPropagation();
+      executeScript();
+    }
+  },
+  true,
+);
+
 $("executer").addEventListener("click", executeScript);
 $("arreter").addEventListener("click", stopRun);
 $("effacer").addEventListener("click", () => terminal.reset());
-$("console").addEventListener("click", () => {
-  if (!wasmModule || current) return;
-  startRun({ args: [], consoleMode: true });
-  terminal.focus();
+$("console").addEventListener("click", startConsole);
+$("rapide").checked = localStorage.getItem("kivo.rapide") === "1";
+$("rapide").addEventListener("change", () => {
+  try {
+    localStorage.setItem("kivo.rapide", $("rapide").checked ? "1" : "0");
+  } catch {
+    // not kept: the switch still applies to this visit
+  }
 });
-$("partager").addEventListener("click", () => {
-  const url = `${location.href.split("#")[0]}#code=${encodeShared(editor.state.doc.toString())}`;
-  window.history.replaceState(null, "", url);
+
+// --- Sharing
+$("partager").addEventListener("click", async () => {
+  const shared = program();
+  const url = `${location.href.split("#")[0]}#${await encodeShared(shared.source, shared.files)}`;
   const field = $("lien");
-  field.hidden = false;
+  if (url.length > MAX_LINK_LENGTH) {
+    $("partage").hidden = true;
+    setStatus(
+      `Programme trop long pour un lien (${frenchNumber(url.length)} caractères, ${frenchNumber(MAX_LINK_LENGTH)} au plus) : ` +
+        "téléchargez-le (Mes programmes → Télécharger) et envoyez le fichier.",
+    );
+    return;
+  }
+  $("partage").hidden = false;
   field.value = url;
   field.select();
   if (navigator.clipboard) navigator.clipboard.writeText(url).catch(() => {});
-  setStatus("Lien du script prêt à partager :");
+  setStatus(
+    location.protocol === "file:"
+      ? "Lien prêt, mais la page est ouverte depuis un fichier : ce lien ne marche que sur cet ordinateur."
+      : `Lien du programme prêt à partager (${frenchNumber(url.length)} caractères) :`,
+  );
 });
 
 // The automation hook: runs a script with the given keyboard input (end of input
 // after it) and resolves to everything it printed.
-//   rapide: skip the pauses; horloge: a fixed clock, in seconds since 1970.
+//   files: module files beside it ({"outils.kim": "..."}); rapide: skip the pauses;
+//   horloge: a fixed clock, in seconds since 1970.
 // Afterwards lastRun holds the exit status (null when stopped) and the pauses made.
 window.kivo = {
   ready,
   lastRun: null,
   timings,
-  terminalText,
-  async run(source, { input = "", rapide = false, horloge } = {}) {
+  terminalText: () => terminalText(terminal),
+  editor,
+  async run(source, { input = "", rapide = false, horloge, files = {} } = {}) {
     await ready;
-    return startRun({ args: [PROGRAM], source: String(source), input: String(input), rapide, horloge }).finished;
+    return startRun({
+      args: [AUTOMATION_PROGRAM],
+      files: runFiles(String(source), files, AUTOMATION_PROGRAM),
+      input: String(input),
+      rapide,
+      horloge,
+      label: AUTOMATION_PROGRAM,
+    }).finished;
   },
 };

@@ -8,7 +8,7 @@
 // The browser is KIVO_CHROMIUM, else chromium (or chromium-browser) on PATH.
 import puppeteer from "puppeteer-core";
 import { execFileSync, spawnSync } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -78,15 +78,19 @@ const args = [
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: findChromium(), ignoreDefaultArgs: true, args, protocolTimeout: 60000 });
 
+const docOf = (page) => page.evaluate(() => window.kivo.editor.state.doc.toString());
+const replaceDoc = (page, text) =>
+  page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: t } }), text);
 const textOf = (page) => page.evaluate(() => window.kivo.terminalText());
 const waitText = (page, fragment, timeout = 10000) =>
   page.waitForFunction((f) => window.kivo.terminalText().includes(f), { timeout, polling: 50 }, fragment);
 const waitStatus = (page, fragment, timeout = 10000) =>
   page.waitForFunction((f) => document.getElementById("etat").textContent.includes(f), { timeout, polling: 50 }, fragment);
 
-async function openPage(url) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1400, height: 900 });
+// Each page in a browser context of its own (its own storage) unless one is given.
+async function openPage(url, { context, viewport = { width: 1400, height: 900 } } = {}) {
+  const page = await (context ?? (await browser.createBrowserContext())).newPage();
+  await page.setViewport(viewport);
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   await page.goto(url);
@@ -94,7 +98,9 @@ async function openPage(url) {
   return { page, problems };
 }
 
+// KIVO_TEST_ONLY=regex runs only the matching steps, while working on the page.
 async function step(name, body) {
+  if (process.env.KIVO_TEST_ONLY && !new RegExp(process.env.KIVO_TEST_ONLY).test(name)) return;
   try {
     await body();
   } catch (error) {
@@ -213,9 +219,6 @@ try {
     await shared.page.keyboard.press("Enter");
     await waitStatus(shared.page, "Terminé.");
     check("quizz: la réponse tapée est lue", (await textOf(shared.page)).includes("Votre réponse: Paris\n🎉 Correct! Bonne réponse!"));
-    await shared.page.click("#partager");
-    const made = await shared.page.$eval("#lien", (field) => field.value);
-    check("Partager: le lien redonne le script", made === link, made);
     await shared.page.close();
   });
 
@@ -252,6 +255,105 @@ try {
     await page.screenshot({ path: screenshot });
     check("capture d'écran enregistrée", true, screenshot);
   });
+  await step("brouillon et Mes programmes", async () => {
+    const context = await browser.createBrowserContext();
+    const { page: draft } = await openPage(fileUrl, { context });
+    const typing = "ki.variable mon_nom = 'Lea'\nki.console(mon_nom)";
+    await replaceDoc(draft, typing);
+    await draft.reload();
+    await draft.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 10000 });
+    check("brouillon: gardé après un rechargement", (await docOf(draft)) === typing, JSON.stringify(await docOf(draft)));
+    // A shared link opens beside the draft, never over it, and leaves the address.
+    const source = "ki.console('partagé')";
+    await draft.goto(`${fileUrl}#code=${Buffer.from(source).toString("base64url")}`);
+    await draft.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 10000 });
+    const names = () => draft.$$eval("#programmes option", (options) => options.map((o) => o.textContent));
+    check("lien partagé: ouvert comme un nouveau programme", (await docOf(draft)) === source && (await names()).join() === "bonjour.ki,partagé.ki", (await names()).join());
+    await draft.reload();
+    await draft.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 10000 });
+    await draft.select("#programmes", "0");
+    check("lien partagé puis rechargement: le brouillon est intact", (await docOf(draft)) === typing && (await names()).length === 2);
+    // New, rename, download, open a file, delete.
+    draft.on("dialog", (dialog) => (dialog.type() === "prompt" ? dialog.accept("essai") : dialog.accept()));
+    await draft.evaluate(() => {
+      window.downloads = [];
+      HTMLAnchorElement.prototype.click = function () {
+        window.downloads.push(fetch(this.href).then((r) => r.text()).then((text) => ({ name: this.download, text })));
+      };
+    });
+    const menu = async (id) => {
+      await draft.click("#menu-programmes summary");
+      await draft.click(`#${id}`);
+    };
+    await menu("nouveau");
+    await menu("renommer");
+    await replaceDoc(draft, "ki.console('essai')");
+    await menu("telecharger");
+    const [downloaded] = await draft.evaluate(() => Promise.all(window.downloads));
+    check("Télécharger: le programme en .ki", downloaded.name === "essai.ki" && downloaded.text === "ki.console('essai')", JSON.stringify(downloaded));
+    const work = mkdtempSync(join(tmpdir(), "kivo-open-"));
+    writeFileSync(join(work, "salut.kim"), "ki.fonction(kiv.salut, 'ki.console('Salut du module')')\n");
+    writeFileSync(join(work, "ouvert.ki"), "ki.lire.module('salut.kim')\nkiv.salut()\n");
+    await (await draft.$("#ouvrir")).uploadFile(join(work, "ouvert.ki"));
+    await draft.waitForFunction(() => document.querySelector("#programmes option:checked").textContent === "ouvert.ki");
+    await (await draft.$("#ouvrir")).uploadFile(join(work, "salut.kim"));
+    await draft.waitForFunction(() => document.querySelectorAll("#onglets [role=tab]").length === 2);
+    rmSync(work, { recursive: true, force: true });
+    await draft.click("#onglets [role=tab]");
+    await draft.click("#executer");
+    await waitStatus(draft, "Terminé.");
+    check("Ouvrir: un .ki et son module .kim, lu par ki.lire.module", (await textOf(draft)).includes("Salut du module"));
+    await menu("supprimer");
+    check("Supprimer: le programme n'est plus dans la liste", !(await names()).includes("ouvert.ki") && (await names()).includes("essai.ki"), (await names()).join());
+    // An example that reads a module brings it.
+    await draft.select("#exemples", "fonctions_boucles.ki");
+    const tabs = await draft.$$eval("#onglets [role=tab]", (t) => t.map((e) => e.textContent));
+    check("exemple à module: le module est à côté", tabs.join() === "fonctions_boucles.ki,examples/module_salutations.kim", tabs.join());
+    const printed = await draft.evaluate(() =>
+      window.kivo.run("ki.lire.module('outils.kim')\nkiv.dire()", { files: { "outils.kim": "ki.fonction(kiv.dire, 'ki.console('dit')')" } }),
+    );
+    check("kivo.run: files donne des modules", printed.includes("dit\n"), JSON.stringify(printed));
+    await context.close();
+  });
+
+  await step("partage compressé", async () => {
+    const { page: sharing } = await openPage(servedUrl);
+    // A 3 kB program of real lines: the examples, one after another.
+    let program = "";
+    for (const name of readdirSync(examplesDir).filter((n) => n.endsWith(".ki")).sort()) {
+      for (const line of readFileSync(join(examplesDir, name), "utf8").split("\n")) if (program.length + line.length < 3000) program += line + "\n";
+    }
+    await replaceDoc(sharing, program);
+    await sharing.click("#partager");
+    await waitStatus(sharing, "prêt");
+    const link = await sharing.$eval("#lien", (field) => field.value);
+    figures.shareLink3kB = link.length;
+    const plainLength = Buffer.from(program).toString("base64url").length;
+    check("Partager: lien court pour 3 ko de code (moitié de l'ancien)", link.length * 2 < plainLength, `${program.length} octets → ${link.length} caractères (ancien : ${plainLength})`);
+    const { page: opened } = await openPage(link);
+    check("Partager: le lien compressé redonne le programme", (await docOf(opened)) === program);
+    await opened.close();
+    // Past the limit, a French message and no link (random lines do not compress).
+    let big = "";
+    let seed = 7;
+    while (big.length < 2.4e6) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      big += `ki.console('${seed.toString(36)}${(seed * 7).toString(36)}')\n`;
+    }
+    await replaceDoc(sharing, big);
+    await sharing.click("#partager");
+    await waitStatus(sharing, "trop long");
+    check("Partager: un programme trop long est refusé en clair", await sharing.$eval("#partage", (p) => p.hidden));
+    await sharing.close();
+    const { page: local } = await openPage(fileUrl);
+    await local.click("#partager");
+    await waitStatus(local, "ne marche que sur cet ordinateur");
+    check("Partager depuis le disque: la page le dit", true);
+    const label = await local.$eval("#exemples", (menu) => [...menu.options].map((o) => o.textContent).find((t) => t.startsWith("package_demo.ki")));
+    check("exemple natif marqué", label === "package_demo.ki (ordinateur seulement)", label);
+    await local.close();
+  });
+
 } finally {
   await browser.close();
   server.close();

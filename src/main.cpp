@@ -77,7 +77,7 @@ const char* const usage_text =
     "Options :\n"
     "  -h, --help        affiche cette aide\n"
     "  -V, --version     affiche la version\n"
-    "  --sans-couleur    n'écrit aucune séquence de couleur (de même si NO_COLOR est défini)\n"
+    "  --sans-couleur    n'écrit aucune séquence de couleur (de même si NO_COLOR n'est pas vide)\n"
     "  --rapide          saute toutes les pauses (la sortie reste la même)\n"
     "  --aide [commande] liste les commandes, ou explique celle qui est nommée\n"
     "  --trace           écrit chaque instruction exécutée et chaque variable changée\n"
@@ -256,7 +256,7 @@ int run_aide(const std::string& topic) {
         return written_or_failed(0);
     }
     if (print_help_entry(topic.c_str())) return written_or_failed(0);
-    std::fprintf(stderr, "kivo : aucune commande « %s ». La liste : kivo --aide\n", shown_word(topic).c_str());
+    kivo_notice("aucune commande « %s ». La liste : kivo --aide", shown_word(topic).c_str());
     return 1;
 }
 
@@ -278,8 +278,8 @@ int main(int argc, char** argv) {
         case Action::aide:
             return run_aide(options.aide_topic);
         case Action::refuse:
-            std::fprintf(stderr, "kivo : option inconnue « %s »\nEssayez « kivo --help » pour la liste des options.\n",
-                         shown_word(options.refused).c_str());
+            kivo_notice("option inconnue « %s »", shown_word(options.refused).c_str());
+            std::fputs("Essayez « kivo --help » pour la liste des options.\n", stderr);
             return 2;
         case Action::run:
             break;
@@ -346,6 +346,12 @@ int main(int argc, char** argv) {
         }
         if (!has_kivo_extension(path)) {
             kivo_error("Le fichier doit avoir l'extension .ki");
+            // `kivo -v` typed for a version or a verbose mode: the way to the options.
+            if (hints_wanted) {
+                flush_output();
+                kivo_notice("« %s » n'est ni un script .ki ni une option. Les options : kivo --help",
+                            shown_word(options.arguments[0]).c_str());
+            }
             return 1;
         }
         if (!execute_kivo_file(*state, path, hints_wanted)) return 1;

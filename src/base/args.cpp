@@ -29,6 +29,15 @@ void kivo_errorf(const char* format, ...) {
     std::fputc('\n', stdout);
 }
 
+void kivo_notice(const char* format, ...) {
+    std::fputs("kivo : ", stderr);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
+
 void trim(char* text) {
     char* start = text;
     while (*start != '\0' && is_blank(*start)) ++start;

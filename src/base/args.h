@@ -16,6 +16,10 @@ void kivo_error(const char* message);
 // How many error lines the two functions above have printed in this process.
 unsigned long long errors_reported();
 
+// The interpreter's own messages about its run (an option, a file, the output), on
+// standard error: "kivo : <message>", with the French space before the colon.
+[[gnu::format(printf, 1, 2)]] void kivo_notice(const char* format, ...);
+
 // C-locale white space (space, \t \n \v \f \r); bytes of 128 and above belong to
 // UTF-8 sequences and are never blanks.
 inline bool is_blank(char c) {

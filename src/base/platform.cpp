@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include "base/args.h"
 #include "base/input.h"
 #include "base/platform_state.h"
 
@@ -273,10 +274,19 @@ void run_cleanups() {
 
 void report_output_error(int error) {
     if (error != 0) {
-        std::fprintf(stderr, "kivo: écriture impossible sur la sortie standard: %s\n", std::strerror(error));
+        kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(error));
     } else {
-        std::fprintf(stderr, "kivo: écriture impossible sur la sortie standard\n");
+        kivo_notice("écriture impossible sur la sortie standard");
     }
+}
+
+// After Ctrl-C the terminal echoed "^C" where the output stopped: the shell's prompt
+// must not follow it on that line. Files and pipes get nothing.
+void end_terminal_line() {
+    int fd = isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO : isatty(STDERR_FILENO) != 0 ? STDERR_FILENO : -1;
+    if (fd < 0) return;
+    ssize_t written = write(fd, "\n", 1);
+    (void)written;
 }
 
 // 0 when everything written so far reached the output, else the error (or -1 unknown).
@@ -348,6 +358,7 @@ void stop_if_interrupted() {
     }
     int error = output_error();
     if (error != 0) report_output_error(error > 0 ? error : 0);
+    if (signal_number == SIGINT) end_terminal_line();
     run_cleanups();
     std::_Exit(128 + signal_number);
 }

@@ -1,5 +1,9 @@
 #include "help/help.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 extern const char* const kivo_help_parts[];
@@ -42,6 +46,43 @@ std::vector<std::string> words_of(const std::string& text) {
         at = end == std::string::npos ? end : text.find_first_not_of(blanks, end);
     }
     return words;
+}
+
+// What a learner types for an entry: a structure's own words (ki.if, ki.alors, ki.autre),
+// else its name. A row ending in '.' is one of the table's catch-alls, never typed as such.
+std::vector<std::string> typed_names(const HelpEntry& entry) {
+    std::vector<std::string> names;
+    if (entry.structure) {
+        for (const std::string& row : entry.rows) {
+            if (!row.empty() && row.back() != '.') names.push_back(row);
+        }
+    }
+    if (names.empty()) names.push_back(entry.name);
+    return names;
+}
+
+// Where this binary's reference is: docs/reference.md of the clone it was built in
+// (build/kivo), else the installed one beside its prefix (bin/kivo), shortened to a
+// relative path under the working directory; empty when neither is there.
+std::string reference_path() {
+    char exe[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return "";
+    exe[length] = '\0';
+    std::string folder(exe);
+    folder.erase(folder.find_last_of('/') + 1);
+    for (const char* relative : {"../docs/reference.md", "../share/doc/kivo/reference.md"}) {
+        char resolved[PATH_MAX];
+        if (realpath((folder + relative).c_str(), resolved) == nullptr) continue;
+        std::string found(resolved);
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here) != nullptr) {
+            std::string prefix = std::string(here) + "/";
+            if (found.rfind(prefix, 0) == 0) return found.substr(prefix.size());
+        }
+        return found;
+    }
+    return "";
 }
 
 void print_wrapped(std::FILE* out, const std::string& text, const char* indent) {
@@ -169,7 +210,7 @@ void print_help_index(std::FILE* out) {
         std::string names;
         for (const HelpEntry& entry : data.entries) {
             if (entry.family != family.name) continue;
-            names += (names.empty() ? "" : "  ") + entry.name;
+            for (const std::string& name : typed_names(entry)) names += (names.empty() ? "" : "  ") + name;
         }
         print_wrapped(out, names, "  ");
     }
@@ -201,7 +242,12 @@ bool print_help_entry(std::FILE* out, const char* name) {
     for (const HelpError& error : entry->errors) {
         std::fprintf(out, "  %s%s\n", error.red ? "ERREUR KIVO: " : "", error.message.c_str());
     }
-    std::fprintf(out, "\nCe qu'affichent les exemples : reference.md, dans la documentation de Kivo (man kivo).\n");
+    std::string reference = reference_path();
+    if (reference.empty()) {
+        std::fprintf(out, "\nCe qu'affichent les exemples : man kivo, puis la référence qu'il indique.\n");
+    } else {
+        std::fprintf(out, "\nCe qu'affichent les exemples : %s (et man kivo).\n", reference.c_str());
+    }
     return true;
 }
 

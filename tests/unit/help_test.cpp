@@ -146,9 +146,15 @@ TEST(Help, IndexListsEachFamilyWithItsCommands) {
             ++family_lines;
         }
     }
+    // Each entry under its name, but a structure under the words a learner types.
     for (const HelpFamily& family : help_data().families) {
         for (const HelpEntry& entry : help_data().entries) {
-            if (entry.family == family.name) expected.push_back(entry.name);
+            if (entry.family != family.name) continue;
+            if (entry.name == "ki.if") {
+                expected.insert(expected.end(), {"ki.if", "ki.alors", "ki.autre"});
+            } else {
+                expected.push_back(entry.name);
+            }
         }
     }
     EXPECT_EQ(family_lines, help_data().families.size());

@@ -5,7 +5,7 @@ BUILD_WEB  ?= build-web
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb
+.PHONY: all deps deps-build deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb install-user
 
 all: build
 
@@ -53,6 +53,12 @@ test: deps-tests build build-san
 # Regenerates docs/reference.md, docs/kivo.1 and the outputs in docs/tutoriel.md.
 docs: build
 	cmake --build $(BUILD) --target docs
+
+# kivo on the PATH without root: ~/.local/bin, and its manual in ~/.local/share/man.
+# Like make run, it builds only the interpreter.
+install-user: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kivo
+	@bash tools/install-user.sh $(BUILD)
 
 # Debian package of the release build, written into $(BUILD).
 deb: build

@@ -15,7 +15,7 @@ if [ -s "$errors" ]; then
   exit 1
 fi
 words=$(grep -v '^#' "$options" | cut -d'|' -f1 | tr ', ' '\n\n' | grep -E '^--?[A-Za-z]')
-for word in OPTIONS NO_COLOR ki.console $words; do
+for word in OPTIONS NO_COLOR kivo_history "CODE DE RETOUR" ki.console $words; do
   grep -q -- "$word" <<<"$text" || { echo "man -l $page does not show $word"; exit 1; }
 done
 echo "man -l $page shows $(wc -w <<<"$words") options"

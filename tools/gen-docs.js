@@ -5,6 +5,8 @@
 //
 //   node tools/gen-docs.js KIVO LIBFAKE_CLOCK          regenerate the three files
 //   node tools/gen-docs.js --check KIVO LIBFAKE_CLOCK  fail when a committed file differs
+//   node tools/gen-docs.js --as-written BIN_DIR LIBFAKE_CLOCK
+//                                    run the tutorial's commands as written, kivo from BIN_DIR
 //
 // Every documented error that comes with a triggering script is checked too.
 'use strict';
@@ -128,6 +130,11 @@ class Runner {
     return this.ask({ file, input: inputLines, cwd });
   }
 
+  // A command line as a person types it in a shell, with `binDir` first on the PATH.
+  runCommand(command, inputLines, cwd, binDir) {
+    return this.ask({ command, binDir, input: inputLines, cwd });
+  }
+
   ask(job) {
     const key = JSON.stringify(job);
     if (this.outputs === null) {
@@ -162,25 +169,29 @@ class Runner {
   }
 
   async execute(job) {
-    if (job.file) return this.spawn(job.file, job.input, job.cwd);
+    if (job.file) return this.spawn(this.kivo, [job.file], job.input, job.cwd, {});
+    if (job.command) {
+      return this.spawn('bash', ['-c', job.command], job.input, job.cwd, { PATH: `${job.binDir}:${process.env.PATH}` });
+    }
     const expand = (line) => line.replace(/⟦(\d+)×(.)⟧/gu, (_, count, letter) => letter.repeat(Number(count)));
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo_docs_'));
     try {
       fs.symlinkSync(this.examples, path.join(dir, 'examples'));
       fs.writeFileSync(path.join(dir, 'script.ki'), job.script.map(expand).join('\n') + '\n');
-      return await this.spawn('script.ki', job.input, dir);
+      return await this.spawn(this.kivo, ['script.ki'], job.input, dir, {});
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   }
 
-  spawn(file, inputLines, cwd) {
+  spawn(program, args, inputLines, cwd, extraEnv) {
     return new Promise((resolve, reject) => {
-      const child = spawn(this.kivo, [file], {
+      const child = spawn(program, args, {
         cwd,
         timeout: 30000,
         env: {
           ...process.env,
+          ...extraEnv,
           LD_PRELOAD: this.preload,
           KIVO_TEST_TIME: FIXED_TIME,
           KIVO_TEST_PAUSE_MARKS: '1',
@@ -194,7 +205,7 @@ class Runner {
       child.on('error', reject);
       child.on('close', (status, signal) => {
         if (status !== 0) {
-          reject(new Error(`kivo ${file} ended with ${signal ? 'signal ' + signal : 'status ' + status}`));
+          reject(new Error(`${args.join(' ')} ended with ${signal ? 'signal ' + signal : 'status ' + status}`));
           return;
         }
         // A pause between the bytes of one character (text typed letter by letter) is
@@ -355,13 +366,40 @@ function reference(data, runner, problems) {
 
 // ------------------------------------------------------------------ kivo.1
 
-function roff(text) {
-  return text.replace(/\\/g, '\\e').replace(/-/g, '\\-').replace(/^([.'])/, '\\&$1');
+// docs/manuel.txt: "== TITLE" sections of paragraphs, "term | meaning" items and
+// "$ command" examples, whose following text is their explanation.
+function manualSections(text) {
+  const m = [];
+  for (const raw of text.split('\n')) {
+    const line = raw.replace(/\r$/, '');
+    if (line.startsWith('#')) continue;
+    if (line.trim() === '') {
+      // A blank line ends a list item or a paragraph.
+      if (m.length > 0 && !m[m.length - 1].startsWith('.SH') && m[m.length - 1] !== '.PP') m.push('.PP');
+    } else if (line.startsWith('== ')) {
+      m.push(`.SH ${roff(line.slice(3).trim())}`);
+    } else if (line.startsWith('$ ')) {
+      m.push('.TP', `\\fB${roff(line.slice(2).trim())}\\fR`);
+    } else if (line.includes(' | ')) {
+      const bar = line.indexOf(' | ');
+      m.push('.TP', `\\fB${roff(line.slice(0, bar).trim())}\\fR`, roff(line.slice(bar + 3).trim()));
+    } else {
+      m.push(roff(line.trim()));
+    }
+  }
+  // A paragraph mark before a heading, a list item or the end does nothing.
+  return m.filter((l, i) => l !== '.PP' || (i + 1 < m.length && !m[i + 1].startsWith('.SH') && m[i + 1] !== '.TP'));
 }
 
-function manPage(data, options) {
+// The French space before ; : ! ? » and after « never breaks a line.
+function roff(text) {
+  return text.replace(/\\/g, '\\e').replace(/-/g, '\\-').replace(/^([.'])/, '\\&$1')
+    .replace(/ ([;:!?»])/g, '\\~$1').replace(/« /g, '«\\~');
+}
+
+function manPage(data, options, manual) {
   const m = [];
-  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/options.txt et docs/commandes.txt.');
+  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/options.txt, docs/commandes.txt et docs/manuel.txt.');
   m.push('.TH KIVO 1 "" "Kivo 6.0" "Commandes utilisateur"');
   // Command names must not be cut at a line's end.
   m.push('.nh', '.ad l');
@@ -399,23 +437,18 @@ function manPage(data, options) {
     m.push('.TP', `.B ${roff(family.name)}`);
     m.push(roff(data.entries.filter((e) => e.family === family.name).map((e) => e.title || e.name).join(', ')));
   }
-  m.push('.SH ENVIRONNEMENT', '.TP', '.B NO_COLOR', 'Si elle est définie, les couleurs sont désactivées comme avec');
-  m.push('.BR \\-\\-sans\\-couleur .');
-  m.push('.SH EXEMPLES', '.nf', 'kivo bonjour.ki', 'kivo', 'kivo \\-\\-aide ki.console', 'echo "ki.math(6 * 7)" | kivo \\-', '.fi');
-  m.push('.SH FICHIERS', '.TP', '.I /usr/share/doc/kivo/reference.md');
-  m.push('La référence de toutes les commandes, avec leurs exemples et ce qu\'ils affichent.');
-  m.push('.TP', '.I /usr/share/doc/kivo/tutoriel.md', 'Une première heure de cours avec Kivo.');
-  m.push('.TP', '.I /usr/share/doc/kivo/examples/', 'Des scripts d\'exemple.');
-  m.push('.SH VOIR AUSSI', '.BR gcc (1),', 'utilisé par', '.B ki.execute.c', 'et', '.BR ki.package.charge .');
+  m.push(...manualSections(manual));
   return m.join('\n') + '\n';
 }
 
 // ------------------------------------------------------------------ tutoriel.md
 
 // Each "<!-- exemple: FILE [| clavier: a;b] [| erreur attendue] -->" ... "<!-- fin -->"
-// span is rewritten with the script and what it prints.
+// span is rewritten with the script, the command that runs it and what it prints.
+const TUTORIAL_SPAN = /(<!-- exemple: ([^|>]+?)((?:\s*\|[^|>]+?)*) -->\n)[\s\S]*?(<!-- fin -->)/g;
+
 function tutorial(text, runner, problems) {
-  return text.replace(/(<!-- exemple: ([^|>]+?)((?:\s*\|[^|>]+?)*) -->\n)[\s\S]*?(<!-- fin -->)/g,
+  return text.replace(TUTORIAL_SPAN,
     (whole, open, file, rest, close) => {
       const settings = rest.split('|').map((s) => s.trim()).filter((s) => s !== '');
       const keys = settings.find((s) => s.startsWith('clavier:'));
@@ -425,16 +458,56 @@ function tutorial(text, runner, problems) {
       if (output.includes('ERREUR KIVO') && !settings.includes('erreur attendue'))
         problems.push(`${file} prints an error:\n${output}`);
       const parts = [open.trimEnd(), '', `\`${file}\` :`, '', fence(script, 'kivo'), ''];
+      parts.push('Depuis le dossier du projet :', '', fence(`kivo ${file}`, 'sh'), '');
       if (input.length > 0) parts.push('Tapé au clavier :', '', fence(input.join('\n'), 'text'), '');
       parts.push('Affiche :', '', fence(readable(output), 'text'), close);
       return parts.join('\n');
     });
 }
 
+// The tutorial as a learner follows it: every command it shows, typed as written into
+// a shell whose PATH starts with `binDir` (where make install-user put kivo), with the
+// keys it shows, must print what it shows.
+function tutorialAsWritten(text, runner, binDir, problems) {
+  const fenced = (span, lang) => [...span.matchAll(new RegExp('```' + lang + '\\n([\\s\\S]*?)\\n```', 'g'))].map((m) => m[1]);
+  let count = 0;
+  for (const [span] of text.matchAll(TUTORIAL_SPAN)) {
+    const [command] = fenced(span, 'sh');
+    const texts = fenced(span, 'text');
+    const keys = span.includes('Tapé au clavier :') ? texts[0].split('\n') : [];
+    const shown = texts[texts.length - 1];
+    if (command === undefined || shown === undefined) {
+      problems.push(`a tutorial example shows no command or no output:\n${span}`);
+      continue;
+    }
+    const printed = readable(runner.runCommand(command, keys, ROOT, binDir));
+    if (printed !== shown) problems.push(`${command} prints:\n${printed}\n\nwhere the tutorial shows:\n${shown}`);
+    count += 1;
+  }
+  if (count === 0) problems.push('docs/tutoriel.md shows no example');
+  return count;
+}
+
 // ------------------------------------------------------------------ main
 
 async function main() {
   const args = process.argv.slice(2);
+  if (args[0] === '--as-written') {
+    // node tools/gen-docs.js --as-written BIN_DIR LIBFAKE_CLOCK
+    const runner = new Runner(path.join(args[1], 'kivo'), args[2]);
+    const binDir = path.resolve(args[1]);
+    const text = fs.readFileSync(path.join(ROOT, 'docs/tutoriel.md'), 'utf8');
+    tutorialAsWritten(text, runner, binDir, []);
+    await runner.runAll();
+    const problems = [];
+    const count = tutorialAsWritten(text, runner, binDir, problems);
+    if (problems.length > 0) {
+      process.stderr.write(problems.join('\n\n') + '\n');
+      process.exit(1);
+    }
+    process.stdout.write(`${count} tutorial commands print what docs/tutoriel.md shows\n`);
+    return;
+  }
   const check = args[0] === '--check';
   if (check) args.shift();
   if (args.length !== 2) {
@@ -451,7 +524,7 @@ async function main() {
   const problems = [];
   const outputs = {
     'docs/reference.md': reference(data, runner, problems) + '\n',
-    'docs/kivo.1': manPage(data, options),
+    'docs/kivo.1': manPage(data, options, fs.readFileSync(path.join(ROOT, 'docs/manuel.txt'), 'utf8')),
     'docs/tutoriel.md': tutorial(tutorialSource, runner, problems),
   };
   checkHelpOption(runner, options, problems);

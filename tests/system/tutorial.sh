@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A learner's first steps, as the README and the tutorial write them: make install-user
+# puts kivo in ~/.local/bin of a fresh home and says how to reach it when the PATH
+# lacks that folder; then every command of the tutorial, typed as written from the
+# project folder, prints what the tutorial shows, and every kivo line of the README runs.
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/lib.sh" "$@"
+BUILD=$(cd "$(dirname "$KIVO")" && pwd)
+export HOME=$WORK/home
+mkdir -p "$HOME"
+bin=$HOME/.local/bin
+
+bash "$ROOT/tools/install-user.sh" "$BUILD" > first 2>&1 || fail "install-user failed: $(cat first)"
+[ -x "$bin/kivo" ] || fail "no kivo in $bin"
+[ -f "$HOME/.local/share/man/man1/kivo.1" ] || fail "no man page in ~/.local/share/man"
+grep -qF 'export PATH="$HOME/.local/bin:$PATH"' first || fail "no PATH advice while ~/.local/bin is missing: $(cat first)"
+PATH="$bin:$PATH" bash "$ROOT/tools/install-user.sh" "$BUILD" > again 2>&1 || fail "second install-user failed"
+grep -q PATH again && fail "PATH advice although ~/.local/bin is on it: $(cat again)"
+if command -v man > /dev/null; then
+    [ "$(PATH="$bin:$PATH" man -w kivo 2>/dev/null)" = "$HOME/.local/share/man/man1/kivo.1" ] ||
+        fail "man kivo does not find the installed page"
+fi
+
+node "$ROOT/tools/gen-docs.js" --as-written "$bin" "$BUILD/tests/libfake_clock.so" > tutorial 2>&1 ||
+    fail "the tutorial as written: $(cat tutorial)"
+
+# The README's kivo lines (in its sh blocks), from the project folder, with no keyboard.
+count=0
+while IFS= read -r line; do
+    command=${line%%#*}
+    (cd "$ROOT" && PATH="$bin:$PATH" bash -c "$command") < /dev/null > out 2>&1
+    status=$?
+    [ "$status" -eq 0 ] || fail "README: $command ended with status $status: $(head -c 2000 out)"
+    # Red: an error the run printed, not one that kivo --aide lists.
+    grep -q $'\e\\[31mERREUR KIVO' out && fail "README: $command printed an error: $(head -c 2000 out)"
+    count=$((count + 1))
+done < <(awk '/^ *```sh$/ { inside = 1; next } /^ *```/ { inside = 0 } inside && /^ *kivo / { sub(/^ +/, ""); print }' "$ROOT/README.md")
+[ "$count" -ge 3 ] || fail "the README shows $count kivo commands, expected its first steps"
+finish

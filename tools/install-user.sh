@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# make install-user: kivo for this user alone, without root: the program in ~/.local/bin,
+# its manual in ~/.local/share/man, the reference, tutorial and examples in
+# ~/.local/share/doc/kivo. Says how to put ~/.local/bin on the PATH when it is missing.
+#   bash tools/install-user.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: install-user.sh BUILD_DIR}
+prefix="${HOME:?HOME is not set}/.local"
+cmake --install "$build" --prefix "$prefix" > /dev/null
+echo "kivo est installé dans $prefix/bin (son manuel : man kivo)."
+case ":${PATH:-}:" in
+    *":$prefix/bin:"* | *":$prefix/bin/:"*) ;;
+    *)
+        # Single quotes: the line is to be copied as it is, $HOME and $PATH included.
+        echo "Le dossier $prefix/bin n'est pas encore dans le PATH : la commande kivo n'y serait pas trouvée."
+        echo 'Pour ce terminal, tapez :'
+        echo '  export PATH="$HOME/.local/bin:$PATH"'
+        echo 'Pour les prochains terminaux aussi, ajoutez cette ligne à la fin de ~/.bashrc :'
+        echo '  echo '"'"'export PATH="$HOME/.local/bin:$PATH"'"'"' >> ~/.bashrc'
+        ;;
+esac

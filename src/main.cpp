@@ -297,10 +297,9 @@ int main(int argc, char** argv) {
     for (const std::string& text : options.stops) {
         Breakpoint stop;
         if (!parse_breakpoint(text, stop)) {
-            std::fprintf(stderr,
-                         "kivo : --arret attend un numéro de ligne (--arret 12) ou un fichier et une ligne "
-                         "(--arret m.kim:2), pas « %s »\n",
-                         text.c_str());
+            kivo_notice("--arret attend un numéro de ligne (--arret 12) ou un fichier et une ligne "
+                        "(--arret m.kim:2), pas « %s »",
+                        text.c_str());
             return 2;
         }
         watch.stops.push_back(stop);
@@ -309,13 +308,12 @@ int main(int argc, char** argv) {
     if (stepping && !checking) {
         // With --trace=json a tool answers the stops, so no terminal is needed.
         if (!watch.json && (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0)) {
-            std::fputs("kivo : --pas-a-pas et --arret lisent vos commandes au clavier : il leur faut un terminal "
-                       "(sans terminal, --trace montre le déroulement)\n",
-                       stderr);
+            kivo_notice("--pas-a-pas et --arret lisent vos commandes au clavier : il leur faut un terminal "
+                        "(sans terminal, --trace montre le déroulement)");
             return 2;
         }
         if (options.arguments.size() != 1 || options.arguments[0] == "-") {
-            std::fputs("kivo : --pas-a-pas et --arret suivent un script : kivo --pas-a-pas script.ki\n", stderr);
+            kivo_notice("--pas-a-pas et --arret suivent un script : kivo --pas-a-pas script.ki");
             return 2;
         }
     }

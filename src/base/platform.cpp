@@ -325,7 +325,7 @@ bool output_written() {
 bool input_read() {
     int error = platform().standard_input.error();
     if (error == 0) return true;
-    std::fprintf(stderr, "kivo: lecture impossible sur l'entrée standard: %s\n", std::strerror(error));
+    kivo_notice("lecture impossible sur l'entrée standard : %s", std::strerror(error));
     return false;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/command_table.h"
 #include "app/completion.h"
+#include "app/explain.h"
 #include "app/hints.h"
 #include "app/options.h"
 #include "app/prompt.h"
@@ -25,6 +26,7 @@
 #include "exercise/exercise.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
+#include "interp/hooks.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
 
@@ -79,6 +81,9 @@ const char* const usage_text =
     "  -V, --version     affiche la version\n"
     "  --sans-couleur    n'écrit aucune séquence de couleur (de même si NO_COLOR n'est pas vide)\n"
     "  --rapide          saute toutes les pauses (la sortie reste la même)\n"
+    "  --expliquer       explique chaque erreur sur la sortie d'erreur, même hors d'un terminal\n"
+    "  --sans-explications\n"
+    "                    n'écrit aucune explication, même dans un terminal\n"
     "  --aide [commande] liste les commandes, ou explique celle qui est nommée\n"
     "  --trace           écrit chaque instruction exécutée et chaque variable changée\n"
     "                    sur l'erreur standard\n"
@@ -98,21 +103,9 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
-// Runs one statement, then shows the hints its line called for. Hints go to standard
-// error, and only to a person reading a terminal there (`hints_wanted`).
-void run_statement(State& state, char* line, bool typed_at_prompt, bool hints_wanted) {
-    std::vector<std::string> hints;
-    if (hints_wanted) hints = hints_for(state, line, typed_at_prompt);
-    // interpret_line trims, passes over comments and refuses overlong lines.
-    interpret_line(state, line);
-    if (hints.empty()) return;
-    flush_output();
-    for (const std::string& hint : hints) std::fprintf(stderr, "%s\n", hint.c_str());
-}
-
 // False when the script could not be opened (a directory, a FIFO or a device counts
 // as unopenable: none of them is a script, and a FIFO would block).
-bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
+bool execute_kivo_file(State& state, const char* filename, const Explanations& explanations) {
     std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier");
@@ -125,8 +118,10 @@ bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
     try {
         while (char* line = reader.next()) {
             ++origin.place.line;
-            run_statement(state, line, false, hints_wanted);
+            // interpret_line trims, passes over comments and refuses overlong lines.
+            interpret_line(state, line);
         }
+        explanations.end_of_script();
     } catch (const RunEnded&) {
         // q typed while stepping: the end of the script, reached early.
     }
@@ -137,15 +132,16 @@ bool execute_kivo_file(State& state, const char* filename, bool hints_wanted) {
 
 // kivo -: the script comes on standard input, which ki.input reads too, so it is
 // read a line at a time and never ahead.
-void execute_kivo_stdin(State& state, bool hints_wanted) {
+void execute_kivo_stdin(State& state, const Explanations& explanations) {
     std::string line;
     Origin origin{{STDIN_FILE_NAME, 0}};
     state.origin = &origin;
     try {
         while (read_line(line)) {
             ++origin.place.line;
-            run_statement(state, line.data(), false, hints_wanted);
+            interpret_line(state, line.data());
         }
+        explanations.end_of_script();
     } catch (const RunEnded&) {
     }
     state.origin = nullptr;
@@ -168,55 +164,6 @@ CompletionNames completion_names(const State& state) {
     }
     for (const Variable& variable : state.variables) names.variables.emplace_back(variable.name);
     return names;
-}
-
-// After Ctrl-C at a terminal: one mark, as the terminal itself may have echoed it.
-void report_interrupted_statement(State& state) {
-    flush_output();
-    std::fputs(terminal_shows_ctrl_c() ? "\n" : "^C\n", stdout);
-    std::printf("⏹️ Instruction interrompue : variables, fonctions, bases et packages sont gardés.\n");
-    flush_output();
-    // Whatever was running is abandoned, so no call is in progress any more.
-    state.call_depth = 0;
-    state.calls_aborted = false;
-}
-
-// `terminal`: standard input and output are both one, so lines are edited and
-// Ctrl-C stops only the statement.
-void run_prompt(State& state, bool terminal, bool hints_wanted) {
-    prompt_open(terminal, [&state] { return completion_names(state); });
-    print_banner();
-    std::string line;
-    // Every line typed counts, as the lines of a script do.
-    Origin origin{{PROMPT_FILE_NAME, 0}};
-    state.origin = &origin;
-    while (true) {
-        PromptRead read = prompt_read("kivo> ", line);
-        if (read == PromptRead::interrupted) continue;
-        if (read == PromptRead::end) {
-            // Ctrl-D: the shell's prompt must not follow "kivo> " on its line.
-            if (terminal) std::fputs("\n", stdout);
-            break;
-        }
-        prompt_save(line);
-        ++origin.place.line;
-        if (std::strcmp(line.c_str(), "exit") == 0) {
-            std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
-            break;
-        }
-        if (line.empty()) continue;
-        try {
-            run_statement(state, line.data(), true, hints_wanted);
-            // Ctrl-C after the statement's last pause or read: it ended all the same, but
-            // the key must not stop the next statement.
-            if (take_ctrl_c()) report_interrupted_statement(state);
-        } catch (const Interrupted&) {
-            report_interrupted_statement(state);
-        }
-    }
-    state.origin = nullptr;
-    prompt_close();
-    cleanup_packages(state);
 }
 
 // A word from the command line as it may be shown on a terminal: control characters
@@ -250,14 +197,70 @@ int written_or_failed(int status) {
 }
 
 // kivo --aide [commande]: the index, or one command's entry.
-int run_aide(const std::string& topic) {
+int run_aide(const State& state, const std::string& topic) {
     if (topic.empty()) {
         print_help_index();
         return written_or_failed(0);
     }
     if (print_help_entry(topic.c_str())) return written_or_failed(0);
-    kivo_notice("aucune commande « %s ». La liste : kivo --aide", shown_word(topic).c_str());
+    std::vector<std::string> near = nearest_commands(state, topic);
+    std::string guess = near.empty() ? "" : " Vouliez-vous dire " + near.front() + " ?";
+    kivo_notice("aucune commande « %s ».%s La liste : kivo --aide", shown_word(topic).c_str(), guess.c_str());
     return 1;
+}
+
+// After Ctrl-C at a terminal: one mark, as the terminal itself may have echoed it.
+void report_interrupted_statement(State& state) {
+    flush_output();
+    std::fputs(terminal_shows_ctrl_c() ? "\n" : "^C\n", stdout);
+    std::printf("⏹️ Instruction interrompue : variables, fonctions, bases et packages sont gardés.\n");
+    flush_output();
+    // Whatever was running is abandoned, so no call is in progress any more.
+    state.call_depth = 0;
+    state.calls_aborted = false;
+}
+
+// `terminal`: standard input and output are both one, so lines are edited and
+// Ctrl-C stops only the statement.
+// `explanations` follows the blocks for the continuation prompt too.
+void run_prompt(State& state, bool terminal, const Explanations& explanations) {
+    prompt_open(terminal, [&state] { return completion_names(state); });
+    print_banner();
+    if (terminal) explanations.say(nullptr, "Tab complète les noms, aide affiche l'aide, exit quitte.");
+    std::string line;
+    // Every line typed counts, as the lines of a script do.
+    Origin origin{{PROMPT_FILE_NAME, 0}};
+    state.origin = &origin;
+    while (true) {
+        // The prompt is standard output: it changes only at a terminal.
+        PromptRead read = prompt_read(terminal && explanations.block_open() ? "kivo...> " : "kivo> ", line);
+        if (read == PromptRead::interrupted) continue;
+        if (read == PromptRead::end) break;
+        prompt_save(line);
+        ++origin.place.line;
+        if (std::strcmp(line.c_str(), "exit") == 0) {
+            std::printf("🌸 Au revoir! Merci d'avoir utilisé Kivo! 💖\n");
+            break;
+        }
+        if (line.empty()) continue;
+        std::string topic;
+        // "aide" is no statement (it only reports an error): at a terminal it shows the help.
+        if (terminal && asks_for_help(line, topic)) {
+            run_aide(state, topic);
+            continue;
+        }
+        try {
+            interpret_line(state, line.data());
+            // Ctrl-C after the statement's last pause or read: it ended all the same, but
+            // the key must not stop the next statement.
+            if (take_ctrl_c()) report_interrupted_statement(state);
+        } catch (const Interrupted&) {
+            report_interrupted_statement(state);
+        }
+    }
+    state.origin = nullptr;
+    prompt_close();
+    cleanup_packages(state);
 }
 
 }  // namespace
@@ -275,8 +278,11 @@ int main(int argc, char** argv) {
         case Action::version:
             std::printf("Kivo %s\n", KIVO_VERSION);
             return written_or_failed(0);
-        case Action::aide:
-            return run_aide(options.aide_topic);
+        case Action::aide: {
+            auto aide_state = std::make_unique<State>();
+            install_kivo_commands(*aide_state);
+            return run_aide(*aide_state, options.aide_topic);
+        }
         case Action::refuse:
             kivo_notice("option inconnue « %s »", shown_word(options.refused).c_str());
             std::fputs("Essayez « kivo --help » pour la liste des options.\n", stderr);
@@ -327,41 +333,51 @@ int main(int argc, char** argv) {
     if (checking) return run_checker(*state, argc - 2, argv + 2);
     prepare_input();
     add_exit_cleanup(remove_private_dirs);
-    const bool hints_wanted = isatty(STDERR_FILENO) != 0;
+    const bool prompt_mode = options.arguments.size() != 1;
+    const bool terminal = prompt_mode && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    const bool speak = options.explain == Explain::on ||
+                       (options.explain == Explain::automatic && isatty(STDERR_FILENO) != 0);
+    // The observers of the run, in one chain.
     HookChain hooks;
     const char* script_name = options.arguments.size() == 1
                                   ? (options.arguments[0] == "-" ? STDIN_FILE_NAME : options.arguments[0].c_str())
                                   : PROMPT_FILE_NAME;
     Watcher watcher(watch, script_name);
     if (watch.trace || stepping) hooks.add(&watcher);
+    Explanations explanations(speak, prompt_mode);
+    if (speak || terminal) hooks.add(&explanations);
     if (hooks.size() > 0) state->hooks = &hooks;
     if (options.arguments.size() == 1) {
         const char* path = options.arguments[0].c_str();
         catch_interrupts();
         if (std::strcmp(path, "-") == 0) {
-            execute_kivo_stdin(*state, hints_wanted);
+            execute_kivo_stdin(*state, explanations);
             return run_status();
         }
         if (!has_kivo_extension(path)) {
             kivo_error("Le fichier doit avoir l'extension .ki");
             // `kivo -v` typed for a version or a verbose mode: the way to the options.
-            if (hints_wanted) {
+            if (explanations.speaks()) {
                 flush_output();
                 kivo_notice("« %s » n'est ni un script .ki ni une option. Les options : kivo --help",
                             shown_word(options.arguments[0]).c_str());
             }
             return 1;
         }
-        if (!execute_kivo_file(*state, path, hints_wanted)) return 1;
+        if (!execute_kivo_file(*state, path, explanations)) return 1;
         return run_status();
     }
-    bool terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    if (options.arguments.size() > 1) {
+        explanations.say(nullptr, "kivo exécute un seul script à la fois : avec " + std::to_string(options.arguments.size()) +
+                                      " fichiers, aucun n'est exécuté et l'invite s'ouvre (kivo " + options.arguments[0] +
+                                      " pour exécuter le premier)");
+    }
     catch_interrupts();
     // At a prompt on a terminal, Ctrl-C stops the statement and the session goes on.
     if (terminal) stop_statements_on_ctrl_c();
     // The libraries an interrupted prompt session still has to delete.
     prompt_at_exit([prompt_state = state.get()] { cleanup_packages(*prompt_state); });
-    run_prompt(*state, terminal, hints_wanted);
+    run_prompt(*state, terminal, explanations);
     // Cleaned up already; the state goes before the clean-ups that exit() runs.
     prompt_at_exit(nullptr);
     return run_status();

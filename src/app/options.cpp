@@ -46,6 +46,10 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             }
         } else if (word == "--sans-c") {
             options.refuse_c = true;
+        } else if (word == "--expliquer") {
+            options.explain = Explain::on;
+        } else if (word == "--sans-explications") {
+            options.explain = Explain::off;
         } else if (word == "--aide") {
             if (options.action == Action::run) options.action = Action::aide;
             if (i + 1 < argc && argv[i + 1][0] != '-') options.aide_topic = argv[++i];

@@ -14,6 +14,13 @@ enum class Action {
     refuse,   // an unknown "--" option: message on standard error, status 2
 };
 
+// Whether explanations are written on standard error (see app/explain.h).
+enum class Explain {
+    automatic,  // when standard error is a terminal
+    on,         // --expliquer: anywhere, a pipe or a log included
+    off,        // --sans-explications
+};
+
 struct Options {
     Action action = Action::run;
     bool no_color = false;  // --sans-couleur, or NO_COLOR set and not empty
@@ -25,6 +32,7 @@ struct Options {
     bool clock_fixed = false;  // --horloge SECONDES
     long clock = 0;
     bool refuse_c = false;  // --sans-c: ki.execute.c and ki.package.charge refuse to run
+    Explain explain = Explain::automatic;  // the last of --expliquer, --sans-explications
     std::string aide_topic;  // the command after --aide, or empty for the index
     std::string refused;     // the unknown option
     std::vector<std::string> arguments;  // what is neither an option nor after --aide

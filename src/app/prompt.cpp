@@ -292,7 +292,12 @@ PromptRead prompt_read(const char* prompt, std::string& line) {
             std::fputs("^C\n", stdout);
             return PromptRead::interrupted;
         }
-        if (text == nullptr || count <= 0) return PromptRead::end;
+        if (text == nullptr || count <= 0) {
+            // Ctrl-D: the shell's prompt must not follow "kivo> " on its line (a plain
+            // read at a terminal gets its newline from read_line).
+            std::fputs("\n", stdout);
+            return PromptRead::end;
+        }
         line.assign(text);
         if (!line.empty() && line.back() == '\n') line.pop_back();
         return PromptRead::line;

@@ -100,14 +100,23 @@ void StandardInput::prepare() {
 
 bool StandardInput::read(std::string& line) {
     line.clear();
-    // End of input stays the end, as it does for a stdio stream.
+    // At a terminal Ctrl-D ends one read, not the keyboard: each read waits for keys again.
+    bool keyboard = kind_ == Kind::BYTES && isatty(STDIN_FILENO) != 0;
+    if (keyboard) {
+        at_end_ = false;
+        std::clearerr(stdin);
+    }
+    // Elsewhere end of input stays the end, as it does for a stdio stream.
     if (at_end_) return false;
     switch (kind_) {
     case Kind::REGULAR: return read_file(line);
     case Kind::PIPE: return read_pipe(line);
     case Kind::BYTES: break;
     }
-    return read_bytes(line, false);
+    bool read = read_bytes(line, false);
+    // The terminal echoes nothing for Ctrl-D: what follows must not go on the same line.
+    if (!read && keyboard && isatty(STDOUT_FILENO) != 0) std::fputc('\n', stdout);
+    return read;
 }
 
 void StandardInput::keep(std::string& line, const char* bytes, std::size_t count) {

@@ -7,6 +7,8 @@
 //   stdin         standard input (default: empty), a file; "stdin pipe": through a pipe
 //   stdout        expected standard output, byte for byte; a first line "<banner>"
 //                 stands for the interactive banner
+//   stderr        expected standard error, byte for byte (without it, standard error
+//                 is the runner's own and is not compared)
 //   status        expected exit status (default 0)
 //   pause         expected total of all pauses in microseconds (default 0)
 //   time          clock seconds seen by the interpreter (default 1700000000)
@@ -20,6 +22,10 @@
 // Text before the first section is a comment. In every section "\e" is the escape
 // character, "\xHH" a byte, and "\c" at the end of the section drops its final newline.
 // Without script and args the interpreter starts in interactive mode.
+//
+// A fourth argument is an option put before the case's arguments, to show that it
+// changes neither standard output nor the status (kivo --verifier, which takes every
+// word after it as a file, runs without it): standard error is then discarded.
 #include <glob.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,8 +136,8 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: case_runner KIVO PRELOAD CASE\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: case_runner KIVO PRELOAD CASE [OPTION]\n";
         return 2;
     }
     std::string kivo = argv[1];
@@ -140,8 +146,8 @@ int main(int argc, char** argv) {
     std::string banner_path = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1) + "banner.txt";
 
     std::vector<Section> sections = parse_sections(read_file(case_path));
-    std::string script, stdin_data, expected, time_text = "1700000000";
-    bool has_script = false, has_args = false, clock_follows_pauses = false;
+    std::string script, stdin_data, expected, expected_error, time_text = "1700000000";
+    bool has_script = false, has_args = false, clock_follows_pauses = false, check_error = false;
     bool check_pause_list = false;
     bool stdin_pipe = false;
     std::vector<unsigned long long> expected_pause_list;
@@ -167,6 +173,9 @@ int main(int argc, char** argv) {
         } else if (section.kind == "stdout") {
             expected = decode(section.body);
             if (expected.rfind("<banner>\n", 0) == 0) expected = read_file(banner_path) + expected.substr(9);
+        } else if (section.kind == "stderr") {
+            expected_error = decode(section.body);
+            check_error = true;
         } else if (section.kind == "status") {
             expected_status = std::atoi(trimmed(section.body).c_str());
         } else if (section.kind == "pause") {
@@ -221,8 +230,12 @@ int main(int argc, char** argv) {
     }
     if (has_script) write_file(dir + "/script.ki", script);
     if (!has_args && has_script) args.push_back("script.ki");
+    const bool added_option = argc == 5 && (args.empty() || args.front() != "--verifier");
+    if (added_option) args.insert(args.begin(), argv[4]);
+    if (added_option) check_error = false;
     write_file(dir + "/.stdin", stdin_data);
     std::string out_path = dir + "/.stdout";
+    std::string error_path = dir + "/.stderr";
     std::string pause_path = dir + "/.pauses";
 
     int pipe_ends[2] = {-1, -1};
@@ -242,6 +255,8 @@ int main(int argc, char** argv) {
         }
         std::FILE* out = std::freopen(".stdout", "w", stdout);
         if (in == nullptr || out == nullptr) _exit(126);
+        if ((check_error || added_option) && std::freopen(added_option ? "/dev/null" : ".stderr", "w", stderr) == nullptr)
+            _exit(126);
         setenv("LD_PRELOAD", preload.c_str(), 1);
         setenv("KIVO_TEST_TIME", time_text.c_str(), 1);
         setenv("KIVO_TEST_PAUSE_LOG", pause_path.c_str(), 1);
@@ -282,6 +297,11 @@ int main(int argc, char** argv) {
     std::string actual = read_file(out_path);
     if (actual != expected) {
         report_difference(expected, actual);
+        ok = false;
+    }
+    if (check_error && read_file(error_path) != expected_error) {
+        std::cerr << "standard error differs\n--- expected\n" << visible(expected_error) << "\n--- actual\n"
+                  << visible(read_file(error_path)) << "\n";
         ok = false;
     }
     if (status != expected_status) {

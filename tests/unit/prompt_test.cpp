@@ -60,6 +60,15 @@ TEST(Options, EachOptionAndItsShortForm) {
     EXPECT_EQ(parse({"--", "--rapide.ki"}).arguments, std::vector<std::string>{"--rapide.ki"});
 }
 
+TEST(Options, ExplanationsFollowTheLastOfTheirTwoOptions) {
+    EXPECT_EQ(parse({"script.ki"}).explain, Explain::automatic);
+    EXPECT_EQ(parse({"--expliquer", "script.ki"}).explain, Explain::on);
+    EXPECT_EQ(parse({"--sans-explications"}).explain, Explain::off);
+    EXPECT_EQ(parse({"--sans-explications", "--expliquer"}).explain, Explain::on);
+    EXPECT_EQ(parse({"--expliquer", "--sans-explications"}).explain, Explain::off);
+    EXPECT_EQ(parse({"--expliquer", "a.ki"}).arguments, std::vector<std::string>{"a.ki"});
+}
+
 TEST(Options, NoColorCountsOnlyWhenNotEmpty) {
     EXPECT_TRUE(parse({}, "1").no_color);
     EXPECT_FALSE(parse({}, "").no_color);

@@ -1,0 +1,216 @@
+#include "app/explain.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/hints.h"
+#include "base/args.h"
+#include "base/platform.h"
+#include "interp/command.h"
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool same_ignoring_case(std::string_view text, const char* word) {
+    return equal_ignoring_ascii_case(std::string(text).c_str(), word);
+}
+
+bool is_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool is_name(std::string_view text) {
+    if (text.empty() || !is_name_start(text.front())) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return is_name_start(c) || (c >= '0' && c <= '9'); });
+}
+
+bool is_number(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_operand(std::string_view text) {
+    return is_number(text) || is_name(text);
+}
+
+// "1+1", "a * 2": one operation written without ki.math; "" when the line is not one.
+std::string bare_calculation(std::string_view line) {
+    std::size_t op = line.find_first_of("+-*/", 1);
+    if (op == std::string_view::npos) return "";
+    std::string_view left = trimmed(line.substr(0, op));
+    std::string_view right = trimmed(line.substr(op + 1));
+    if (!is_operand(left) || !is_operand(right) || (!is_number(left) && !is_number(right))) return "";
+    return "ki.math(" + std::string(left) + " " + line[op] + " " + std::string(right) + ")";
+}
+
+bool has_variable(const State& state, std::string_view name) {
+    return std::any_of(state.variables.begin(), state.variables.end(),
+                       [&](const Variable& variable) { return name == variable.name; });
+}
+
+std::string place_of(const Place& place) {
+    std::string text = place.file;
+    if (place.line != 0) text += ":" + std::to_string(place.line);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> line_notes(const State& state, std::string_view line) {
+    std::vector<std::string> notes = hints_for(state, std::string(line), false);
+    const std::string mark = "💡 ";
+    for (std::string& note : notes) {
+        if (note.rfind(mark, 0) == 0) note.erase(0, mark.size());
+    }
+    return notes;
+}
+
+bool asks_for_help(std::string_view line, std::string& topic) {
+    std::string_view text = trimmed(line);
+    for (const char* word : {"aide", "help"}) {
+        std::size_t size = std::strlen(word);
+        if (text.size() < size || !same_ignoring_case(text.substr(0, size), word)) continue;
+        std::string_view rest = trimmed(text.substr(size));
+        if (rest == "()") rest = {};
+        if (!rest.empty() && !is_blank(text[size])) continue;
+        topic = std::string(rest);
+        return true;
+    }
+    return false;
+}
+
+std::string prompt_habit(const State& state, std::string_view line) {
+    std::string_view text = trimmed(line);
+    // Only the exact line "exit" leaves; anything like it is run as a statement.
+    if (same_ignoring_case(text, "exit")) {
+        return "pour quitter, tapez exit seul, en minuscules et sans espace autour (ou Ctrl-D)";
+    }
+    for (const char* word : {"quit", "quit()", "exit()"}) {
+        if (same_ignoring_case(text, word)) return "pour quitter, tapez exit (ou Ctrl-D)";
+    }
+    std::string topic;
+    if (asks_for_help(text, topic)) {
+        return "l'aide s'affiche avec kivo --aide" + (topic.empty() ? std::string() : " " + topic) +
+               " (à l'invite d'un terminal, tapez aide)";
+    }
+    if (text.find("ki.") != std::string_view::npos || text.find("kiv") != std::string_view::npos) return "";
+    std::string calculation = bare_calculation(text);
+    if (!calculation.empty()) return "un calcul s'écrit avec ki.math : " + calculation;
+    std::size_t equals = text.find('=');
+    if (equals != std::string_view::npos) {
+        std::string_view name = trimmed(text.substr(0, equals));
+        std::string_view value = trimmed(text.substr(equals + 1));
+        if (is_name(name) && !value.empty() && value.front() != '=') {
+            return "une variable se crée avec ki.variable : ki.variable " + std::string(name) + " = " + std::string(value);
+        }
+    }
+    if (is_name(text) && has_variable(state, text)) {
+        return "pour afficher " + std::string(text) + ", écrivez ki.console(" + std::string(text) + ")";
+    }
+    return "";
+}
+
+std::string explained_place(const Origin* origin) {
+    if (origin == nullptr) return "";
+    const Origin* outermost = origin;
+    while (outermost->caller != nullptr) outermost = outermost->caller;
+    std::string text = place_of(outermost->place);
+    if (origin->function == nullptr) return text + ": ";
+    text += ": dans " + std::string(origin->function) + " (défini " + place_of(origin->place) + ")";
+    if (origin->caller != nullptr && origin->caller->function != nullptr) {
+        text += ", appelée par " + std::string(origin->caller->function);
+    }
+    return text + " : ";
+}
+
+void Explanations::say(const Origin* origin, const std::string& text) const {
+    write("💡 " + explained_place(origin) + text);
+}
+
+void Explanations::write(const std::string& line) const {
+    if (!speak_) return;
+    // Standard output first, so that the explanation follows what its line printed.
+    flush_output();
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void Explanations::before(State& state, const LineEvent& event) {
+    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr};
+    switch (event.kind) {
+    case LineKind::statement:
+    case LineKind::unknown:
+    case LineKind::too_long:
+        if (speak_) {
+            std::string habit = at_prompt_ ? prompt_habit(state, event.line) : "";
+            if (!habit.empty()) frame.notes.push_back(habit);
+            else frame.notes = line_notes(state, event.line);
+        }
+        break;
+    case LineKind::opens_block:
+        block_word_ = std::strstr(event.line, "ki.alors") != nullptr ? "ki.alors" : "ki.autre";
+        break;
+    case LineKind::closes_block:
+    case LineKind::passed_over:
+        break;
+    }
+    frames_.push_back(std::move(frame));
+}
+
+void Explanations::after(State& state, const LineEvent& event) {
+    if (frames_.empty()) return;
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    switch (event.kind) {
+    case LineKind::opens_block:
+        block_open_ = true;
+        skip_told_ = false;
+        block_place_ = explained_place(state.origin);
+        return;
+    case LineKind::closes_block:
+        block_open_ = false;
+        return;
+    case LineKind::passed_over:
+        if (at_prompt_ && !skip_told_) {
+            skip_told_ = true;
+            const char* why = !condition_seen_          ? "aucun ki.if n'a été exécuté avant"
+                              : block_word_ == "ki.alors" ? "la condition était fausse"
+                                                          : "la condition était vraie (c'est ki.alors qui s'exécutait)";
+            say(state.origin, std::string("bloc ignoré : ") + why + " ; } pour le fermer");
+        }
+        return;
+    case LineKind::statement:
+        if (event.command != nullptr && event.command->arguments == Arguments::condition) condition_seen_ = true;
+        break;
+    case LineKind::unknown:
+    case LineKind::too_long:
+        break;
+    }
+    unsigned long long errors = errors_reported();
+    bool unexplained_error = errors > std::max(frame.errors_before, explained_through_);
+    if (frame.notes.empty() && unexplained_error) {
+        if (event.kind == LineKind::unknown) {
+            frame.notes.emplace_back("aucune commande dans cette ligne : une instruction commence par ki., "
+                                     "comme ki.console('Bonjour') (la liste : kivo --aide)");
+        } else if (event.kind == LineKind::too_long) {
+            frame.notes.push_back("ligne trop longue : au plus " + std::to_string(MAX_LINE_LENGTH) +
+                                  " caractères ; coupez-la en plusieurs instructions");
+        } else if (frame.command != nullptr) {
+            frame.notes.push_back(std::string(frame.command) + " a signalé une erreur : sa fiche en donne les causes, kivo --aide " +
+                                  frame.command);
+        }
+    }
+    for (const std::string& note : frame.notes) say(state.origin, note);
+    explained_through_ = errors;
+}
+
+void Explanations::end_of_script() const {
+    if (!block_open_) return;
+    write("💡 " + block_place_ + "bloc " + block_word_ +
+          " jamais fermé : il gouverne tout le reste du fichier ; fermez-le par une ligne }");
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Explanations: after a line that reported an error, or that holds a slip the checker
+// sees on that one line, one short line on standard error,
+//   💡 fichier.ki:LIGNE: <what is at fault and the next step>
+// in the checker's words. Standard output never changes, and nothing is written unless
+// asked (standard error a terminal, or --expliquer): the observer only listens.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interp/hooks.h"
+#include "interp/place.h"
+#include "interp/state.h"
+
+// What is said about one line before it runs, judged against the run's state: the one
+// source of the explanations' words. Empty when the line holds no slip.
+std::vector<std::string> line_notes(const State& state, std::string_view line);
+
+// The prompt's own words for a line typed there that is a habit of another language
+// ("quit", "1+1", "x = 5", a bare variable name, "help"), or empty: these lines are
+// errors in Kivo, and the usual notes about them would only mislead.
+std::string prompt_habit(const State& state, std::string_view line);
+
+// True for "aide", "help", "aide ki.console"...: at a terminal the prompt shows the
+// help instead of running the line; `topic` is the command named, or empty.
+bool asks_for_help(std::string_view line, std::string& topic);
+
+// What an explanation starts with: "fichier.ki:3: " for a line of a script; for a
+// function's statement the place of the outermost call, then "dans kiv.nom (défini
+// m.kim:2) : "; empty when the place is unknown.
+std::string explained_place(const Origin* origin);
+
+class Explanations final : public StatementHooks {
+public:
+    // `speak`: write explanations (otherwise only the blocks are followed, for the
+    // prompt). `at_prompt`: lines are typed, so a passed-over block says once why.
+    Explanations(bool speak, bool at_prompt) : speak_(speak), at_prompt_(at_prompt) {}
+
+    void before(State& state, const LineEvent& event) override;
+    void after(State& state, const LineEvent& event) override;
+
+    bool speaks() const { return speak_; }
+    // A block opened by ki.alors / ki.autre and not closed yet, run or passed over.
+    bool block_open() const { return block_open_; }
+    // At the end of a script: a block still open is explained at its opening line.
+    void end_of_script() const;
+    // One line "💡 <place>: <text>" on standard error, after standard output is flushed.
+    void say(const Origin* origin, const std::string& text) const;
+
+private:
+    void write(const std::string& line) const;
+
+    struct Frame {
+        unsigned long long errors_before;
+        std::vector<std::string> notes;
+        const char* command;
+    };
+
+    bool speak_;
+    bool at_prompt_;
+    // One frame per line being run: a kiv. call runs its body's lines inside its own.
+    std::vector<Frame> frames_;
+    // Errors already explained: those of a body are not told again after its call.
+    unsigned long long explained_through_ = 0;
+    bool condition_seen_ = false;
+    bool block_open_ = false;
+    bool skip_told_ = false;
+    std::string block_word_;
+    std::string block_place_;
+};

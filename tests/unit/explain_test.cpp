@@ -1,0 +1,131 @@
+// The explanations' own rules: the places they name, the prompt's habits of other
+// languages, the help asked for at the prompt, and the one explanation per error.
+#include "app/explain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "functions/functions.h"
+#include "test_state.h"
+
+namespace {
+
+TEST(Explain, PlacesNameTheOutermostCallAndTheFunction) {
+    Origin script{{"a.ki", 7}};
+    Origin outer{{"a.ki", 2}, "kiv.deux", &script};
+    Origin inner{{"m.kim", 1}, "kiv.salut", &outer};
+    Origin unknown_line{{"m.kim", 0}, "kiv.salut", &script};
+    EXPECT_EQ(explained_place(nullptr), "");
+    EXPECT_EQ(explained_place(&script), "a.ki:7: ");
+    EXPECT_EQ(explained_place(&outer), "a.ki:7: dans kiv.deux (défini a.ki:2) : ");
+    EXPECT_EQ(explained_place(&inner), "a.ki:7: dans kiv.salut (défini m.kim:1), appelée par kiv.deux : ");
+    EXPECT_EQ(explained_place(&unknown_line), "a.ki:7: dans kiv.salut (défini m.kim) : ");
+}
+
+TEST(Explain, HabitsOfOtherLanguagesGetTheKivoForm) {
+    auto state = fresh_state();
+    run_line(*state, "ki.variable age = 12");
+    struct Row {
+        const char* line;
+        const char* habit;  // "" for none
+    };
+    const Row rows[] = {
+        {"quit", "pour quitter, tapez exit (ou Ctrl-D)"},
+        {"QUIT()", "pour quitter, tapez exit (ou Ctrl-D)"},
+        {"exit()", "pour quitter, tapez exit (ou Ctrl-D)"},
+        {"Exit", "pour quitter, tapez exit seul, en minuscules et sans espace autour (ou Ctrl-D)"},
+        {"1+1", "un calcul s'écrit avec ki.math : ki.math(1 + 1)"},
+        {" age * 2 ", "un calcul s'écrit avec ki.math : ki.math(age * 2)"},
+        {"x = 5", "une variable se crée avec ki.variable : ki.variable x = 5"},
+        {"nom='Léa'", "une variable se crée avec ki.variable : ki.variable nom = 'Léa'"},
+        {"age", "pour afficher age, écrivez ki.console(age)"},
+        {"help", "l'aide s'affiche avec kivo --aide (à l'invite d'un terminal, tapez aide)"},
+        {"aide ki.math", "l'aide s'affiche avec kivo --aide ki.math (à l'invite d'un terminal, tapez aide)"},
+        // Not habits: a name no variable has, a comparison, two operators, a Kivo line.
+        {"inconnue", ""},
+        {"x == 5", ""},
+        {"1+2*3", ""},
+        {"-5", ""},
+        {"ki.variable x = 5", ""},
+        {"kiv.salut = 2", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(prompt_habit(*state, row.line), row.habit) << row.line;
+}
+
+TEST(Explain, HelpAskedAtThePrompt) {
+    struct Row {
+        const char* line;
+        bool asks;
+        const char* topic;
+    };
+    const Row rows[] = {
+        {"aide", true, ""},         {"help", true, ""},           {"Aide()", true, ""},
+        {"aide ki.console", true, "ki.console"},                  {"help  ki.math ", true, "ki.math"},
+        {"aider", false, ""},       {"helper", false, ""},        {"ki.console(aide)", false, ""},
+    };
+    for (const Row& row : rows) {
+        std::string topic;
+        EXPECT_EQ(asks_for_help(row.line, topic), row.asks) << row.line;
+        if (row.asks) {
+            EXPECT_EQ(topic, row.topic) << row.line;
+        }
+    }
+}
+
+// Runs lines as a script's, with the explanations listening, and returns standard error.
+std::string explained(State& state, const std::vector<std::string>& lines, bool at_prompt = false) {
+    Explanations explanations(true, at_prompt);
+    state.hooks = &explanations;
+    Origin origin{{"a.ki", 0}};
+    state.origin = &origin;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (std::string line : lines) {
+        ++origin.place.line;
+        interpret_line(state, line.data());
+    }
+    explanations.end_of_script();
+    std::string said = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    state.hooks = nullptr;
+    state.origin = nullptr;
+    return said;
+}
+
+TEST(Explain, AnErrorInsideACallIsExplainedOnceAtItsStatement) {
+    auto state = fresh_state();
+    append_kivo_function(*state, "kiv.f", "ki.math(1 / 0)", "m.kim", Place{"m.kim", 3});
+    std::string said = explained(*state, {"kiv.f()"});
+    EXPECT_EQ(said, "💡 a.ki:1: dans kiv.f (défini m.kim:3) : ki.math a signalé une erreur : sa fiche en donne les "
+                    "causes, kivo --aide ki.math\n");
+}
+
+TEST(Explain, ASkippedBlockSaysWhyOnceAtThePrompt) {
+    auto state = fresh_state();
+    std::string said = explained(*state, {"ki.if(1 > 2)", "ki.alors {", "ki.console('a')", "ki.console('b')", "}"}, true);
+    EXPECT_EQ(said, "💡 a.ki:3: bloc ignoré : la condition était fausse ; } pour le fermer\n");
+    said = explained(*state, {"ki.if(2 > 1)", "ki.autre {", "ki.console('a')", "}"}, true);
+    EXPECT_EQ(said, "💡 a.ki:3: bloc ignoré : la condition était vraie (c'est ki.alors qui s'exécutait) ; } pour le fermer\n");
+    // In a script a passed-over block is the program's own choice: nothing to say.
+    EXPECT_EQ(explained(*state, {"ki.if(1 > 2)", "ki.alors {", "ki.console('a')", "}"}), "");
+}
+
+TEST(Explain, SilentWhenNotAskedToSpeak) {
+    auto state = fresh_state();
+    Explanations explanations(false, true);
+    state->hooks = &explanations;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::string line = "ki.consol('x')";
+    interpret_line(*state, line.data());
+    line = "ki.alors {";
+    interpret_line(*state, line.data());
+    EXPECT_TRUE(explanations.block_open());
+    explanations.end_of_script();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::GetCapturedStdout();
+    state->hooks = nullptr;
+}
+
+}  // namespace

@@ -38,7 +38,7 @@ void run_statement(benchmark::State& state, const char* statement) {
 
 void BM_Math(benchmark::State& state) { run_statement(state, "ki.math(x + 1)"); }
 void BM_ConsoleJoin(benchmark::State& state) { run_statement(state, "ki.console('Bonjour' + x + '!')"); }
-// The last name of the table: the dispatcher tests all 77 names first.
+// The last command of the table: every name before it is tested first.
 void BM_LastCommand(benchmark::State& state) { run_statement(state, "ki.package.charge)("); }
 void BM_UnknownLine(benchmark::State& state) { run_statement(state, "bonjour tout le monde"); }
 // ki.if is tested only after the whole table.

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Writes the editor grammars from the command table, so the colours cannot drift
-// from the names the dispatcher knows. `node editors/generate.js --check` only
+// Writes the editor grammars from the command table (its rows in docs/commandes.tsv),
+// so the colours cannot drift from the names the dispatcher knows. `node editors/generate.js --check` only
 // compares and exits 1 when a committed file is out of date.
 'use strict';
 
@@ -21,26 +21,16 @@ const OWN_SCOPES = [
 ];
 const BUILTIN = { scope: 'support.function.builtin.kivo', vim: 'kivoCommand', link: 'Statement' };
 
-function sourceFiles(dir) {
-  const found = [];
-  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-    const full = path.join(dir, entry.name);
-    if (entry.isDirectory()) found.push(...sourceFiles(full));
-    else if (entry.name.endsWith('.cpp')) found.push(full);
-  }
-  return found.sort();
-}
+const ROWS_FILE = 'docs/commandes.tsv';
 
-// Rows keep the shape {"ki.name", handler...}; the bare "ki." fall-back has no
-// name after the dot and is left out. File order, then row order, is table order.
-function commandNames(root = ROOT) {
-  const names = [];
-  for (const file of sourceFiles(path.join(root, 'src'))) {
-    for (const match of fs.readFileSync(file, 'utf8').matchAll(/\{\s*"(ki\.[A-Za-z0-9_.]+)"\s*,/g)) {
-      if (!names.includes(match[1])) names.push(match[1]);
-    }
-  }
-  if (names.length === 0) throw new Error('no {"ki.name", ...} row found under src/');
+// The names of docs/commandes.tsv (written from the command table by tools/gen-names.js),
+// in table order; the "ki." and "kiv." catch-alls are no names of their own.
+function commandNames(root = ROOT, rowsFile = ROWS_FILE) {
+  const names = fs.readFileSync(path.join(root, rowsFile), 'utf8').split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((line) => line.split('\t')[0])
+    .filter((name) => !name.endsWith('.'));
+  if (names.length === 0) throw new Error(`no row in ${rowsFile}`);
   // The dispatcher takes the first name occurring anywhere in the line, so a
   // name holding an earlier one could never run; the grammar relies on that too.
   names.forEach((name, i) => {
@@ -259,8 +249,8 @@ function vim(names) {
 
 
 // Path (relative to the project root) -> content it must have.
-function outputs(root = ROOT) {
-  const names = commandNames(root);
+function outputs(root = ROOT, rowsFile = ROWS_FILE) {
+  const names = commandNames(root, rowsFile);
   return {
     [GRAMMAR_FILE]: `${JSON.stringify(grammar(names), null, 2)}\n`,
     [VIM_FILE]: vim(names),

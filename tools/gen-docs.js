@@ -1,10 +1,10 @@
 #!/usr/bin/env node
 // Writes docs/reference.md, docs/kivo.1 and the example blocks of docs/tutoriel.md
-// from docs/commandes.txt and docs/options.txt, running every example on the built
+// from docs/commandes.txt (read through kivo-rows) and docs/options.txt, running every example on the built
 // interpreter with a fixed clock and recorded pauses, so the outputs shown are real.
 //
-//   node tools/gen-docs.js KIVO LIBFAKE_CLOCK          regenerate the three files
-//   node tools/gen-docs.js --check KIVO LIBFAKE_CLOCK  fail when a committed file differs
+//   node tools/gen-docs.js KIVO LIBFAKE_CLOCK KIVO_ROWS          regenerate the three files
+//   node tools/gen-docs.js --check KIVO LIBFAKE_CLOCK KIVO_ROWS  fail when a committed file differs
 //   node tools/gen-docs.js --as-written BIN_DIR LIBFAKE_CLOCK
 //                                    run the tutorial's commands as written, kivo from BIN_DIR
 //
@@ -20,78 +20,15 @@ const FIXED_TIME = '1700000000';
 
 // ------------------------------------------------------------------ data
 
-function parseCommands(text) {
-  const families = [];
-  const entries = [];
-  let entry = null;
-  let block = null; // the example or error whose "> " and "< " lines follow
-  text.split('\n').forEach((raw, index) => {
-    const line = raw.replace(/\r$/, '');
-    const where = `docs/commandes.txt:${index + 1}`;
-    if (line.trim() === '' || line.startsWith('#')) return;
-    if (line.startsWith('== ')) {
-      const header = line.slice(3).trim();
-      const structure = header.endsWith(' (structure)');
-      entry = {
-        name: structure ? header.slice(0, -' (structure)'.length) : header,
-        structure, title: '', family: '', syntax: [], args: [], explanation: [], examples: [], errors: [],
-      };
-      entries.push(entry);
-      block = null;
-      return;
-    }
-    if (line.startsWith('> ') || line === '>' || line.startsWith('< ') || line === '<') {
-      if (block === null) throw new Error(`${where}: script line outside an example or an error`);
-      const content = line.length > 2 ? line.slice(2) : '';
-      if (line[0] === '>') block.script.push(content);
-      else block.input.push(content);
-      return;
-    }
-    const colon = line.indexOf(':');
-    if (colon < 0) throw new Error(`${where}: no key`);
-    const key = line.slice(0, colon);
-    const value = line.slice(colon + 1).trim();
-    if (entry === null) {
-      if (key !== 'famille') throw new Error(`${where}: only families come before the first entry`);
-      const [name, summary] = value.split('|').map((s) => s.trim());
-      families.push({ name, summary: summary || '' });
-      return;
-    }
-    block = null;
-    switch (key) {
-      case 'famille': entry.family = value; break;
-      case 'titre': entry.title = value; break;
-      case 'rangs': break; // the table rows an entry covers: checked by the unit test
-      case 'syntaxe': entry.syntax.push(value); break;
-      case 'argument': {
-        const bar = value.indexOf('|');
-        if (bar < 0) throw new Error(`${where}: argument without '|'`);
-        const name = value.slice(0, bar).trim();
-        const meaning = value.slice(bar + 1).trim();
-        if (name === '' && entry.args.length > 0) entry.args[entry.args.length - 1].meaning += ' ' + meaning;
-        else entry.args.push({ name, meaning });
-        break;
-      }
-      case 'explication': entry.explanation.push(value); break;
-      case 'exemple':
-        block = { script: [], input: [] };
-        entry.examples.push(block);
-        break;
-      case 'erreur':
-      case 'avertissement':
-        block = { kind: key, message: value, script: [], input: [] };
-        entry.errors.push(block);
-        break;
-      default: throw new Error(`${where}: unknown key '${key}'`);
-    }
-  });
-  const known = new Set(families.map((f) => f.name));
-  for (const e of entries) {
-    if (!known.has(e.family)) throw new Error(`${e.name}: family '${e.family}' is not declared`);
-    if (e.syntax.length === 0 || e.explanation.length === 0 || e.examples.length === 0)
-      throw new Error(`${e.name}: syntax, explanation and an example are needed`);
-  }
-  return { families, entries };
+// docs/commandes.txt as the interpreter reads it (its one reader, in src/help), through
+// kivo-rows, which fails on any line that reader skips.
+function readCommands(kivoRows) {
+  const result = spawnSync(kivoRows, ['--docs'], { encoding: 'utf8' });
+  if (result.error) throw result.error;
+  if (result.status !== 0) throw new Error(`kivo-rows --docs failed:\n${result.stderr}`);
+  const data = JSON.parse(result.stdout);
+  for (const entry of data.entries) entry.explanation = [entry.explanation];
+  return data;
 }
 
 function parseOptions(text) {
@@ -400,7 +337,7 @@ function roff(text) {
 function manPage(data, options, manual) {
   const m = [];
   m.push('.\\" Produit par tools/gen-docs.js à partir de docs/options.txt, docs/commandes.txt et docs/manuel.txt.');
-  m.push('.TH KIVO 1 "" "Kivo 6.0" "Commandes utilisateur"');
+  m.push(`.TH KIVO 1 "" "${data.version}" "Commandes utilisateur"`);
   // Command names must not be cut at a line's end.
   m.push('.nh', '.ad l');
   m.push('.SH NOM', 'kivo \\- interpréteur du langage de script éducatif Kivo');
@@ -510,12 +447,13 @@ async function main() {
   }
   const check = args[0] === '--check';
   if (check) args.shift();
-  if (args.length !== 2) {
-    process.stderr.write('usage: gen-docs.js [--check] KIVO LIBFAKE_CLOCK\n');
+  if (args.length !== 3) {
+    process.stderr.write('usage: gen-docs.js [--check] KIVO LIBFAKE_CLOCK KIVO_ROWS\n');
     process.exit(2);
   }
   const runner = new Runner(args[0], args[1]);
-  const data = parseCommands(fs.readFileSync(path.join(ROOT, 'docs/commandes.txt'), 'utf8'));
+  const data = readCommands(path.resolve(args[2]));
+  data.version = spawnSync(runner.kivo, ['--version'], { input: '', encoding: 'utf8' }).stdout.trim();
   const options = parseOptions(fs.readFileSync(path.join(ROOT, 'docs/options.txt'), 'utf8'));
   const tutorialSource = fs.readFileSync(path.join(ROOT, 'docs/tutoriel.md'), 'utf8');
   reference(data, runner, []);

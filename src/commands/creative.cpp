@@ -8,6 +8,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "commands/narration.h"
 #include "values/console.h"
 
@@ -166,7 +167,7 @@ const char* pick(const Trait& trait, int draw) {
 
 const Creature pet_creature = {
     .opening = {
-        .title = "🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v6.0 🐾",
+        .title = "🐾 CRÉATION D'ANIMAL PERSONNALISÉ KIVO v" KIVO_VERSION_TEXT " 🐾",
         .label = "Histoire de l'animal: ",
         .steps = {
             {"🧬 Génération de l'ADN unique...", 800000},
@@ -193,7 +194,7 @@ const Creature pet_creature = {
 
 const Creature titan_creature = {
     .opening = {
-        .title = "⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v6.0 ⚡",
+        .title = "⚡ CRÉATION DE TITAN LÉGENDAIRE KIVO v" KIVO_VERSION_TEXT " ⚡",
         .label = "Légende du titan: ",
         .steps = {
             {"🌋 Éveil des forces primordiales...", 1000000},
@@ -227,7 +228,7 @@ const Creature titan_creature = {
 };
 
 const StatSheet pet_stats = {
-    .title = "🐾 GÉNÉRATEUR DE STATS D'ANIMAUX KIVO v6.0 🐾",
+    .title = "🐾 GÉNÉRATEUR DE STATS D'ANIMAUX KIVO v" KIVO_VERSION_TEXT " 🐾",
     .heading = "📊 STATISTIQUES GÉNÉRÉES:",
     .rule = "════════════════════════════",
     .stats = {
@@ -249,7 +250,7 @@ const StatSheet pet_stats = {
 
 // The class follows the exact total, not the rounded-down score.
 const StatSheet titan_stats = {
-    .title = "⚡ GÉNÉRATEUR DE STATS DE TITANS KIVO v6.0 ⚡",
+    .title = "⚡ GÉNÉRATEUR DE STATS DE TITANS KIVO v" KIVO_VERSION_TEXT " ⚡",
     .heading = "📊 STATISTIQUES TITANESQUES:",
     .rule = "════════════════════════════════════",
     .stats = {
@@ -310,7 +311,7 @@ void handle_palette(Statement& statement) {
     if (!statement.arguments(pieces, "deux arguments: dessin et couleur")) return;
     const char* dessin = strip_quotes_trimmed(pieces[0]);
     const char* couleur = strip_quotes_trimmed(pieces[1]);
-    std::printf("🎨 PALETTE CRÉATIVE KIVO v6.0 🎨\n");
+    std::printf("🎨 PALETTE CRÉATIVE KIVO v" KIVO_VERSION_TEXT " 🎨\n");
     std::printf("Création: %s en %s\n", dessin, couleur);
     apply_color(couleur);
     const PaletteDrawing* found = nullptr;

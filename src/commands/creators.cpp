@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/version.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr int ROBOT_MAX_RESPONSES = 10;
 
 const Narrative game_opening = {
-    .title = "🎮 CRÉATEUR DE JEUX KIVO v6.0 🎮",
+    .title = "🎮 CRÉATEUR DE JEUX KIVO v" KIVO_VERSION_TEXT " 🎮",
     .label = "Concept de jeu: ",
     .steps = {
         {"🔧 Génération du moteur de jeu...", 800000},
@@ -22,7 +23,7 @@ const Narrative game_opening = {
 };
 
 const Narrative chatbot_opening = {
-    .title = "🤖 CRÉATION CHATBOT KIVO v6.0 🤖",
+    .title = "🤖 CRÉATION CHATBOT KIVO v" KIVO_VERSION_TEXT " 🤖",
     .label = "Nom du robot: ",
     .steps = {
         {"🧠 Installation de l'intelligence artificielle...", 800000},

@@ -32,7 +32,7 @@ const char* const MENU_ANSWERS[] = {
     "📊 Affichage des statistiques",
     "🎨 Menu de personnalisation",
     "💾 Sauvegarde en cours...",
-    "📚 Aide Kivo v6.0 affichée",
+    "📚 Aide Kivo v" KIVO_VERSION_TEXT " affichée",
     "🚪 Merci d'avoir utilisé Kivo!",
 };
 

@@ -103,8 +103,13 @@ HelpData parse_help(const char* text) {
     HelpData data;
     HelpEntry* entry = nullptr;
     HelpBlock* block = nullptr;
+    std::size_t number = 0;
+    auto problem = [&](const std::string& what) {
+        data.problems.push_back("line " + std::to_string(number) + ": " + what);
+    };
     // One line at a time, the last one also without its newline.
     for (const char* cursor = text; *cursor != '\0';) {
+        ++number;
         const char* newline = std::strchr(cursor, '\n');
         std::string raw = newline != nullptr ? std::string(cursor, newline) : std::string(cursor);
         cursor = newline != nullptr ? newline + 1 : cursor + raw.size();
@@ -124,17 +129,26 @@ HelpData parse_help(const char* text) {
             continue;
         }
         if (raw[0] == '>' || raw[0] == '<') {
-            // Script lines of an error trigger are checked by the docs generator, not shown here.
-            if (block != nullptr) (raw[0] == '>' ? block->script : block->input).push_back(raw.size() > 2 ? raw.substr(2) : "");
+            if (block == nullptr) {
+                problem("script line outside an example or an error");
+            } else {
+                (raw[0] == '>' ? block->script : block->input).push_back(raw.size() > 2 ? raw.substr(2) : "");
+            }
             continue;
         }
         std::size_t colon = raw.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos) {
+            problem("no key");
+            continue;
+        }
         std::string key = raw.substr(0, colon);
         std::string value = trimmed(raw.substr(colon + 1));
         block = nullptr;
         if (entry == nullptr) {
-            if (key != "famille") continue;
+            if (key != "famille") {
+                problem("only families come before the first entry");
+                continue;
+            }
             std::size_t bar = value.find('|');
             data.families.push_back({trimmed(value.substr(0, bar)),
                                      bar == std::string::npos ? "" : trimmed(value.substr(bar + 1))});
@@ -148,7 +162,10 @@ HelpData parse_help(const char* text) {
             entry->syntax.push_back(value);
         } else if (key == "argument") {
             std::size_t bar = value.find('|');
-            if (bar == std::string::npos) continue;
+            if (bar == std::string::npos) {
+                problem("argument without '|'");
+                continue;
+            }
             std::string name = trimmed(value.substr(0, bar));
             std::string meaning = trimmed(value.substr(bar + 1));
             if (name.empty() && !entry->arguments.empty()) {
@@ -162,11 +179,22 @@ HelpData parse_help(const char* text) {
             entry->examples.emplace_back();
             block = &entry->examples.back();
         } else if (key == "erreur" || key == "avertissement") {
-            entry->errors.push_back({key == "erreur", value});
+            entry->errors.push_back({key == "erreur", value, {}});
+            block = &entry->errors.back().trigger;
+        } else {
+            problem("unknown key '" + key + "'");
         }
     }
     for (HelpEntry& documented : data.entries) {
         if (documented.rows.empty()) documented.rows.push_back(documented.name);
+        bool declared = false;
+        for (const HelpFamily& family : data.families) declared = declared || family.name == documented.family;
+        if (!declared) data.problems.push_back(documented.name + ": family '" + documented.family + "' is not declared");
+        if (documented.syntax.empty() || documented.explanation.empty() || documented.examples.empty())
+            data.problems.push_back(documented.name + ": syntax, explanation and an example are needed");
+        for (const HelpBlock& example : documented.examples) {
+            if (example.script.empty()) data.problems.push_back(documented.name + ": an example without a script");
+        }
     }
     return data;
 }

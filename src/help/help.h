@@ -12,6 +12,7 @@ struct HelpBlock {
 struct HelpError {
     bool red;  // printed through kivo_error, as "ERREUR KIVO: <message>"
     std::string message;
+    HelpBlock trigger;  // a script that prints it (checked by the docs generator), or empty
 };
 
 struct HelpArgument {
@@ -40,9 +41,13 @@ struct HelpFamily {
 struct HelpData {
     std::vector<HelpFamily> families;
     std::vector<HelpEntry> entries;
+    // "line N: what is wrong", for every line skipped and every entry incomplete: the
+    // tests and the docs generator (through kivo-rows) fail on any.
+    std::vector<std::string> problems;
 };
 
-// Reads the text format of docs/commandes.txt; malformed lines are skipped.
+// Reads the text format of docs/commandes.txt, the one reader of it; malformed lines are
+// skipped and listed in problems.
 HelpData parse_help(const char* text);
 
 // The documentation compiled into this build, parsed once.

@@ -42,7 +42,20 @@ TEST(Help, DocumentsEveryRowOfTheTableInItsOrder) {
     std::vector<std::string> table;
     for (const Command& row : kivo_commands()) table.push_back(row.name);
     EXPECT_EQ(documented, table);
-    EXPECT_EQ(commands, 77u);
+    // The constructs of the language, not counted as commands, are the last family.
+    for (const HelpEntry& entry : help_data().entries) {
+        EXPECT_EQ(entry.structure, entry.family == help_data().families.back().name) << entry.name;
+    }
+    EXPECT_GT(commands, 0u);
+}
+
+// Every line of the file is read: a line the reader would skip fails here first.
+TEST(Help, CompiledDocumentationHasNoProblem) {
+    EXPECT_EQ(help_data().problems, std::vector<std::string>{});
+    HelpData data = parse_help("famille: Une\n== ki.un\nfamile: Une\n> ki.un\n");
+    EXPECT_EQ(data.problems, (std::vector<std::string>{
+                                 "line 3: unknown key 'famile'", "line 4: script line outside an example or an error",
+                                 "ki.un: family '' is not declared", "ki.un: syntax, explanation and an example are needed"}));
 }
 
 TEST(Help, EveryEntryIsComplete) {
@@ -159,7 +172,9 @@ TEST(Help, IndexListsEachFamilyWithItsCommands) {
     }
     EXPECT_EQ(family_lines, help_data().families.size());
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(heading.rfind("Les 77 commandes de Kivo", 0), 0u);
+    std::size_t commands = 0;
+    for (const HelpEntry& entry : help_data().entries) commands += entry.structure ? 0 : 1;
+    EXPECT_EQ(heading.rfind("Les " + std::to_string(commands) + " commandes de Kivo", 0), 0u);
 }
 
 }  // namespace

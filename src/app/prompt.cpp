@@ -102,16 +102,19 @@ bool load_libedit() {
 }
 
 // Reads one byte of the keyboard: 1, 0 at end of input, -1 after Ctrl-C or an error.
+// A signal caught before the read began counts as well as one that cuts it short.
 int read_byte(unsigned char& byte) {
     while (true) {
-        ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1) return 1;
-        if (got == 0) return 0;
-        if (errno != EINTR) return -1;
         if (take_ctrl_c()) {
             session.read_interrupted = true;
             return -1;
         }
+        // SIGTERM or SIGHUP: acted on once libedit has given the terminal back.
+        if (interrupt_requested() != 0) return -1;
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 1) return 1;
+        if (got == 0) return 0;
+        if (errno != EINTR) return -1;
     }
 }
 
@@ -281,12 +284,21 @@ void prompt_open(bool edit, std::function<CompletionNames()> names) {
 }
 
 PromptRead prompt_read(const char* prompt, std::string& line) {
+    // A Ctrl-C that came as the last statement ended belongs to it, not to the next one.
+    take_ctrl_c();
 #ifdef KIVO_HAVE_LIBEDIT
     if (session.editing) {
         session.current_prompt = prompt;
         session.read_interrupted = false;
         int count = 0;
         const char* text = session.lib.el_gets(session.editor, &count);
+        if (!session.read_interrupted && interrupt_requested() != 0) {
+            try {
+                stop_if_interrupted();
+            } catch (const Interrupted&) {
+                session.read_interrupted = true;
+            }
+        }
         if (session.read_interrupted) {
             // The line is edited with echo off: the terminal showed nothing.
             std::fputs("^C\n", stdout);

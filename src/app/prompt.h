@@ -19,7 +19,8 @@ enum class PromptRead {
 // loaded; `names` is asked for the names Tab may offer, at each Tab.
 void prompt_open(bool editing, std::function<CompletionNames()> names);
 
-// Prints the prompt and reads one line.
+// Prints the prompt and reads one line. A Ctrl-C still pending from the statement
+// before is dropped first, so that it cannot stop the next one.
 PromptRead prompt_read(const char* prompt, std::string& line);
 
 // Keeps a typed line in the history (and its file); lines that are empty or repeat

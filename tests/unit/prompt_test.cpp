@@ -1,6 +1,7 @@
 // The prompt's rules that need no terminal: the command line, completion, history.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "app/completion.h"
 #include "app/history.h"
 #include "app/options.h"
+#include "app/prompt.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -115,6 +118,30 @@ TEST(Completion, CommonPrefixStopsBeforeAHalfCharacter) {
     EXPECT_EQ(common_prefix({}), "");
 }
 
+// Ctrl-C pressed as a statement ends, before the prompt reads again: it stopped
+// nothing, and the line typed next is read and runs in full.
+TEST(PromptRead, CtrlCPendingFromTheLastStatementIsDropped) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "ki.delai(1)\n", 12), 12);
+    close(ends[1]);
+    ASSERT_EQ(dup2(ends[0], STDIN_FILENO), 0);
+    close(ends[0]);
+    catch_interrupts();
+    stop_statements_on_ctrl_c();
+    prompt_open(false, {});
+    raise(SIGINT);
+    std::string line;
+    testing::internal::CaptureStdout();
+    PromptRead read = prompt_read("kivo> ", line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kivo> ");
+    EXPECT_EQ(read, PromptRead::line);
+    EXPECT_EQ(line, "ki.delai(1)");
+    EXPECT_NO_THROW(pause_microseconds(1));
+    prompt_close();
+    signal(SIGINT, SIG_DFL);
+}
+
 class HistoryFile : public testing::Test {
 protected:
     void SetUp() override {
@@ -175,6 +202,56 @@ TEST_F(HistoryFile, WithoutAUsableFileTheSessionStillRemembers) {
     EXPECT_TRUE(unwritable.add("ki.math(2 + 2)"));
     EXPECT_FALSE(unwritable.saved());
     EXPECT_EQ(unwritable.lines().size(), 1u);
+}
+
+// A FIFO (no writer, no reader) and a link to an endless device are neither read
+// nor written: the session starts at once and remembers in memory.
+TEST_F(HistoryFile, SpecialFilesAreNeitherReadNorWritten) {
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    LineHistory fifo(file_);
+    EXPECT_TRUE(fifo.lines().empty());
+    EXPECT_TRUE(fifo.add("ki.math(2 + 2)"));
+    EXPECT_FALSE(fifo.saved());
+    std::filesystem::remove(file_);
+
+    std::filesystem::create_symlink("/dev/zero", file_);
+    LineHistory zero(file_);
+    EXPECT_TRUE(zero.lines().empty());
+    EXPECT_FALSE(zero.saved());
+}
+
+TEST_F(HistoryFile, CreatedForItsOwnerOnly) {
+    mode_t previous = umask(022);
+    LineHistory history(file_);
+    history.add("ki.math(2 + 2)");
+    umask(previous);
+    struct stat info {};
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Each session appends its own lines; the one that trims keeps the other's too.
+TEST_F(HistoryFile, TwoSessionsKeepEachOthersLines) {
+    {
+        std::ofstream out(file_);
+        for (std::size_t i = 0; i < LineHistory::CAPACITY; ++i) out << "ligne " << i << "\n";
+    }
+    LineHistory first(file_);
+    LineHistory second(file_);
+    first.add("de la première");
+    second.add("de la seconde");
+    std::vector<std::string> lines = file_lines();
+    ASSERT_EQ(lines.size(), LineHistory::CAPACITY);
+    EXPECT_EQ(lines[lines.size() - 2], "de la première");
+    EXPECT_EQ(lines.back(), "de la seconde");
+}
+
+TEST_F(HistoryFile, OverlongLinesAreSkipped) {
+    std::ofstream(file_) << std::string(LineHistory::LONGEST_LINE + 1, 'x') << "\n"
+                         << std::string(LineHistory::LONGEST_LINE, 'y') << "\nki.math(1 + 1)\n";
+    LineHistory history(file_);
+    std::deque<std::string> expected = {std::string(LineHistory::LONGEST_LINE, 'y'), "ki.math(1 + 1)"};
+    EXPECT_EQ(history.lines(), expected);
 }
 
 TEST(HistoryPath, FollowsHome) {

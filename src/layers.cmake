@@ -84,8 +84,8 @@ kivo_layer(values interp)                            # variables, expressions, c
 kivo_layer(native interp LIBS ${CMAKE_DL_LIBS})      # C packages and inline C
 kivo_layer(functions native interp)                  # ki.fonction, modules, kiv. calls
 kivo_layer(commands values interp LIBS m)            # the command families
-kivo_layer(app commands functions native values)     # the command table, the prompt, the options
 kivo_layer(check interp)                             # kivo --verifier: reads, runs nothing
+kivo_layer(app commands functions native values check)  # the command table, the prompt, the options, the explanations
 kivo_layer(help)                                     # docs/commandes.txt compiled in (kivo --aide)
 kivo_layer(exercise native interp LIBS ${KIVO_THREADS})  # kivo --exercice, --corriger: scripts run as untrusted programs
 

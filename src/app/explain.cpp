@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/hints.h"
+#include "check/checker.h"
 #include "base/args.h"
 #include "base/platform.h"
 #include "interp/command.h"
@@ -62,10 +62,9 @@ std::string place_of(const Place& place) {
 }  // namespace
 
 std::vector<std::string> line_notes(const State& state, std::string_view line) {
-    std::vector<std::string> notes = hints_for(state, std::string(line), false);
-    const std::string mark = "💡 ";
-    for (std::string& note : notes) {
-        if (note.rfind(mark, 0) == 0) note.erase(0, mark.size());
+    std::vector<std::string> notes;
+    for (const Finding& finding : check_line_now(state, line)) {
+        if (std::find(notes.begin(), notes.end(), finding.message) == notes.end()) notes.push_back(finding.message);
     }
     return notes;
 }

@@ -264,6 +264,8 @@ function reference(data, runner, problems) {
   md.push('pause de l\'interpréteur. Les lignes tapées au clavier sont indiquées à part. La même fiche');
   md.push('s\'affiche dans le terminal avec `kivo --aide ki.console` (ou toute autre commande).');
   md.push('Dans les lignes qui provoquent une erreur, ⟦50×a⟧ tient la place de 50 lettres a.', '');
+  md.push('Pour écrire un exercice que l\'élève vérifie seul (`kivo --exercice`) et que le professeur corrige');
+  md.push('pour toute une classe (`kivo --corriger`), voir [exercices.md](exercices.md).', '');
   md.push('## Sommaire', '');
   for (const family of data.families) {
     const members = data.entries.filter((e) => e.family === family.name);

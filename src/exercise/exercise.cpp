@@ -294,6 +294,9 @@ void print_exercise(const Exercise& exercise, const std::string& path) {
     std::printf("📝 %s\n", exercise.title.c_str());
     if (!exercise.instructions.empty()) std::printf("\n%s", exercise.instructions.c_str());
     if (!exercise.starter.empty()) std::printf("\nCode de départ :\n%s", exercise.starter.c_str());
+    for (const ExerciseFile& file : exercise.files) {
+        std::printf("\nFichier fourni, à placer à côté de ton script : %s\n%s", file.name.c_str(), file.contents.c_str());
+    }
     const ExerciseTest& first = exercise.tests.front();
     std::printf("\nExemple (test %s) :\n", first.name.c_str());
     if (!first.input.empty()) std::printf("  au clavier : %s\n", typed_lines(first.input).c_str());

@@ -467,6 +467,7 @@ window.kivo = {
   timings,
   terminalText: () => terminalText(terminal),
   editor,
+  terminal,
   async run(source, { input = "", rapide = false, horloge, files = {} } = {}) {
     await ready;
     return startRun({

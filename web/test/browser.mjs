@@ -1,7 +1,9 @@
 // The playground in headless Chromium (Debian's, through puppeteer-core): opened
 // from disk and served, it runs bonjour.ki, shows colours, rewrites a line in place,
 // takes a typed answer, stops a narration, opens a shared link, and keeps its size
-// and start-up budgets.
+// and start-up budgets; it keeps the learner's programs across reloads, makes short
+// links, draws a readable terminal, fits a phone and a laptop, and works from the
+// keyboard with no serious axe-core violation.
 // With the native binary and the tests' clock library, every example (but the one
 // using native commands) must print in the page exactly what it prints natively.
 //   node web/test/browser.mjs SCREENSHOT.png [KIVO FAKE_CLOCK_LIBRARY]
@@ -14,6 +16,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
+import { readPng } from "./png.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(here, "..", "dist");
@@ -352,6 +355,144 @@ try {
     const label = await local.$eval("#exemples", (menu) => [...menu.options].map((o) => o.textContent).find((t) => t.startsWith("package_demo.ki")));
     check("exemple natif marqué", label === "package_demo.ki (ordinateur seulement)", label);
     await local.close();
+  });
+
+  await step("terminal lisible", async () => {
+    for (const scale of [1, 2]) {
+      const { page: sharp } = await openPage(fileUrl, { viewport: { width: 1280, height: 720, deviceScaleFactor: scale } });
+      await sharp.evaluate(() => window.kivo.run("ki.console('mon_nom ____ gjpqy')"));
+      const row = await sharp.evaluate(() => {
+        const line = [...document.querySelectorAll(".xterm-rows > div")].find((d) => d.textContent.includes("mon_nom"));
+        const box = line.getBoundingClientRect();
+        return { x: box.x, y: box.y, height: box.height, cell: line.firstElementChild.getBoundingClientRect().width / 18 };
+      });
+      const shot = readPng(Buffer.from(await sharp.screenshot({ clip: { x: row.x, y: row.y, width: row.cell * 18, height: row.height } })));
+      // Something bright in the cells of each underscore and of the descenders.
+      const inked = (cell) => {
+        for (let y = 0; y < shot.height; y++) {
+          for (let x = Math.ceil(cell * row.cell * scale); x < Math.floor((cell + 1) * row.cell * scale); x++) {
+            const [r, g, b] = shot.pixel(x, y);
+            if (r + g + b > 360) return true;
+          }
+        }
+        return false;
+      };
+      const hidden = [3, 8, 9, 10, 11, 13, 14, 15, 16, 17].filter((cell) => !inked(cell));
+      check(`terminal: soulignés et jambages visibles (rapport de pixels ${scale})`, hidden.length === 0, hidden.length ? `cases vides: ${hidden}` : "");
+      await sharp.close();
+    }
+    const { page: term } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    const colours = ["RED", "GREEN", "YELLOW", "BLUE", "MAGENTA", "CYAN", "WHITE", "BLACK", "PINK", "ORANGE", "PURPLE", "BROWN"];
+    await term.evaluate((names) => window.kivo.run(names.map((n) => `ki.color.console('${n}')\nki.console('couleur ${n}')`).join("\n") + "\nki.consol('x')"), colours);
+    const ratios = await term.evaluate(() => {
+      const luminance = (colour) => {
+        const [r, g, b] = colour.match(/\d+/g).map(Number).map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const hex = window.kivo.terminal.options.theme.background;
+      const background = luminance(`rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16))})`);
+      const out = {};
+      for (const span of document.querySelectorAll(".xterm-rows span")) {
+        const text = span.textContent.trim();
+        if (!text.startsWith("couleur") && !text.startsWith("ERREUR")) continue;
+        const light = luminance(getComputedStyle(span).color);
+        out[text] = Math.round(((Math.max(light, background) + 0.05) / (Math.min(light, background) + 0.05)) * 100) / 100;
+      }
+      return out;
+    });
+    const weak = Object.entries(ratios).filter(([, ratio]) => ratio < 4.5);
+    check("terminal: chaque couleur et le rouge d'erreur à 4,5:1 au moins", Object.keys(ratios).length === colours.length + 1 && weak.length === 0, JSON.stringify(weak.length ? weak : ratios));
+    // Sized to its pane, following the newest line, a separator between runs.
+    await term.evaluate(() => window.kivo.run("ki.for(i, 1, 200)\nki.console('ligne' + i)", { rapide: true }));
+    const fitted = await term.evaluate(() => {
+      const pane = document.getElementById("terminal").getBoundingClientRect();
+      const screen = document.querySelector(".xterm-screen").getBoundingClientRect();
+      const rows = [...document.querySelectorAll(".xterm-rows > div")].map((d) => d.textContent.trim());
+      return { inside: screen.right <= pane.right + 1 && screen.bottom <= pane.bottom + 1, last: rows.filter(Boolean).pop() };
+    });
+    check("terminal: à la taille de son panneau, la dernière ligne en vue", fitted.inside && fitted.last === "ligne 200", JSON.stringify(fitted));
+    check("terminal: un séparateur entre deux exécutions", (await textOf(term)).includes("──── programme.ki ────"));
+    await term.click("#effacer");
+    await term.click("#executer");
+    await waitStatus(term, "Terminé.");
+    check("« Terminé. » une fois la sortie affichée", await term.evaluate(() => document.querySelector(".xterm-rows").textContent.includes("Bienvenue dans Kivo")));
+    await term.close();
+  });
+
+  await step("mise en page", async () => {
+    for (const viewport of [{ width: 375, height: 667, isMobile: true, hasTouch: true }, { width: 1280, height: 720 }]) {
+      const where = `${viewport.width}×${viewport.height}`;
+      const { page: laid } = await openPage(fileUrl, { viewport });
+      await replaceDoc(laid, `${"ki.console('ligne')\n".repeat(60)}ki.input(nom, 'Ton nom ? ')`);
+      await laid.click("#executer");
+      await waitStatus(laid, "attend une réponse");
+      const layout = await laid.evaluate(() => {
+        const box = (element) => element.getBoundingClientRect();
+        const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        const inView = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        const panes = ["zone-editeur", "terminal"].map((id) => box(document.getElementById(id)));
+        const controls = [...document.querySelectorAll("nav > button, nav > label, nav > details, #etat")].map((e) => [e.id || e.textContent.trim(), box(e)]);
+        const pane = box(document.getElementById("terminal"));
+        const question = [...document.querySelectorAll(".xterm-rows > div")].find((d) => d.textContent.includes("Ton nom ?"));
+        return {
+          wide: document.documentElement.scrollWidth > innerWidth,
+          hidden: controls.filter(([, r]) => !inView(r)).map(([n]) => n),
+          covered: controls.filter(([, r]) => panes.some((p) => overlap(p, r))).map(([n]) => n),
+          question: question ? box(question).bottom <= pane.bottom + 1 && box(question).top >= pane.top : false,
+          screen: box(document.querySelector(".xterm-screen")).bottom <= pane.bottom + 1,
+          stacked: panes[0].bottom <= panes[1].top || panes[0].right <= panes[1].left,
+        };
+      });
+      const ok = !layout.wide && layout.hidden.length === 0 && layout.covered.length === 0 && layout.question && layout.screen && layout.stacked;
+      check(`mise en page ${where}: tout en vue, rien ne couvre l'état ni les boutons, la question visible`, ok, JSON.stringify(layout));
+      await laid.keyboard.type("Lea");
+      await laid.keyboard.press("Enter");
+      await waitStatus(laid, "Terminé.");
+      await laid.close();
+    }
+  });
+
+  await step("clavier et lecteurs d'écran", async () => {
+    const { page: keys } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    const focusedIn = (id) => keys.evaluate((i) => document.getElementById(i).contains(document.activeElement), id);
+    await keys.click(".cm-content");
+    await keys.keyboard.press("Tab");
+    const tabIndents = await focusedIn("editeur");
+    await keys.keyboard.press("Escape");
+    await keys.keyboard.press("Tab");
+    check("clavier: Tab indente, Échap puis Tab sort de l'éditeur", tabIndents && !(await focusedIn("editeur")));
+    await keys.click("#console");
+    await waitText(keys, "kivo> ");
+    await keys.keyboard.press("Tab");
+    const tabStays = await focusedIn("terminal");
+    await keys.keyboard.press("Escape");
+    await keys.keyboard.press("Tab");
+    check("clavier: Échap puis Tab sort du terminal", tabStays && !(await focusedIn("terminal")));
+    await keys.click("#arreter");
+    await keys.click("#effacer");
+    await keys.focus("#partager");
+    await keys.keyboard.down("Control");
+    await keys.keyboard.press("Enter");
+    await keys.keyboard.up("Control");
+    await waitStatus(keys, "Terminé.");
+    check("clavier: Ctrl+Entrée exécute depuis n'importe où", (await textOf(keys)).includes("Bienvenue dans Kivo"));
+    const said = await keys.$eval("#astuce", (e) => e.offsetParent !== null && e.textContent);
+    check("clavier: la sortie par Échap puis Tab est dite à l'écran", typeof said === "string" && said.includes("Échap puis Tab"), String(said));
+    await keys.focus("#executer");
+    await keys.keyboard.press("Tab");
+    const outline = await keys.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    check("clavier: le focus se voit", outline !== "none", outline);
+    const reader = await keys.evaluate(() => ({
+      tree: document.querySelector(".xterm-accessibility-tree") !== null,
+      label: document.querySelector(".xterm-helper-textarea").getAttribute("aria-label"),
+    }));
+    check("lecteur d'écran: le terminal est lisible, sa saisie nommée en français", reader.tree && reader.label === "Saisie du terminal", JSON.stringify(reader));
+    await keys.addScriptTag({ path: resolve(here, "..", "node_modules", "axe-core", "axe.min.js") });
+    const serious = await keys.evaluate(async () =>
+      (await window.axe.run(document)).violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`),
+    );
+    check("axe-core: aucune violation sérieuse ou critique", serious.length === 0, serious.join("; "));
+    await keys.close();
   });
 
 } finally {

@@ -413,8 +413,8 @@ int grade(const Request& request, const Exercise& exercise, const std::string& i
 }
 
 void refuse_c(Statement& statement) {
-    kivo_errorf("%s est refusé pendant la correction : le code C d'un script ne s'exécute pas ici "
-                "(le professeur peut le permettre avec --autoriser-c)",
+    kivo_errorf("%s est refusé : le code C d'un script corrigé ne s'exécute pas sur cette machine "
+                "(kivo --exercice et --corriger le permettent avec --autoriser-c)",
                 statement.command.name);
 }
 

@@ -22,6 +22,7 @@ RunResult run_test(const std::string&, const std::string&, const Exercise&, cons
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +208,12 @@ RunResult run_test(const std::string& interpreter, const std::string& script, co
         errno = error;
         return failure("impossible de lancer l'interpréteur");
     }
+    // No core file from a crash, and no file bigger than the output cap (SIGXFSZ ends
+    // the run): set at once, before the interpreter has read its first line.
+    const rlimit no_core{0, 0};
+    const rlimit file_size{limits.output_bytes, limits.output_bytes};
+    prlimit(child, RLIMIT_CORE, &no_core, nullptr);
+    prlimit(child, RLIMIT_FSIZE, &file_size, nullptr);
     close(fds.write_end);
     fds.write_end = -1;
 

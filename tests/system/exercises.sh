@@ -64,7 +64,7 @@ faux.ki||1|1 test réussi sur 2
 sans_fin.ki|--autoriser-c --limite 1|1|le script tourne encore après 1 s
 plante.ki|--autoriser-c|1|le script s'est arrêté brutalement (signal 9)
 bavard.ki||1|le script affiche plus de 1 Mo
-code_c.ki||1|obtenu  : ERREUR KIVO: ki.execute.c est refusé pendant la correction
+code_c.ki||1|obtenu  : ERREUR KIVO: ki.execute.c est refusé : le code C d'un script corrigé
 code_c.ki|--autoriser-c|1|obtenu  : ⚡ EXÉCUTION CODE C KIVO ⚡
 absent.ki||1|✗ absent.ki : fichier illisible
 dossier.ki||1|✗ dossier.ki : pas un fichier ordinaire

@@ -45,6 +45,8 @@ struct Libedit {
     decltype(&::el_insertstr) el_insertstr;
     decltype(&::el_deletestr) el_deletestr;
     decltype(&::el_cursor) el_cursor;
+    decltype(&::el_wgetc) el_wgetc;
+    decltype(&::el_wpush) el_wpush;
     decltype(&::el_source) el_source;
     decltype(&::history_init) history_init;
     decltype(&::history_end) history_end;
@@ -93,6 +95,8 @@ bool load_libedit() {
                         find_symbol(library, lib.el_insertstr, "el_insertstr") &&
                         find_symbol(library, lib.el_deletestr, "el_deletestr") &&
                         find_symbol(library, lib.el_cursor, "el_cursor") &&
+                        find_symbol(library, lib.el_wgetc, "el_wgetc") &&
+                        find_symbol(library, lib.el_wpush, "el_wpush") &&
                         find_symbol(library, lib.el_source, "el_source") &&
                         find_symbol(library, lib.history_init, "history_init") &&
                         find_symbol(library, lib.history_end, "history_end") &&
@@ -218,6 +222,125 @@ unsigned char end_or_delete(EditLine* el, int) {
     return CC_REFRESH;
 }
 
+// Puts `text` in place of the whole line, the cursor at its end.
+void replace_line(EditLine* el, const std::string& text) {
+    const LineInfo* info = session.lib.el_line(el);
+    int length = static_cast<int>(display_width(std::string(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer))));
+    session.lib.el_cursor(el, length);
+    session.lib.el_deletestr(el, length);
+    if (!text.empty()) session.lib.el_insertstr(el, text.c_str());
+}
+
+void drop_last_character(std::string& text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+}
+
+std::string utf8(wchar_t key) {
+    auto code = static_cast<char32_t>(key);
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// Ctrl-R: searches back through the history for a line that holds what is typed, as
+// libedit's em-inc-search-prev does, but with a French label in the prompt (libedit's
+// "bck:" is written by its own code, with no setting to change it). Ctrl-R again goes
+// further back, Backspace shortens the text, Enter runs the line found, Ctrl-G puts the
+// line back as it was; any other key keeps the line found and does its usual work.
+unsigned char search_back(EditLine* el, int) {
+    Libedit& lib = session.lib;
+    const LineInfo* info = lib.el_line(el);
+    const std::string original(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer));
+    const std::string prompt = session.current_prompt;
+    const std::deque<std::string>& lines = session.kept->lines();
+    std::string pattern;
+    std::size_t found = lines.size();  // the line shown; lines.size() while none is
+    bool missing = false;
+    // The newest line before `from` that holds the text.
+    auto search = [&](std::size_t from) {
+        for (std::size_t i = from; i-- > 0;) {
+            if (lines[i].find(pattern) != std::string::npos) {
+                found = i;
+                missing = false;
+                return;
+            }
+        }
+        missing = true;
+    };
+    auto finish = [&](const std::string& line) {
+        session.current_prompt = prompt;
+        replace_line(el, line);
+    };
+    // libedit redraws from the start of a line it believes blank: the rows it drew before
+    // are cleared here first, from the row where the line starts.
+    winsize size{};
+    std::size_t columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    std::size_t cursor_column = display_width(prompt) +
+                                display_width(std::string(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)));
+    auto redraw = [&](const std::string& line) {
+        replace_line(el, line);
+        if (cursor_column / columns > 0) std::printf("\033[%zuA", cursor_column / columns);
+        std::fputs("\r\033[J", stdout);
+        lib.el_set(el, EL_REFRESH);
+        cursor_column = display_width(session.current_prompt) + display_width(line);
+    };
+    while (true) {
+        session.current_prompt = std::string(missing ? "(introuvable)" : "(recherche)") + " « " + pattern + " » : ";
+        redraw(found < lines.size() ? lines[found] : original);
+        wchar_t key = 0;
+        if (lib.el_wgetc(el, &key) != 1) {
+            // Ctrl-C or the end of input (prompt_read tells which): the line as it was.
+            session.current_prompt = prompt;
+            redraw(original);
+            return session.read_interrupted ? CC_EOF : CC_REDISPLAY;
+        }
+        if (key == L'\033') {
+            // Escape alone ends the search; an arrow's sequence ends it and moves.
+            wchar_t next = 0;
+            if (lib.el_wgetc(el, &next) != 1) continue;
+            finish(found < lines.size() ? lines[found] : original);
+            const wchar_t sequence[] = {key, next, L'\0'};
+            lib.el_wpush(el, next == L'[' || next == L'O' ? sequence : sequence + 1);
+            return CC_REDISPLAY;
+        }
+        if (key == L'\x12') {
+            if (!pattern.empty()) search(found);
+        } else if (key == L'\x7f' || key == L'\b') {
+            drop_last_character(pattern);
+            found = lines.size();
+            missing = false;
+            if (!pattern.empty()) search(lines.size());
+        } else if (key == L'\x07') {
+            finish(original);
+            return CC_REDISPLAY;
+        } else if (key >= L' ') {
+            pattern += utf8(key);
+            search(found < lines.size() ? found + 1 : lines.size());
+        } else {
+            // Enter among them: libedit redraws the line under the usual prompt, then runs it.
+            finish(found < lines.size() ? lines[found] : original);
+            const wchar_t again[] = {key, L'\0'};
+            lib.el_wpush(el, again);
+            return CC_REDISPLAY;
+        }
+    }
+}
+
 void open_editor() {
     Libedit& lib = session.lib;
     // libedit shows and returns text through the locale: it must be a UTF-8 one.
@@ -246,11 +369,12 @@ void open_editor() {
     // Wide names: libedit keeps them as given, where it would never free its copy of narrow ones.
     lib.el_wset(session.editor, EL_ADDFN, L"kivo-complete", L"Complète un nom Kivo", complete);
     lib.el_wset(session.editor, EL_ADDFN, L"kivo-end-or-delete", L"Quitte sur une ligne vide", end_or_delete);
+    lib.el_wset(session.editor, EL_ADDFN, L"kivo-search", L"Cherche dans l'historique", search_back);
     // The keys people expect from other prompts, whatever the terminal description says.
     const char* const bindings[][2] = {
         {"^I", "kivo-complete"},
         {"^D", "kivo-end-or-delete"},
-        {"^R", "em-inc-search-prev"},
+        {"^R", "kivo-search"},
         {"^W", "ed-delete-prev-word"},
         {"^U", "vi-kill-line-prev"},
         {"\033[H", "ed-move-to-beg"},

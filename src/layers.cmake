@@ -88,6 +88,7 @@ kivo_layer(check interp)                             # kivo --verifier: reads, r
 kivo_layer(app commands functions native values check)  # the command table, the prompt, the options, the explanations
 kivo_layer(help)                                     # docs/commandes.txt compiled in (kivo --aide)
 kivo_layer(exercise native interp LIBS ${KIVO_THREADS})  # kivo --exercice, --corriger: scripts run as untrusted programs
+kivo_layer(lsp app check help)                       # kivo --lsp: the language server for editors
 
 # What src/main.cpp sees; the layers the interpreter runs on are those beneath app.
-set(KIVO_ENTRY_LAYERS app check help exercise)
+set(KIVO_ENTRY_LAYERS app check help exercise lsp)

@@ -27,6 +27,7 @@
 #include "help/help.h"
 #include "interp/dispatcher.h"
 #include "interp/hooks.h"
+#include "lsp/server.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
 
@@ -295,6 +296,7 @@ int main(int argc, char** argv) {
             std::fputs("Essayez « kivo --help » pour la liste des options.\n", stderr);
             return 2;
         case Action::run:
+        case Action::lsp:
             break;
     }
     if (options.no_color) set_escapes_enabled(false);
@@ -338,6 +340,7 @@ int main(int argc, char** argv) {
     std::vector<Command> graded_table;
     if (options.refuse_c) refuse_native_code(*state, graded_table);
     if (checking) return run_checker(*state, argc - 2, argv + 2);
+    if (options.action == Action::lsp) return lsp::run_language_server(*state);
     prepare_input();
     add_exit_cleanup(remove_private_dirs);
     const bool prompt_mode = options.arguments.size() != 1;

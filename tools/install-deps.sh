@@ -11,6 +11,8 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v gcc >/dev/null || missing+=(gcc)
 # Line editing at the prompt (the build goes without it).
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
+# Optional for the build: kivo --lsp reads and writes its JSON with it.
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 if [ "${1:-}" != "--interpreter" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   # The editor grammar test and the docs generator (make docs) run on Node.

@@ -50,6 +50,10 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             options.explain = Explain::on;
         } else if (word == "--sans-explications") {
             options.explain = Explain::off;
+        } else if (word == "--lsp") {
+            if (options.action == Action::run) options.action = Action::lsp;
+        } else if (word == "--stdio" && options.action == Action::lsp) {
+            // Editors' clients add it to say the transport, which is the only one.
         } else if (word == "--aide") {
             if (options.action == Action::run) options.action = Action::aide;
             if (i + 1 < argc && argv[i + 1][0] != '-') options.aide_topic = argv[++i];

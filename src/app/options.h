@@ -12,6 +12,7 @@ enum class Action {
     version,  // --version, -V
     aide,     // --aide [commande]
     refuse,   // an unknown "--" option: message on standard error, status 2
+    lsp,      // --lsp: the language server on standard input and output
 };
 
 // Whether explanations are written on standard error (see app/explain.h).

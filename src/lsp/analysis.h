@@ -1,0 +1,61 @@
+#pragma once
+// What the checker says about one open document, in the places the server needs:
+// the findings of the document itself and the names it defines, sets and loads.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interp/state.h"
+
+namespace lsp {
+
+struct Diagnostic {
+    // 1-based, in characters, as the checker counts.
+    std::size_t line;
+    std::size_t column;
+    std::size_t length;
+    bool error;  // else a warning
+    // The words of kivo --verifier: message, then the command in parentheses.
+    std::string message;
+};
+
+// A file by its absolute path, as the server resolves the paths a script writes.
+struct NamePlace {
+    std::string path;
+    std::size_t line = 0;    // 1-based
+    std::size_t column = 0;  // 1-based, characters
+};
+
+struct Name {
+    std::string name;
+    NamePlace place;
+};
+
+struct Analysis {
+    // In the document; a finding inside a module it loads is shown at the line that
+    // loads it, prefixed with the module's place.
+    std::vector<Diagnostic> diagnostics;
+    std::vector<Name> functions;  // kiv. names, at their definition
+    std::vector<Name> variables;  // each once, where the script last sets it
+    std::vector<Name> modules;    // the path as written, placed at its argument
+    std::vector<Name> packages;
+    // Every file the check read, by absolute path: a change to one of them calls for
+    // checking this document again.
+    std::vector<std::string> files_read;
+};
+
+// The text of a file by absolute path: an open document's, else the disk's.
+using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+// `path` is the document's absolute path (its name decides script or module), `root`
+// the folder that relative module paths start from.
+Analysis analyse(const State& state, const std::string& path, std::string_view text, const std::string& root,
+                 const FileReader& read);
+
+// `path` as the interpreter would open it from `root`: absolute, without "." and "..".
+std::string resolve_path(const std::string& root, const std::string& path);
+
+}  // namespace lsp

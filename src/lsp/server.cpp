@@ -1,0 +1,738 @@
+#include "lsp/server.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "lsp/framing.h"
+
+#ifndef KIVO_HAVE_JSON
+
+namespace lsp {
+
+bool server_built_in() { return false; }
+
+int run_language_server(const State&) {
+    std::fputs("kivo : le serveur de langage (--lsp) n'est pas compris dans cette version "
+               "(construite sans nlohmann-json)\n",
+               stderr);
+    return 2;
+}
+
+struct Session::Impl {};
+Session::Session(const State&, std::function<void(std::string_view)>) {}
+Session::~Session() = default;
+void Session::receive(std::string_view) {}
+void Session::receive_malformed(std::string_view) {}
+void Session::idle() {}
+bool Session::ended() const { return true; }
+int Session::status() const { return 2; }
+
+}  // namespace lsp
+
+#else
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_table.h"
+#include "base/version.h"
+#include "help/help.h"
+#include "interp/dispatcher.h"
+#include "lsp/analysis.h"
+#include "lsp/text.h"
+#include "lsp/uri.h"
+
+namespace lsp {
+
+namespace {
+
+using json = nlohmann::json;
+using std::string;
+using std::string_view;
+
+// JSON-RPC's codes, and the two the protocol adds.
+enum ErrorCode : int {
+    parse_error = -32700,
+    invalid_request = -32600,
+    method_not_found = -32601,
+    invalid_params = -32602,
+    internal_error = -32603,
+    server_not_initialized = -32002,
+};
+
+struct ProtocolError {
+    ErrorCode code;
+    string message;
+};
+
+// The protocol's numbers for the kinds it names.
+constexpr int SEVERITY_ERROR = 1;
+constexpr int SEVERITY_WARNING = 2;
+constexpr int COMPLETION_FUNCTION = 3;
+constexpr int COMPLETION_VARIABLE = 6;
+constexpr int COMPLETION_KEYWORD = 14;
+constexpr int SYMBOL_FILE = 1;
+constexpr int SYMBOL_FUNCTION = 12;
+constexpr int SYNC_INCREMENTAL = 2;
+
+// Text written by anyone (a module on the disk) may hold bytes that are not UTF-8.
+string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The member `key` of an object, or nullptr when it has none.
+const json* optional_member(const json& object, const char* key) {
+    if (!object.is_object()) throw ProtocolError{invalid_params, string("objet attendu pour « ") + key + " »"};
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const json& member(const json& object, const char* key, const char* expected) {
+    const json* found = optional_member(object, key);
+    if (found == nullptr) throw ProtocolError{invalid_params, string("« ") + key + " » manque (" + expected + ")"};
+    return *found;
+}
+
+string text_member(const json& object, const char* key) {
+    const json& value = member(object, key, "texte");
+    if (!value.is_string()) throw ProtocolError{invalid_params, string("« ") + key + " » doit être un texte"};
+    return value.get<string>();
+}
+
+std::size_t count_member(const json& object, const char* key) {
+    const json& value = member(object, key, "nombre");
+    if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<long long>() >= 0)) {
+        throw ProtocolError{invalid_params, string("« ") + key + " » doit être un entier positif"};
+    }
+    return static_cast<std::size_t>(value.get<unsigned long long>());
+}
+
+Position position_member(const json& object, const char* key) {
+    const json& value = member(object, key, "position");
+    return {count_member(value, "line"), count_member(value, "character")};
+}
+
+json position_json(Position position) { return {{"line", position.line}, {"character", position.character}}; }
+
+json range_json(Position start, Position end) { return {{"start", position_json(start)}, {"end", position_json(end)}}; }
+
+// A name's place (1-based, characters) on its line, as a protocol range.
+json name_range(const LineIndex& lines, std::size_t line, std::size_t column, std::size_t length) {
+    std::size_t number = line > 0 ? line - 1 : 0;
+    string_view text = lines.line(number);
+    std::size_t start = bytes_for_characters(text, column > 0 ? column - 1 : 0);
+    std::size_t end = start + bytes_for_characters(text.substr(start), length);
+    return range_json({number, utf16_units(text, start)}, {number, utf16_units(text, end)});
+}
+
+bool is_name_byte(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) != 0 || c == '_' || c == '.' || byte >= 0x80;
+}
+
+// The dotted name around a byte of a line ("ki.console", "kiv.bonjour", "age"), without
+// its final dots; `start` receives where it begins.
+string_view name_around(string_view line, std::size_t at, std::size_t& start) {
+    start = std::min(at, line.size());
+    while (start > 0 && is_name_byte(line[start - 1])) --start;
+    std::size_t end = std::min(at, line.size());
+    while (end < line.size() && is_name_byte(line[end])) ++end;
+    string_view name = line.substr(start, end - start);
+    while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    return name;
+}
+
+bool starts_with(string_view text, string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// True when the text before the cursor leaves a '(' open, quotes passed over.
+bool inside_parentheses(string_view before) {
+    int depth = 0;
+    bool quoted = false;
+    for (char c : before) {
+        if (c == '\'') quoted = !quoted;
+        else if (!quoted && c == '(') ++depth;
+        else if (!quoted && c == ')' && depth > 0) --depth;
+    }
+    return depth > 0;
+}
+
+// The --aide entry of a command, as Markdown.
+string help_markdown(const HelpEntry& entry) {
+    const string& title = entry.title.empty() ? entry.name : entry.title;
+    string out = "**" + title + "** (" + entry.family + ")\n\n```kivo\n";
+    for (const string& form : entry.syntax) out += form + "\n";
+    out += "```\n";
+    if (!entry.arguments.empty()) out += "\n";
+    for (const HelpArgument& argument : entry.arguments) out += "- `" + argument.name + "` : " + argument.meaning + "\n";
+    out += "\n" + entry.explanation + "\n";
+    if (!entry.examples.empty()) {
+        out += string("\n") + (entry.examples.size() > 1 ? "Exemples" : "Exemple") + " :\n\n```kivo\n";
+        for (std::size_t i = 0; i < entry.examples.size(); ++i) {
+            if (i > 0) out += "\n";
+            for (const string& line : entry.examples[i].script) out += line + "\n";
+            for (const string& line : entry.examples[i].input) out += "# (au clavier) " + line + "\n";
+        }
+        out += "```\n";
+    }
+    if (!entry.errors.empty()) out += "\nErreurs :\n";
+    for (const HelpError& error : entry.errors) out += string("- ") + (error.red ? "ERREUR KIVO: " : "") + error.message + "\n";
+    return out;
+}
+
+// The syntax line that names the row, else the entry's first one.
+string syntax_of(const HelpEntry& entry, const char* row) {
+    for (const string& form : entry.syntax) {
+        if (form.find(row) != string::npos) return form;
+    }
+    return entry.syntax.empty() ? string() : entry.syntax.front();
+}
+
+struct Document {
+    string uri;
+    string path;  // absolute; for a document that is no file, a name in the root folder
+    string text;
+    long long version = 0;
+    bool changed = true;  // since its diagnostics were last sent
+    std::optional<Analysis> analysis;
+};
+
+}  // namespace
+
+struct Session::Impl {
+    using Request = json (Impl::*)(const json& params);
+    using Notification = void (Impl::*)(const json& params);
+    struct Method {
+        const char* name;
+        Request request;
+        Notification notification;
+    };
+
+    const State& state;
+    std::function<void(string_view)> write;
+    bool initialized = false;
+    bool shut_down = false;
+    bool ended = false;
+    string root;
+    std::map<string, Document> documents;
+    json command_items;
+
+    Impl(const State& s, std::function<void(string_view)> w) : state(s), write(std::move(w)) {
+        std::error_code error;
+        root = std::filesystem::current_path(error).string();
+        if (error) root = "/";
+        command_items = json::array();
+        for (const Command& row : state.commands) {
+            if (is_catch_all(row)) continue;
+            bool seen = false;
+            for (const json& item : command_items) seen = seen || item["label"] == row.name;
+            if (seen) continue;
+            json item = {{"label", row.name},
+                         {"kind", row.arguments == Arguments::block_word ? COMPLETION_KEYWORD : COMPLETION_FUNCTION}};
+            if (const HelpEntry* entry = find_help_entry(row.name)) {
+                item["detail"] = syntax_of(*entry, row.name);
+                item["documentation"] = {{"kind", "markdown"}, {"value", entry->explanation}};
+            }
+            command_items.push_back(std::move(item));
+        }
+    }
+
+    void send(const json& message) { write(frame(dump(message))); }
+
+    void reply_error(const json& id, ErrorCode code, const string& message) {
+        send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+    }
+
+    void receive(string_view body) {
+        json message = json::parse(body, nullptr, false);
+        if (message.is_discarded()) {
+            reply_error(nullptr, parse_error, "JSON illisible");
+            return;
+        }
+        if (!message.is_object()) {
+            reply_error(nullptr, invalid_request, "un message est un objet JSON");
+            return;
+        }
+        auto id_field = message.find("id");
+        bool has_id = id_field != message.end();
+        json id = has_id ? *id_field : json(nullptr);
+        if (has_id && !id.is_string() && !id.is_number_integer()) {
+            reply_error(nullptr, invalid_request, "« id » doit être un entier ou un texte");
+            return;
+        }
+        auto version = message.find("jsonrpc");
+        if (version == message.end() || *version != "2.0") {
+            reply_error(id, invalid_request, "« jsonrpc » doit valoir \"2.0\"");
+            return;
+        }
+        auto method_field = message.find("method");
+        if (method_field == message.end()) {
+            // A response to a request of ours: the server sends none, so there is nothing to match.
+            if (has_id && (message.contains("result") || message.contains("error"))) return;
+            reply_error(id, invalid_request, "« method » manque");
+            return;
+        }
+        if (!method_field->is_string()) {
+            reply_error(id, invalid_request, "« method » doit être un texte");
+            return;
+        }
+        string method = method_field->get<string>();
+        auto params_field = message.find("params");
+        // An absent "params" and a null one (sent by some clients) mean none.
+        json params = params_field != message.end() && !params_field->is_null() ? *params_field : json::object();
+        if (!params.is_object() && !params.is_array()) {
+            if (has_id) reply_error(id, invalid_params, "« params » doit être un objet ou un tableau");
+            return;
+        }
+        try {
+            if (has_id) {
+                answer(id, method, params);
+            } else {
+                notify(method, params);
+            }
+        } catch (const ProtocolError& error) {
+            if (has_id) reply_error(id, error.code, error.message);
+        } catch (const json::exception& error) {
+            if (has_id) reply_error(id, invalid_params, error.what());
+        } catch (const std::bad_alloc&) {
+            if (has_id) reply_error(id, internal_error, "mémoire épuisée");
+        }
+    }
+
+    static const Method* find_method(const string& name);
+
+    void answer(const json& id, const string& method, const json& params) {
+        if (shut_down) throw ProtocolError{invalid_request, "le serveur est arrêté (shutdown reçu)"};
+        if (!initialized && method != "initialize") throw ProtocolError{server_not_initialized, "initialize d'abord"};
+        const Method* row = find_method(method);
+        if (row == nullptr || row->request == nullptr) throw ProtocolError{method_not_found, "méthode inconnue : " + method};
+        json result = (this->*row->request)(params);
+        send({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+    }
+
+    void notify(const string& method, const json& params) {
+        if (method == "exit") {
+            ended = true;
+            return;
+        }
+        // Before initialize and after shutdown, notifications are dropped.
+        if (!initialized || shut_down) return;
+        const Method* row = find_method(method);
+        // Unknown notifications ($/cancelRequest among them: every request is answered
+        // before the next message is read) are dropped.
+        if (row == nullptr || row->notification == nullptr) return;
+        (this->*row->notification)(params);
+    }
+
+    // ---- lifecycle
+
+    json initialize(const json& params) {
+        if (initialized) throw ProtocolError{invalid_request, "initialize déjà reçu"};
+        if (!params.is_object()) throw ProtocolError{invalid_params, "objet attendu"};
+        // Relative module paths start where the editor's folder is, as when running from there.
+        string folder;
+        auto folders = params.find("workspaceFolders");
+        if (folders != params.end() && folders->is_array() && !folders->empty() && folders->front().is_object()) {
+            auto uri = folders->front().find("uri");
+            if (uri != folders->front().end() && uri->is_string()) folder = path_from_uri(uri->get<string>());
+        }
+        auto root_uri = params.find("rootUri");
+        if (folder.empty() && root_uri != params.end() && root_uri->is_string()) folder = path_from_uri(root_uri->get<string>());
+        auto root_path = params.find("rootPath");
+        if (folder.empty() && root_path != params.end() && root_path->is_string()) folder = root_path->get<string>();
+        if (!folder.empty() && folder.front() == '/') root = resolve_path("/", folder);
+        initialized = true;
+        json capabilities = {
+            {"positionEncoding", "utf-16"},
+            {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}}},
+            {"hoverProvider", true},
+            {"completionProvider", {{"triggerCharacters", {".", "("}}, {"resolveProvider", false}}},
+            {"definitionProvider", true},
+            {"documentSymbolProvider", true},
+        };
+        return {{"capabilities", capabilities}, {"serverInfo", {{"name", "kivo"}, {"version", KIVO_VERSION}}}};
+    }
+
+    void initialized_notification(const json&) {}
+
+    json shutdown(const json&) {
+        shut_down = true;
+        return nullptr;
+    }
+
+    // ---- documents
+
+    Document& document(const json& params) {
+        string uri = text_member(member(params, "textDocument", "identifiant du document"), "uri");
+        auto found = documents.find(uri);
+        if (found == documents.end()) throw ProtocolError{invalid_params, "document non ouvert : " + uri};
+        return found->second;
+    }
+
+    void did_open(const json& params) {
+        const json& item = member(params, "textDocument", "document");
+        Document document;
+        document.uri = text_member(item, "uri");
+        document.text = text_member(item, "text");
+        const json* version = optional_member(item, "version");
+        if (version != nullptr && version->is_number_integer()) document.version = version->get<long long>();
+        document.path = path_from_uri(document.uri);
+        if (document.path.empty() || document.path.front() != '/') {
+            // An unsaved buffer: checked as a script (or a module, by its name) in the root folder.
+            string name = document.uri.substr(document.uri.find_last_of("/:") + 1);
+            bool named = name.size() > 3 && (name.ends_with(".ki") || name.ends_with(".kim"));
+            document.path = resolve_path(root, named ? name : "sans-titre.ki");
+        }
+        string uri = document.uri;
+        documents[uri] = std::move(document);
+        touched(documents[uri].path);
+    }
+
+    void did_change(const json& params) {
+        Document& doc = document(params);
+        const json* version = optional_member(member(params, "textDocument", "document"), "version");
+        const json& changes = member(params, "contentChanges", "changements");
+        if (!changes.is_array()) throw ProtocolError{invalid_params, "« contentChanges » doit être un tableau"};
+        for (const json& change : changes) {
+            string text = text_member(change, "text");
+            const json* range = optional_member(change, "range");
+            if (range == nullptr || range->is_null()) {
+                doc.text = std::move(text);
+                continue;
+            }
+            LineIndex lines(doc.text);
+            std::size_t from = lines.offset(position_member(*range, "start"));
+            std::size_t to = lines.offset(position_member(*range, "end"));
+            replace_range(doc.text, from, to, text);
+        }
+        if (version != nullptr && version->is_number_integer()) doc.version = version->get<long long>();
+        touched(doc.path);
+    }
+
+    void did_close(const json& params) {
+        Document& doc = document(params);
+        string uri = doc.uri;
+        string path = doc.path;
+        documents.erase(uri);
+        send_diagnostics(uri, json::array(), nullptr);
+        touched(path);
+    }
+
+    // A document's text changed: it, and every open document whose check read it, is stale.
+    void touched(const string& path) {
+        for (auto& [uri, doc] : documents) {
+            bool reads = doc.path == path;
+            if (doc.analysis) {
+                for (const string& file : doc.analysis->files_read) reads = reads || file == path;
+            }
+            if (reads) {
+                doc.analysis.reset();
+                doc.changed = true;
+            }
+        }
+    }
+
+    std::optional<string> read_file(const string& path) const {
+        for (const auto& [uri, doc] : documents) {
+            if (doc.path == path) return doc.text;
+        }
+        return std::nullopt;
+    }
+
+    const Analysis& analysis(Document& doc) {
+        if (!doc.analysis) {
+            doc.analysis = analyse(state, doc.path, doc.text, root, [this](const string& path) { return read_file(path); });
+        }
+        return *doc.analysis;
+    }
+
+    void send_diagnostics(const string& uri, json diagnostics, const Document* doc) {
+        json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+        if (doc != nullptr) params["version"] = doc->version;
+        send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+    }
+
+    void idle() {
+        if (!initialized || shut_down) return;
+        for (auto& [uri, doc] : documents) {
+            if (!doc.changed) continue;
+            doc.changed = false;
+            LineIndex lines(doc.text);
+            json diagnostics = json::array();
+            for (const Diagnostic& finding : analysis(doc).diagnostics) {
+                diagnostics.push_back({{"range", name_range(lines, finding.line, finding.column, finding.length)},
+                                       {"severity", finding.error ? SEVERITY_ERROR : SEVERITY_WARNING},
+                                       {"source", "kivo"},
+                                       {"message", finding.message}});
+            }
+            send_diagnostics(uri, std::move(diagnostics), &doc);
+        }
+    }
+
+    // ---- what the cursor is on
+
+    struct Cursor {
+        Document* doc;
+        LineIndex lines;
+        Position position;
+        string_view line;
+        std::size_t byte;  // in the line
+    };
+
+    Cursor cursor(const json& params) {
+        Document& doc = document(params);
+        Position position = position_member(params, "position");
+        LineIndex lines(doc.text);
+        string_view line = lines.line(position.line);
+        return {&doc, lines, position, line, bytes_for_units(line, position.character)};
+    }
+
+    const Name* function_named(const Analysis& facts, string_view name) const {
+        for (const Name& function : facts.functions) {
+            if (function.name == name) return &function;
+        }
+        return nullptr;
+    }
+
+    // The text of a line of any file the analysis names.
+    string line_of(const NamePlace& place) const {
+        std::optional<string> text = read_file(place.path);
+        if (!text) {
+            std::FILE* file = std::fopen(place.path.c_str(), "rb");
+            if (file == nullptr) return {};
+            string data;
+            char buffer[65536];
+            std::size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && data.size() < MAX_CONTENT_LENGTH) {
+                data.append(buffer, got);
+            }
+            std::fclose(file);
+            text = std::move(data);
+        }
+        LineIndex lines(*text);
+        return string(lines.line(place.line > 0 ? place.line - 1 : 0));
+    }
+
+    string shown_path(const string& path) const {
+        string prefix = root + "/";
+        return starts_with(path, prefix) ? path.substr(prefix.size()) : path;
+    }
+
+    json location(const Document& doc, const NamePlace& place, std::size_t length) {
+        string uri = place.path == doc.path ? doc.uri : uri_from_path(place.path);
+        std::optional<string> text = read_file(place.path);
+        string line = text ? string() : line_of(place);
+        LineIndex lines(text ? *text : line);
+        if (text) return {{"uri", uri}, {"range", name_range(lines, place.line, place.column, length)}};
+        // Only that line was read: its range is computed on it alone.
+        json range = name_range(lines, 1, place.column, length);
+        range["start"]["line"] = place.line - 1;
+        range["end"]["line"] = place.line - 1;
+        return {{"uri", uri}, {"range", range}};
+    }
+
+    // ---- requests on a document
+
+    json hover(const json& params) {
+        Cursor at = cursor(params);
+        std::size_t start = 0;
+        string name(name_around(at.line, at.byte, start));
+        if (name.empty()) return nullptr;
+        std::size_t end = start + name.size();
+        json range = range_json({at.position.line, utf16_units(at.line, start)}, {at.position.line, utf16_units(at.line, end)});
+        string markdown;
+        if (starts_with(name, "kiv.")) {
+            if (const Name* function = function_named(analysis(*at.doc), name)) {
+                markdown = "```kivo\n" + line_of(function->place) + "\n```\n\nFonction `" + name + "`, définie ligne " +
+                           std::to_string(function->place.line) + " de " + shown_path(function->place.path);
+            }
+        } else if (!starts_with(name, "ki.")) {
+            for (const Name& variable : analysis(*at.doc).variables) {
+                if (variable.name != name) continue;
+                markdown = "Variable `" + name + "`, donnée en dernier ligne " + std::to_string(variable.place.line) +
+                           " de " + shown_path(variable.place.path) + " :\n\n```kivo\n" + line_of(variable.place) + "\n```";
+            }
+        }
+        if (markdown.empty()) {
+            // A command's name, or else the entry of the row that the line runs.
+            const HelpEntry* entry = starts_with(name, "ki") ? find_help_entry(name.c_str()) : nullptr;
+            if (entry == nullptr && starts_with(name, "ki")) {
+                const Command* row = find_command(state, string(at.line).c_str());
+                if (row != nullptr) entry = find_help_entry(row->name);
+            }
+            if (entry == nullptr) return nullptr;
+            markdown = help_markdown(*entry);
+        }
+        return {{"contents", {{"kind", "markdown"}, {"value", markdown}}}, {"range", range}};
+    }
+
+    json completion(const json& params) {
+        Cursor at = cursor(params);
+        string_view before = at.line.substr(0, at.byte);
+        std::size_t start = before.size();
+        while (start > 0 && is_name_byte(before[start - 1])) --start;
+        string_view typed = before.substr(start);
+        json replace = range_json({at.position.line, utf16_units(at.line, start)}, at.position);
+        json items = json::array();
+        auto add = [&](json item) {
+            item["textEdit"] = {{"range", replace}, {"newText", item["label"]}};
+            items.push_back(std::move(item));
+        };
+        const Analysis& facts = analysis(*at.doc);
+        bool functions_only = starts_with(typed, "kiv");
+        if (inside_parentheses(before) && !starts_with(typed, "ki")) {
+            for (const Name& variable : facts.variables) {
+                add({{"label", variable.name},
+                     {"kind", COMPLETION_VARIABLE},
+                     {"detail", "variable (ligne " + std::to_string(variable.place.line) + ")"}});
+            }
+            return {{"isIncomplete", false}, {"items", items}};
+        }
+        for (const Name& function : facts.functions) {
+            add({{"label", function.name},
+                 {"kind", COMPLETION_FUNCTION},
+                 {"detail", "fonction, " + shown_path(function.place.path) + ":" + std::to_string(function.place.line)}});
+        }
+        if (!functions_only) {
+            for (const json& item : command_items) add(item);
+        }
+        return {{"isIncomplete", false}, {"items", items}};
+    }
+
+    json definition(const json& params) {
+        Cursor at = cursor(params);
+        const Analysis& facts = analysis(*at.doc);
+        std::size_t start = 0;
+        string name(name_around(at.line, at.byte, start));
+        if (starts_with(name, "kiv.")) {
+            if (const Name* function = function_named(facts, name)) {
+                return location(*at.doc, function->place, function->name.size());
+            }
+        }
+        // A path written in ki.lire.module('...') or ki.package.charge('...') on this line.
+        std::size_t column = utf16_units(at.line, at.byte);
+        for (const auto* names : {&facts.modules, &facts.packages}) {
+            for (const Name& file : *names) {
+                if (file.place.path != at.doc->path || file.place.line != at.position.line + 1) continue;
+                std::size_t first = utf16_units(at.line, bytes_for_characters(at.line, file.place.column - 1));
+                if (column + 1 < first) continue;
+                string target = resolve_path(root, file.name);
+                if (!read_file(target) && !std::filesystem::is_regular_file(target)) return nullptr;
+                string uri = uri_from_path(target);
+                for (const auto& [open_uri, doc] : documents) {
+                    if (doc.path == target) uri = open_uri;
+                }
+                return {{"uri", uri}, {"range", range_json({0, 0}, {0, 0})}};
+            }
+        }
+        return nullptr;
+    }
+
+    json document_symbol(const json& params) {
+        Document& doc = document(params);
+        const Analysis& facts = analysis(doc);
+        LineIndex lines(doc.text);
+        json symbols = json::array();
+        auto add = [&](const Name& name, int kind, const char* detail, std::size_t length) {
+            std::size_t line = name.place.line > 0 ? name.place.line - 1 : 0;
+            json whole = range_json({line, 0}, {line, utf16_units(lines.line(line), lines.line(line).size())});
+            symbols.push_back({{"name", name.name},
+                               {"detail", detail},
+                               {"kind", kind},
+                               {"range", whole},
+                               {"selectionRange", name_range(lines, name.place.line, name.place.column, length)}});
+        };
+        for (const Name& function : facts.functions) {
+            if (function.place.path == doc.path) add(function, SYMBOL_FUNCTION, "ki.fonction", function.name.size());
+        }
+        for (const Name& module : facts.modules) {
+            // The path is placed at its opening quote.
+            if (module.place.path == doc.path) add(module, SYMBOL_FILE, "ki.lire.module", module.name.size() + 2);
+        }
+        std::stable_sort(symbols.begin(), symbols.end(), [](const json& a, const json& b) {
+            return a["range"]["start"]["line"].get<std::size_t>() < b["range"]["start"]["line"].get<std::size_t>();
+        });
+        return symbols;
+    }
+};
+
+const Session::Impl::Method* Session::Impl::find_method(const string& name) {
+    static const Method methods[] = {
+        {"initialize", &Impl::initialize, nullptr},
+        {"initialized", nullptr, &Impl::initialized_notification},
+        {"shutdown", &Impl::shutdown, nullptr},
+        {"textDocument/didOpen", nullptr, &Impl::did_open},
+        {"textDocument/didChange", nullptr, &Impl::did_change},
+        {"textDocument/didClose", nullptr, &Impl::did_close},
+        {"textDocument/hover", &Impl::hover, nullptr},
+        {"textDocument/completion", &Impl::completion, nullptr},
+        {"textDocument/definition", &Impl::definition, nullptr},
+        {"textDocument/documentSymbol", &Impl::document_symbol, nullptr},
+    };
+    for (const Method& method : methods) {
+        if (name == method.name) return &method;
+    }
+    return nullptr;
+}
+
+bool server_built_in() { return true; }
+
+Session::Session(const State& state, std::function<void(std::string_view)> write)
+    : impl_(std::make_unique<Impl>(state, std::move(write))) {}
+Session::~Session() = default;
+
+void Session::receive(std::string_view body) { impl_->receive(body); }
+
+void Session::receive_malformed(std::string_view problem) {
+    impl_->reply_error(nullptr, parse_error, "en-tête illisible : " + string(problem));
+}
+
+void Session::idle() { impl_->idle(); }
+bool Session::ended() const { return impl_->ended; }
+int Session::status() const { return impl_->shut_down ? 0 : 1; }
+
+int run_language_server(const State& state) {
+    // A client that goes away ends the session through a failed write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool write_failed = false;
+    Session session(state, [&write_failed](std::string_view framed) {
+        if (std::fwrite(framed.data(), 1, framed.size(), stdout) != framed.size() || std::fflush(stdout) != 0) {
+            write_failed = true;
+        }
+    });
+    MessageReader reader([](char* buffer, std::size_t size) -> std::size_t {
+        while (true) {
+            ssize_t got = ::read(STDIN_FILENO, buffer, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) return 0;
+        }
+    });
+    std::string body;
+    std::string problem;
+    while (!session.ended() && !write_failed) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (!reader.buffered() && ::poll(&input, 1, 0) == 0) session.idle();
+        ReadStatus status = reader.next(body, problem);
+        if (status == ReadStatus::end) break;
+        if (status == ReadStatus::malformed) {
+            session.receive_malformed(problem);
+        } else {
+            session.receive(body);
+        }
+    }
+    return write_failed ? 1 : session.status();
+}
+
+}  // namespace lsp
+
+#endif

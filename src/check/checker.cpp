@@ -1282,7 +1282,7 @@ int run_checker(const State& state, int count, char** paths) {
         }
     } catch (const std::bad_alloc&) {
         flush_output();
-        std::fputs("kivo : mémoire insuffisante pour vérifier ce fichier\n", stderr);
+        kivo_notice("mémoire insuffisante pour vérifier ce fichier");
         return 1;
     }
     if (!output_written()) return 1;

@@ -76,7 +76,8 @@ void add_script(const std::string& path, std::vector<std::string>& scripts) {
 }
 
 bool usage_error(const std::string& message) {
-    std::fprintf(stderr, "kivo : %s\n%s", message.c_str(), exercise_usage);
+    kivo_notice("%s", message.c_str());
+    std::fputs(exercise_usage, stderr);
     return false;
 }
 
@@ -145,7 +146,7 @@ bool load_exercise(const std::string& path, Exercise& exercise) {
     std::string text;
     std::string reason;
     if (!read_whole(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
-        std::fprintf(stderr, "kivo : impossible de lire l'exercice « %s » : %s\n", path.c_str(), reason.c_str());
+        kivo_notice("impossible de lire l'exercice « %s » : %s", path.c_str(), reason.c_str());
         return false;
     }
     KexError error;
@@ -435,7 +436,7 @@ int run_exercise_mode(int argc, char** argv) {
     } else {
         std::string interpreter = interpreter_path(argv[0]);
         if (interpreter.empty()) {
-            std::fprintf(stderr, "kivo : impossible de retrouver le programme kivo lui-même pour lancer les tests\n");
+            kivo_notice("impossible de retrouver le programme kivo lui-même pour lancer les tests");
             return 2;
         }
         // A signal stops every run in progress; their folders are removed before the end.

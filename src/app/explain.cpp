@@ -53,6 +53,12 @@ bool has_variable(const State& state, std::string_view name) {
                        [&](const Variable& variable) { return name == variable.name; });
 }
 
+unsigned long long outermost_line(const Origin* origin) {
+    if (origin == nullptr) return 0;
+    while (origin->caller != nullptr) origin = origin->caller;
+    return origin->place.line;
+}
+
 std::string place_of(const Place& place) {
     std::string text = place.file;
     if (place.line != 0) text += ":" + std::to_string(place.line);
@@ -152,9 +158,13 @@ void Explanations::before(State& state, const LineEvent& event) {
         }
         break;
     case LineKind::opens_block:
-        block_word_ = std::strstr(event.line, "ki.alors") != nullptr ? "ki.alors" : "ki.autre";
-        break;
     case LineKind::closes_block:
+        // What else such a line holds does not run: the checker says so.
+        if (speak_) frame.notes = line_notes(state, event.line);
+        if (event.kind == LineKind::opens_block) {
+            block_word_ = std::strstr(event.line, "ki.alors") != nullptr ? "ki.alors" : "ki.autre";
+        }
+        break;
     case LineKind::passed_over:
         break;
     }
@@ -167,13 +177,20 @@ void Explanations::after(State& state, const LineEvent& event) {
     frames_.pop_back();
     switch (event.kind) {
     case LineKind::opens_block:
+        // "} ki.autre {" closes the block before it opens the next one.
+        if (block_open_ && event.line[0] != '}') {
+            frame.notes.push_back("un bloc est déjà ouvert (ligne " + std::to_string(block_line_) +
+                                  ") : les blocs ne s'imbriquent pas, celui-ci le remplace");
+        }
         block_open_ = true;
         skip_told_ = false;
         block_place_ = explained_place(state.origin);
-        return;
+        block_line_ = outermost_line(state.origin);
+        break;
     case LineKind::closes_block:
+        if (!block_open_) frame.notes.emplace_back("} sans bloc ouvert : il n'y a rien à fermer (bloc déjà fermé ?)");
         block_open_ = false;
-        return;
+        break;
     case LineKind::passed_over:
         if (at_prompt_ && !skip_told_) {
             skip_told_ = true;

@@ -67,4 +67,5 @@ private:
     bool skip_told_ = false;
     std::string block_word_;
     std::string block_place_;
+    unsigned long long block_line_ = 0;
 };

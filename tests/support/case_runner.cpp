@@ -12,6 +12,9 @@
 //   status        expected exit status (default 0)
 //   pause         expected total of all pauses in microseconds (default 0)
 //   time          clock seconds seen by the interpreter (default 1700000000)
+//   draws         the random draws, in order, separated by commas or blanks: what the
+//                 interpreter's generator returns, whatever it was seeded with (default:
+//                 the C library's generator, seeded from the clock)
 //   clock-follows-pauses   the clock moves on by the pauses made so far (default: fixed)
 //   pauses        expected pauses, one count per line, in order (besides their total)
 //   file NAME     a file created in the working directory before the run
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
     std::string banner_path = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1) + "banner.txt";
 
     std::vector<Section> sections = parse_sections(read_file(case_path));
-    std::string script, stdin_data, expected, expected_error, time_text = "1700000000";
+    std::string script, stdin_data, expected, expected_error, time_text = "1700000000", draws_text;
     bool has_script = false, has_args = false, clock_follows_pauses = false, check_error = false;
     bool check_pause_list = false;
     bool stdin_pipe = false;
@@ -189,6 +192,11 @@ int main(int argc, char** argv) {
             while (counts >> one) expected_pause_list.push_back(one);
         } else if (section.kind == "time") {
             time_text = trimmed(section.body);
+        } else if (section.kind == "draws") {
+            draws_text = trimmed(section.body);
+            for (char& c : draws_text) {
+                if (c == ' ' || c == '\n' || c == '\t') c = ',';
+            }
         } else if (section.kind == "file") {
             files.push_back(section);
         } else if (section.kind == "link") {
@@ -259,6 +267,8 @@ int main(int argc, char** argv) {
             _exit(126);
         setenv("LD_PRELOAD", preload.c_str(), 1);
         setenv("KIVO_TEST_TIME", time_text.c_str(), 1);
+        if (draws_text.empty()) unsetenv("KIVO_TEST_DRAWS");
+        else setenv("KIVO_TEST_DRAWS", draws_text.c_str(), 1);
         setenv("KIVO_TEST_PAUSE_LOG", pause_path.c_str(), 1);
         if (clock_follows_pauses) setenv("KIVO_TEST_CLOCK_FOLLOWS_PAUSES", "1", 1);
         // The cases expect colours: a NO_COLOR of the person running them must not leak in.

@@ -7,10 +7,14 @@
  *   KIVO_TEST_PAUSE_MARKS  when set, each pause also writes "\001PAUSE <us>\002" into
  *                        standard output, where it falls among the text (the docs
  *                        generator shows pauses this way)
+ *   KIVO_TEST_DRAWS      "60" or "60,3,17" (or blanks between): what rand() returns, in that order and then
+ *                        again from the first, whatever srand() was given; unset, the C
+ *                        library's own generator draws
  */
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,4 +58,33 @@ int nanosleep(const struct timespec *request, struct timespec *remaining) {
 unsigned int sleep(unsigned int seconds) {
     record_pause((unsigned long long)seconds * 1000000ULL);
     return 0;
+}
+
+/* The dictated draws, read once: a case states its draws instead of a clock second
+ * hunted for the C library's generator. */
+static const char *draws_cursor;
+
+int rand(void) {
+    const char *draws = getenv("KIVO_TEST_DRAWS");
+    /* glibc's rand() is random(), on the same state (rand(3)). */
+    if (draws == NULL || *draws == '\0') return (int)random();
+    const char *separators = ", \t\n";
+    if (draws_cursor != NULL) draws_cursor += strspn(draws_cursor, separators);
+    if (draws_cursor == NULL || *draws_cursor == '\0') draws_cursor = draws + strspn(draws, separators);
+    char *end = NULL;
+    long value = strtol(draws_cursor, &end, 10);
+    if (end == draws_cursor) { /* not a number: the rest is ignored */
+        draws_cursor = NULL;
+        return 0;
+    }
+    draws_cursor = end;
+    if (value < 0) value = 0;
+    if (value > RAND_MAX) value = RAND_MAX;
+    return (int)value;
+}
+
+void srand(unsigned int seed) {
+    const char *draws = getenv("KIVO_TEST_DRAWS");
+    if (draws != NULL && *draws != '\0') return;
+    srandom(seed);
 }

@@ -2,7 +2,8 @@
 // The compiled interpreter under Node, with the arguments, streams and working
 // directory of the native binary, so the black-box cases can run it unchanged.
 // The clock, the pauses and their log follow the same variables as the tests'
-// preload library: KIVO_TEST_TIME, KIVO_TEST_PAUSE_LOG, KIVO_TEST_CLOCK_FOLLOWS_PAUSES.
+// preload library: KIVO_TEST_TIME, KIVO_TEST_PAUSE_LOG, KIVO_TEST_CLOCK_FOLLOWS_PAUSES,
+// KIVO_TEST_DRAWS (the draws, in order, then again from the first).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -11,6 +12,9 @@ const createKivo = require(path.join(__dirname, "kivo.js"));
 const env = process.env;
 const testing = env.KIVO_TEST_PAUSE_LOG !== undefined || env.KIVO_TEST_TIME !== undefined;
 let pausedMicroseconds = 0;
+const dictatedDraws = (env.KIVO_TEST_DRAWS || "").split(/[\s,]+/).filter((word) => word !== "")
+  .map((word) => Math.min(Math.max(Number.parseInt(word, 10) || 0, 0), 2147483647));
+let nextDraw = 0;
 
 const output = { 1: [], 2: [] };
 function flush() {
@@ -71,6 +75,12 @@ const host = {
     return undefined;
   },
   readLine,
+  draw() {
+    if (dictatedDraws.length === 0) return -1;
+    const value = dictatedDraws[nextDraw];
+    nextDraw = (nextDraw + 1) % dictatedDraws.length;
+    return value;
+  },
 };
 
 const wasmPath = path.join(__dirname, "kivo.wasm");

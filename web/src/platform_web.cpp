@@ -37,6 +37,9 @@ EM_JS(int, kivo_host_read_line, (char* buffer, int capacity), {
     });
 });
 
+// A draw the host dictates (the test runners' KIVO_TEST_DRAWS), or -1 for none.
+EM_JS(int, kivo_host_draw, (), { return Module.kivoHost.draw ? Module.kivoHost.draw() : -1; });
+
 namespace {
 
 // The native C library's default generator (additive feedback over 31 words, as
@@ -113,6 +116,8 @@ void reseed_random() {
 }
 
 int draw_random() {
+    int dictated = kivo_host_draw();
+    if (dictated >= 0) return dictated;
     if (!seam.seeded) {
         seam.generator.seed(1);
         seam.seeded = true;

@@ -79,7 +79,8 @@ function(kivo_sees target)
 endfunction()
 
 kivo_layer(base)                                     # text cutting, input, the platform seam
-kivo_layer(interp base)                              # state, statements, dispatcher
+kivo_layer(rules base)                               # what a line means, read once for the run, the checker and the hints
+kivo_layer(interp rules base)                        # state, statements, dispatcher
 kivo_layer(values interp)                            # variables, expressions, console
 kivo_layer(native interp LIBS ${CMAKE_DL_LIBS})      # C packages and inline C
 kivo_layer(functions native interp)                  # ki.fonction, modules, kiv. calls

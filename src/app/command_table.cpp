@@ -21,6 +21,7 @@
 #include "interp/command_index.h"
 #include "native/inline_c.h"
 #include "native/packages.h"
+#include "rules/line.h"
 #include "values/console.h"
 #include "values/expression.h"
 #include "values/variables.h"
@@ -139,8 +140,7 @@ std::span<const Command> kivo_commands() {
 }
 
 bool is_catch_all(const Command& row) {
-    std::size_t length = std::strlen(row.name);
-    return length > 0 && row.name[length - 1] == '.';
+    return is_catch_all_name(row.name);
 }
 
 void install_kivo_commands(State& state) {

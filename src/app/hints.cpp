@@ -5,8 +5,9 @@
 
 #include "app/command_table.h"
 #include "base/args.h"
-#include "base/distance.h"
 #include "interp/dispatcher.h"
+#include "rules/line.h"
+#include "rules/names.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ namespace {
 std::string first_word(const std::string& line) {
     std::size_t end = line.find_first_of("( \t=");
     return line.substr(0, end);
-}
-
-std::string said_with_or(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " ou " : ", ";
-        text += names[i];
-    }
-    return text;
 }
 
 std::string unknown_command_hint(const State& state, const std::string& word) {
@@ -37,41 +29,15 @@ std::string unknown_command_hint(const State& state, const std::string& word) {
     return hint;
 }
 
-// Operators of an expression, a sign in front of an operand not counted.
-int operator_count(const std::string& expression) {
-    int count = 0;
-    bool expecting_operand = true;
-    for (char c : expression) {
-        if (c == ' ' || c == '\t') continue;
-        bool is_operator = c == '+' || c == '-' || c == '*' || c == '/';
-        if (expecting_operand) {
-            if (!is_operator) expecting_operand = false;
-        } else if (is_operator) {
-            ++count;
-            expecting_operand = true;
-        }
-    }
-    return count;
-}
-
 }  // namespace
 
 std::vector<std::string> nearest_commands(const State& state, const std::string& word) {
-    if (word.empty()) return {};
-    // "console(...)" is ki.console without its prefix.
-    std::string with_prefix = word.rfind("ki", 0) == 0 ? word : "ki." + word;
-    std::size_t best = std::max<std::size_t>(2, word.size() / 3) + 1;
-    std::vector<std::string> near;
+    std::vector<std::string> names;
     for (const Command& row : state.commands) {
-        if (is_catch_all(row)) continue;
-        std::size_t distance = std::min(edit_distance(word, row.name), edit_distance(with_prefix, row.name));
-        if (distance < best) {
-            best = distance;
-            near.clear();
-        }
-        if (distance == best && near.size() < 3) near.emplace_back(row.name);
+        if (!is_catch_all(row)) names.emplace_back(row.name);
     }
-    return near;
+    // "console(...)" is ki.console without its prefix.
+    return nearest_names(word.empty() || word.rfind("ki", 0) == 0 ? word : "ki." + word, names);
 }
 
 std::vector<std::string> hints_for(const State& state, const std::string& typed, bool typed_at_prompt) {
@@ -80,10 +46,8 @@ std::vector<std::string> hints_for(const State& state, const std::string& typed,
     trim(line.data());
     line.resize(std::strlen(line.c_str()));
     if (line.empty() || line[0] == '#' || state.blocks.skipping) return hints;
-    if (line.find('}') != std::string::npos) return hints;
-    bool opens_block = line.find('{') != std::string::npos &&
-                       (line.find("ki.alors") != std::string::npos || line.find("ki.autre") != std::string::npos);
-    if (opens_block) return hints;
+    // A block line runs nothing of what it holds besides its block rule.
+    if (block_line(line, shape_of(line)) != BlockLine::none) return hints;
 
     // Only the exact line "exit" typed at the prompt leaves; anything like it is a statement.
     if (equal_ignoring_ascii_case(line.c_str(), "exit")) {
@@ -109,7 +73,7 @@ std::vector<std::string> hints_for(const State& state, const std::string& typed,
         std::size_t open = line.find('(');
         std::size_t close = line.rfind(')');
         if (open != std::string::npos && close != std::string::npos && close > open &&
-            operator_count(line.substr(open + 1, close - open - 1)) > 1) {
+            several_operations(std::string_view(line).substr(open + 1, close - open - 1))) {
             hints.emplace_back("💡 ki.math fait une seule opération à la fois, comme ki.math(2 + 3) : "
                                "découpez le calcul en plusieurs lignes.");
         }

@@ -21,6 +21,8 @@
 #include "base/platform.h"
 #include "check/text.h"
 #include "interp/dispatcher.h"
+#include "rules/line.h"
+#include "rules/names.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ struct Function {
 struct PackageFunction {
     string c_name;
     std::size_t available_from;
+    // The C file that defines it.
+    string file;
 };
 
 // A read in a body followed through a call: said at its place in the body.
@@ -156,6 +160,8 @@ private:
     std::size_t package_count_ = 0;
     std::size_t module_count_ = 0;
     std::map<string, std::size_t> assigned_;
+    // The text a variable holds when a ki.variable line of the script set it last.
+    std::map<string, string> known_text_;
     std::set<string> followed_;
     std::set<std::tuple<string, std::size_t, std::size_t>> followed_calls_;
     int follow_depth_ = 0;
@@ -260,7 +266,145 @@ private:
     const Function* function_named(string_view name, std::size_t before, bool final = false) const;
     bool package_has(string_view c_name, std::size_t before, bool final = false) const;
     string unreadable(const string& path, const char* missing) const;
+    bool comma_between_pieces(const Place& place, string_view text);
+    bool number_for_console(const Place& place, string_view text);
+    bool table_takes_function(const Place& place, string_view name, bool module);
+    void package_loaded(const Place& place, const char* at, const string& path, const string& c_name);
+    void check_brace_after(const Place& place, const Command& row, string_view statement);
+    void check_color(const Place& place, string_view arguments);
+    void check_text_condition(const Place& place, string_view condition);
+    void check_stored_expression(const Place& place, string_view value);
 };
+
+bool is_integer(string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// '5' where a number is read: the quotes make it a name.
+bool quoted_number(string_view text) {
+    return text.size() >= 3 && text.front() == '\'' && text.back() == '\'' && is_integer(text.substr(1, text.size() - 2));
+}
+
+bool Checker::comma_between_pieces(const Place& place, string_view text) {
+    if (!contains(text, ",")) return false;
+    string joined;
+    for (string_view piece : split_all(text, ',')) {
+        if (!joined.empty()) joined += " + ";
+        joined += string(trim_view(piece));
+    }
+    report(place, text.data(), Severity::error,
+           "une virgule ne sépare pas les morceaux d'un texte : joignez-les avec +, ki.console(" + joined +
+               ") (voir kivo --aide ki.console)",
+           "ki.console");
+    return true;
+}
+
+bool Checker::number_for_console(const Place& place, string_view text) {
+    if (!is_integer(text)) return false;
+    report(place, text.data(), Severity::error,
+           "ki.console(" + string(text) + ") cherche une variable nommée " + string(text) +
+               " : un nombre s'affiche entre apostrophes, '" + string(text) + "', ou se calcule avec ki.math(" +
+               string(text) + ")",
+           "ki.console");
+    return true;
+}
+
+// The function table holds MAX_FUNCTIONS: the run refuses the next ki.fonction with
+// a message, and a module's definition is then counted but not kept.
+bool Checker::table_takes_function(const Place& place, string_view name, bool module) {
+    if (functions_.size() < MAX_FUNCTIONS) return true;
+    string message = "la table des fonctions est pleine (" + std::to_string(MAX_FUNCTIONS) + " au maximum) : " +
+                     string(name) + (module ? " n'est pas gardée" : " n'est pas créée");
+    report(place, name.data(), module ? Severity::warning : Severity::error, message,
+           module ? "ki.lire.module" : "ki.fonction");
+    return false;
+}
+
+// Two packages defining one kiv_package_ name: calls find the first, the second is never run.
+void Checker::package_loaded(const Place& place, const char* at, const string& path, const string& c_name) {
+    for (const PackageFunction& loaded : package_functions_) {
+        if (loaded.c_name == c_name && loaded.file != path) {
+            report(place, at, Severity::warning,
+                   c_name + " est déjà chargée depuis " + loaded.file + " : celle de " + path +
+                       " ne sera jamais appelée",
+                   "ki.package.charge");
+            break;
+        }
+    }
+    package_functions_.push_back({c_name, line_, path});
+}
+
+// A '{' closing a statement other than ki.alors / ki.autre opens nothing.
+void Checker::check_brace_after(const Place& place, const Command& row, string_view statement) {
+    if (statement.empty() || statement.back() != '{') return;
+    bool loop = row.arguments == Arguments::for_loop || row.arguments == Arguments::while_loop ||
+                std::strcmp(row.name, "ki.loop") == 0;
+    report(place, statement.data() + statement.size() - 1, Severity::warning,
+           loop ? string("les boucles n'ont pas de corps : ce '{' ne fait rien, et les lignes qui suivent "
+                         "s'exécutent une seule fois, après la boucle (voir kivo --aide ") +
+                      row.name + ")"
+                : string("seuls ki.alors et ki.autre ouvrent un bloc : ce '{' ne fait rien"),
+           row.name);
+}
+
+// ki.color.console: a name of the colour table, in capitals, or DEFAULT.
+void Checker::check_color(const Place& place, string_view arguments) {
+    string_view name = quoted_raw(arguments) ? (arguments.size() == 1 ? arguments.substr(1) : arguments.substr(1, arguments.size() - 2))
+                                             : arguments;
+    const char* command = "ki.color.console";
+    if (name.size() >= COLOR_NAME_SIZE || name == "DEFAULT" || color_sequence(name) != nullptr) return;
+    static const char* const french[][2] = {{"ROUGE", "RED"},   {"VERT", "GREEN"},   {"JAUNE", "YELLOW"},
+                                             {"BLEU", "BLUE"},   {"BLANC", "WHITE"},  {"NOIR", "BLACK"},
+                                             {"ROSE", "PINK"},   {"VIOLET", "PURPLE"}, {"MARRON", "BROWN"}};
+    string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    string meant;
+    for (const auto& pair : french) {
+        if (upper == pair[0]) meant = pair[1];
+    }
+    if (meant.empty() && color_sequence(upper) != nullptr) meant = upper;
+    if (meant.empty()) {
+        std::vector<string> names{"DEFAULT"};
+        for (std::size_t i = 0; i < color_count(); ++i) names.emplace_back(color_name(i));
+        std::vector<string> near = nearest_names(upper, names);
+        if (near.size() == 1) meant = near.front();
+    }
+    string message = "couleur inconnue « " + string(name) + " » : la couleur ne change pas";
+    message += meant.empty() ? " ; couleurs : " + color_names() + ", DEFAULT" : " ; écrivez '" + meant + "'";
+    report(place, name.data(), Severity::warning, message + " (voir kivo --aide " + command + ")", command);
+}
+
+// ki.if(ok) on a variable holding a text: its number is 0, the condition always false.
+void Checker::check_text_condition(const Place& place, string_view condition) {
+    string_view name = trim_view(condition);
+    if (comparison_at(name).at != string_view::npos || operator_at(name) != string_view::npos) return;
+    auto known = known_text_.find(string(name));
+    if (known == known_text_.end()) return;
+    string_view value = trim_view(known->second);
+    if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+    if (!value.empty() && value.front() >= '0' && value.front() <= '9') return;
+    report(place, name.data(), Severity::warning,
+           string(name) + " vaut le texte « " + known->second +
+               " », qui compte pour 0 : la condition est toujours fausse ; comparez un nombre, ki.if(" + string(name) +
+               " > 0) (voir kivo --aide ki.if)",
+           "ki.if");
+}
+
+// "ki.variable x = 3 * 4" keeps the text "3 * 4": nothing is computed.
+void Checker::check_stored_expression(const Place& place, string_view value) {
+    std::size_t op = operator_at(value);
+    if (op == string_view::npos) return;
+    auto operand = [&](string_view side) {
+        side = trim_view(side);
+        return is_integer(side) || assigned_.count(string(side)) != 0;
+    };
+    if (!operand(value.substr(0, op)) || !operand(value.substr(op + 1))) return;
+    report(place, value.data(), Severity::warning,
+           "ki.variable garde le texte « " + string(value) + " » tel quel, sans le calculer : ki.math(" + string(value) +
+               ") affiche le résultat",
+           "ki.variable");
+}
 
 const Function* Checker::function_named(string_view name, std::size_t before, bool final) const {
     for (const Function& function : final ? final_functions_ : functions_) {
@@ -317,6 +461,7 @@ void Checker::reset() {
     package_functions_.clear();
     package_count_ = module_count_ = 0;
     assigned_.clear();
+    known_text_.clear();
     followed_.clear();
     followed_calls_.clear();
     swallowed_.clear();
@@ -394,6 +539,8 @@ void Checker::check_script(string_view text) {
 void Checker::check_line(const Place& place, string_view line) {
     string_view statement = trim_view(line);
     if (statement.empty() || statement.front() == '#') return;
+    // The block rule sees every line, however long, as the dispatcher's does.
+    if (check_block_line(place, statement)) return;
     if (statement.size() > MAX_LINE_LENGTH) {
         // The limit is in bytes; the length is said in characters, as an editor shows
         // it, of the whole line (the run keeps only its first kilobytes).
@@ -405,7 +552,6 @@ void Checker::check_line(const Place& place, string_view line) {
         report(place, statement.data() + MAX_LINE_LENGTH, Severity::error, size, "");
         return;
     }
-    if (check_block_line(place, statement)) return;
     check_statement(place, statement);
 }
 
@@ -414,10 +560,8 @@ void Checker::check_line(const Place& place, string_view line) {
 // nothing else on such a line runs. True when the line is one of those.
 bool Checker::check_block_line(const Place& place, string_view statement) {
     bool top = place.body_of.empty();
-    bool has_open = contains(statement, "{");
-    const char* word = nullptr;
-    if (has_open && contains(statement, "ki.alors")) word = "ki.alors";
-    else if (has_open && contains(statement, "ki.autre")) word = "ki.autre";
+    BlockLine kind = block_line(statement, shape_of(statement));
+    const char* word = block_word(kind);
 
     if (word != nullptr) {
         // "} ki.autre {" closes and opens on one line, as the dispatcher allows.
@@ -464,8 +608,8 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
         return true;
     }
 
+    if (kind != BlockLine::closes) return false;
     std::size_t close = statement.find('}');
-    if (close == string_view::npos) return false;
     if (statement.front() != '}') {
         const Command* row = find_command(state_, string(statement).c_str());
         report(place, statement.data() + close, Severity::error,
@@ -501,7 +645,7 @@ void Checker::check_statement(const Place& place, string_view statement) {
     const char* row_at = statement.data() + at;
     if (std::strcmp(row->name, "ki.") == 0) {
         string_view written = name_at(statement.substr(at));
-        string near = nearest_names(written, command_names_);
+        string near = said_with_or(nearest_names(written, command_names_));
         report(place, row_at, Severity::error,
                "commande inconnue " + string(written) + (near.empty() ? "; voir kivo --aide" : "; noms proches: " + near),
                "");
@@ -514,7 +658,7 @@ void Checker::check_statement(const Place& place, string_view statement) {
     const Command* intended = is_call ? row_named("kiv.") : is_command ? row_named(written) : nullptr;
 
     if (intended == nullptr && is_command) {
-        string near = nearest_names(written, command_names_);
+        string near = said_with_or(nearest_names(written, command_names_));
         string hint = near.empty() ? "; voir kivo --aide" : "; noms proches: " + near;
         if (row->arguments == Arguments::bare_draw) {
             report(place, statement.data(), Severity::error, string(written) + " n'est pas un dessin" + hint, row->name);
@@ -593,7 +737,14 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, value.data(), Severity::warning,
                    "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
         }
-        if (live) assign(place, left);
+        if (!value.empty() && value.front() != '\'' && value.front() != '"') check_stored_expression(place, value);
+        if (live) {
+            assign(place, left);
+            // As the handler stores it: a leading quote and the last character dropped.
+            string stored(value);
+            if (!stored.empty() && stored.front() == '\'') stored = stored.size() < 2 ? "" : stored.substr(1, stored.size() - 2);
+            if (top) known_text_[string(left)] = stored;
+        }
         return;
     }
     string_view arguments;
@@ -607,6 +758,8 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     if (form != Arguments::console && form != Arguments::function && form != Arguments::c_snippet) {
         check_double_quotes(place, row, arguments);
     }
+    if (form != Arguments::c_snippet) check_brace_after(place, row, statement);
+    if (std::strcmp(name, "ki.color.console") == 0) check_color(place, arguments);
     string_view first, rest;
     switch (form) {
     case Arguments::console:
@@ -620,6 +773,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, arguments.data(), Severity::error, "condition vide", name);
         } else {
             check_condition(place, arguments, name);
+            check_text_condition(place, arguments);
         }
         break;
     case Arguments::while_loop:
@@ -692,28 +846,31 @@ void Checker::check_console(const Place& place, string_view arguments) {
     };
     if (contains(arguments, "+")) {
         bool text_cut = false;
-        for (string_view piece : split_all(arguments, '+')) {
-            if (piece.empty()) continue;
-            string_view text = trim_view(piece);
-            if (quoted_raw(text)) continue;
+        for_each_console_piece(arguments, [&](const ConsolePiece& console) {
+            string_view piece = console.raw;
+            string_view text = console.text;
+            if (console.quoted) return true;
             if (text.empty()) {
                 // Looked up under the empty name, which «ki.input(, ...)» can set.
-                if (assigned_.count("") != 0) continue;
+                if (assigned_.count("") != 0) return true;
                 report(place, piece.data(), Severity::error, "morceau vide entre deux '+': il est cherché comme variable", name);
             } else if (text.front() == '"') {
                 double_quoted(text);
+            } else if (comma_between_pieces(place, text)) {
+                // Said as the comma it is.
             } else if (text.front() == '\'' || text.back() == '\'') {
                 // Both halves of a text cut by its '+' are one mistake.
-                if (text_cut) continue;
+                if (text_cut) return true;
                 text_cut = true;
                 report(place, text.data(), Severity::error,
                        "« " + string(text) + " » n'est ni un texte entre apostrophes ni une variable: un '+' coupe "
                        "aussi les textes (voir kivo --aide ki.console)",
                        name);
-            } else {
+            } else if (!number_for_console(place, text)) {
                 read_variable(place, text, name);
             }
-        }
+            return true;
+        });
         return;
     }
     if (quoted_raw(arguments)) return;
@@ -725,6 +882,8 @@ void Checker::check_console(const Place& place, string_view arguments) {
                "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
     } else if (text.front() == '"') {
         double_quoted(text);
+    } else if (comma_between_pieces(place, text)) {
+        // Said as the comma it is.
     } else if (contains(text, "'")) {
         report(place, text.data(), Severity::error,
                "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);
@@ -732,7 +891,7 @@ void Checker::check_console(const Place& place, string_view arguments) {
         report(place, arguments.data(), Severity::error,
                "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
                name);
-    } else {
+    } else if (!number_for_console(place, text)) {
         read_variable(place, text, name);
     }
 }
@@ -754,7 +913,7 @@ void Checker::check_expression(const Place& place, string_view expression, const
                command);
         return;
     }
-    std::size_t op = text.find_first_of("+-*/", 1);
+    std::size_t op = operator_at(text);
     if (op == string_view::npos) {
         check_operand(place, text, text, command, condition, operators);
         return;
@@ -767,6 +926,19 @@ void Checker::check_operand(const Place& place, string_view operand, string_view
                             bool condition, bool operators) {
     const string entry = string(" (voir kivo --aide ") + command + ")";
     const char* known = condition ? "ki.if compare avec < > <= >= et calcule avec + - * /" : "seuls + - * / calculent";
+    // The slips learners make most get their own words: "==", "!=", "=" and "%".
+    auto unknown = [&](string_view at) {
+        string message = "opérateur inconnu dans « " + string(whole) + " »: ";
+        string_view sign = at.substr(0, at.size() > 1 && at[1] == '=' ? 2 : 1);
+        if (condition && (sign == "==" || sign == "!=" || sign == "=")) {
+            message += "ki.if compare avec <, >, <= ou >= : il n'y a pas de " + string(sign);
+        } else if (sign.front() == '%') {
+            message += "il n'y a pas de % (reste d'une division) : seuls + - * / calculent";
+        } else {
+            message += known;
+        }
+        report(place, at.data(), Severity::error, message + entry, command);
+    };
     if (operand.empty()) {
         report(place, whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry,
                command);
@@ -787,8 +959,7 @@ void Checker::check_operand(const Place& place, string_view operand, string_view
             report(place, ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry,
                    command);
         } else {
-            report(place, ignored.data(), Severity::error,
-                   "opérateur inconnu dans « " + string(whole) + " »: " + known + entry, command);
+            unknown(ignored);
         }
         return;
     }
@@ -803,10 +974,16 @@ void Checker::check_operand(const Place& place, string_view operand, string_view
         }
         std::size_t odd = operand.find_first_of("=!^%&|");
         if (odd != string_view::npos) {
-            report(place, operand.data() + odd, Severity::error, "opérateur inconnu dans « " + string(whole) + " »: " + known + entry,
-                   command);
+            unknown(operand.substr(odd));
             return;
         }
+    }
+    if (quoted_number(operand)) {
+        report(place, operand.data(), Severity::error,
+               "« " + string(operand) + " » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, " +
+                   string(operand.substr(1, operand.size() - 2)) + entry,
+               command);
+        return;
     }
     read_variable(place, operand, command);
 }
@@ -814,13 +991,9 @@ void Checker::check_operand(const Place& place, string_view operand, string_view
 // As the condition statement does: ">=" anywhere, else "<=", else the first '<' or '>'.
 void Checker::check_condition(const Place& place, string_view condition, const char* command) {
     string_view text = trim_view(condition);
-    std::size_t op = text.find(">=");
-    std::size_t length = 2;
-    if (op == string_view::npos) op = text.find("<=");
-    if (op == string_view::npos) {
-        op = text.find_first_of("<>");
-        length = 1;
-    }
+    Comparison comparison = comparison_at(text);
+    std::size_t op = comparison.at;
+    std::size_t length = comparison.length;
     if (op == string_view::npos) {
         check_expression(place, text, command, true, true);
         return;
@@ -854,10 +1027,18 @@ const string& Checker::nearest_variables(const string& name) {
     if (cached != nearest_cache_.end()) return cached->second;
     std::vector<string> names;
     for (const auto& [defined, line] : final_assigned_) names.push_back(defined);
-    return nearest_cache_.emplace(name, nearest_names(name, names)).first->second;
+    return nearest_cache_.emplace(name, said_with_or(nearest_names(name, names))).first->second;
 }
 
 string Checker::read_message(const string& name, const string& function, std::size_t call_line) {
+    if (line_mode_) {
+        // At run time: what exists now, and the next step.
+        string message = name + " n'existe pas encore : donnez-lui une valeur avec ki.variable " + name +
+                         " = ... avant la ligne " + std::to_string(line_);
+        const string& near = nearest_variables(name);
+        if (!near.empty()) message += " (noms proches : " + near + ")";
+        return message;
+    }
     auto later = final_assigned_.find(name);
     string by = call_line == 0 ? "" : " par " + function + " (appelée ligne " + std::to_string(call_line) + ")";
     if (later != final_assigned_.end()) {
@@ -870,7 +1051,26 @@ string Checker::read_message(const string& name, const string& function, std::si
 }
 
 void Checker::assign(const Place& place, string_view name) {
-    assigned_.emplace(string(name), line_);
+    string key(name);
+    known_text_.erase(key);
+    if (assigned_.count(key) == 0) {
+        // The run refuses these: the variable does not exist after the line.
+        if (name.size() >= VARIABLE_NAME_SIZE) {
+            report(place, name.data(), Severity::error,
+                   "nom de variable trop long (" + std::to_string(VARIABLE_NAME_SIZE - 1) +
+                       " caractères au maximum) : la variable n'est pas créée",
+                   "ki.variable");
+            return;
+        }
+        if (assigned_.size() >= MAX_VARIABLES) {
+            report(place, name.data(), Severity::warning,
+                   "plus de " + std::to_string(MAX_VARIABLES) + " variables : " + key +
+                       " n'est pas créée, la table est pleine",
+                   "ki.variable");
+            return;
+        }
+    }
+    assigned_.emplace(key, line_);
     if (outline_ == nullptr || survey_) return;
     // Each variable once, at the last place that sets it.
     auto& variables = outline_->variables;
@@ -905,6 +1105,7 @@ void Checker::define_function(const Place& place, string_view arguments) {
                "aucun appel ne peut atteindre " + string(name) + ": un appel est une ligne qui contient kiv.", command);
     }
     code = strip_quotes_trimmed_view(code);
+    if (!table_takes_function(place, name, false)) return;
     functions_.push_back({string(name), code, place, line_});
     outline(&Outline::functions, place, name);
     Place body = place;
@@ -977,17 +1178,16 @@ void Checker::check_module_file(string_view text, std::size_t file_index, std::s
         ++number;
         begin_line(file_index, number);
         string_view line = as_read(raw);
-        if (!contains(line, "ki.fonction") || !contains(line, "kiv")) continue;
+        if (!is_definition_line(line)) continue;
         Place place{file_index, number, line.data(), ""};
         if (line.size() > MAX_LINE_LENGTH) {
             report(place, line.data() + MAX_LINE_LENGTH, Severity::error,
                    "ligne de plus de " + std::to_string(MAX_LINE_LENGTH) + " caractères: définition ignorée", command);
             continue;
         }
-        string_view arguments, name, code;
-        if (!argument_view(line, arguments) || !split_comma(arguments, name, code)) continue;
+        string_view name, code;
+        if (!definition_parts(line, name, code)) continue;
         if (functions >= MAX_MODULE_FUNCTIONS) continue;
-        name = trim_view(name);
         if (name.size() >= FUNCTION_NAME_SIZE) {
             report(place, name.data(), Severity::error, function_name_too_long() + ": définition ignorée",
                    command);
@@ -1000,7 +1200,7 @@ void Checker::check_module_file(string_view text, std::size_t file_index, std::s
                    command);
         }
         ++functions;
-        code = strip_quotes_trimmed_view(code);
+        if (!table_takes_function(place, name, true)) continue;
         functions_.push_back({string(name), code, place, script_line});
         outline(&Outline::functions, place, name);
         Place body = place;
@@ -1024,29 +1224,21 @@ void Checker::load_package(const Place& place, string_view path_text) {
     outline(&Outline::packages, place, trim_view(path_text));
     std::size_t package_file = add_file(path);
     // The same scan as the loader's, over the same 999-byte pieces of line.
-    static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
-                                          "char* kiv_package_"};
     std::size_t found = 0;
     string_view rest = *text;
     std::size_t number = 0;
     string_view raw;
     while (found < MAX_PACKAGE_FUNCTIONS && next_line(rest, raw)) {
         ++number;
-        // fgets reads a long line as pieces of MAX_LINE_LENGTH bytes, each one a line to the scan.
-        for (std::size_t offset = 0; offset == 0 || offset < raw.size(); offset += MAX_LINE_LENGTH) {
-            string_view piece = up_to_nul(raw.substr(offset, MAX_LINE_LENGTH));
-            bool candidate = std::any_of(std::begin(markers), std::end(markers),
-                                         [&](const char* marker) { return contains(piece, marker); });
-            if (!candidate) continue;
-            std::size_t name = piece.find("kiv_package_");
-            std::size_t open = piece.find('(', name);
-            if (open == string_view::npos || open - name >= PACKAGE_NAME_SIZE) continue;
-            package_functions_.push_back({string(piece.substr(name, open - name)), line_});
+        // fgets reads a long line as pieces, each one a line to the scan.
+        for (std::size_t offset = 0; offset == 0 || offset < raw.size(); offset += PACKAGE_SCAN_PIECE) {
+            string_view name = package_function_in(up_to_nul(raw.substr(offset, PACKAGE_SCAN_PIECE)), PACKAGE_NAME_SIZE);
+            if (name.empty()) continue;
+            package_loaded(place, path_text.data(), path, string(name));
             if (outline_ != nullptr && !survey_) {
-                Place in_c{package_file, number, raw.data(), ""};
-                outline(&Outline::package_functions, in_c, piece.substr(name, open - name));
-                string_view suffix = piece.substr(name + std::strlen("kiv_package_"), open - name - std::strlen("kiv_package_"));
-                outline_->package_functions.back().name = "kiv.package." + string(suffix);
+                outline(&Outline::package_functions, Place{package_file, number, raw.data(), ""}, name);
+                outline_->package_functions.back().name =
+                    string(PACKAGE_CALL_PREFIX) + string(name.substr(PACKAGE_FUNCTION_PREFIX.size()));
             }
             if (++found >= MAX_PACKAGE_FUNCTIONS) break;
         }
@@ -1060,7 +1252,7 @@ void Checker::load_package(const Place& place, string_view path_text) {
 // The call routing: the name is the text before the first '(', trimmed; a package
 // answers to it with its dots made '_', a script function to it as written.
 void Checker::check_call(const Place& place, string_view statement) {
-    string_view name = trim_view(statement.substr(0, statement.find('(')));
+    string_view name = call_parts(statement).name;
     if (name.size() >= FUNCTION_NAME_SIZE) {
         report(place, name.data(), Severity::error, function_name_too_long(), "ki.fonction");
         return;
@@ -1074,9 +1266,7 @@ void Checker::check_call(const Place& place, string_view statement) {
     string key(name);
     bool in_body = !place.body_of.empty();
     if (!in_body) {
-        string c_name = key;
-        std::replace(c_name.begin(), c_name.end(), '.', '_');
-        if (package_has(c_name, line_)) return;
+        if (package_has(c_name_of(key), line_)) return;
         const Function* function = function_named(name, line_);
         if (function != nullptr) {
             if (line_mode_) return;
@@ -1107,10 +1297,8 @@ void Checker::check_call(const Place& place, string_view statement) {
 // What a call to `name` that nothing defines before it meets; `said` is false when
 // the file defines or loads it somewhere (then only a script line's call is late).
 string Checker::call_message(const string& name, bool& said) {
-    string c_name = name;
-    std::replace(c_name.begin(), c_name.end(), '.', '_');
     const Function* later = function_named(name, NOWHERE, true);
-    bool anywhere = later != nullptr || package_has(c_name, NOWHERE, true);
+    bool anywhere = later != nullptr || package_has(c_name_of(name), NOWHERE, true);
     said = !anywhere;
     if (later != nullptr) {
         return name + " n'est définie qu'à la ligne " + std::to_string(later->available_from) +
@@ -1125,10 +1313,10 @@ string Checker::call_message(const string& name, bool& said) {
     std::vector<string> callable;
     for (const Function& function : final_functions_) callable.push_back(function.name);
     for (const PackageFunction& function : final_packages_) {
-        callable.push_back("kiv.package." + function.c_name.substr(std::strlen("kiv_package_")));
+        callable.push_back(string(PACKAGE_CALL_PREFIX) + function.c_name.substr(PACKAGE_FUNCTION_PREFIX.size()));
     }
     string message = "fonction inconnue " + name + ": aucune ligne ne la définit ni ne la charge";
-    string near = nearest_names(name, callable);
+    string near = said_with_or(nearest_names(name, callable));
     if (!near.empty()) message += "; noms proches: " + near;
     return message;
 }
@@ -1152,7 +1340,10 @@ void Checker::follow_call(const Function& function, std::size_t call_line) {
 
 void Checker::check_line_against(string_view line, std::size_t line_number) {
     line_mode_ = true;
-    for (const Variable& variable : state_.variables) assigned_.emplace(variable.name, 0);
+    for (const Variable& variable : state_.variables) {
+        assigned_.emplace(variable.name, 0);
+        known_text_.emplace(variable.name, variable.value);
+    }
     final_assigned_ = assigned_;
     for (const KivoFunction& function : state_.functions) {
         functions_.push_back({function.name, string_view(), Place{0, 0, nullptr, ""}, 0});
@@ -1160,7 +1351,7 @@ void Checker::check_line_against(string_view line, std::size_t line_number) {
     final_functions_ = functions_;
     for (const KivoPackage& package : state_.packages) {
         for (int i = 0; i < package.function_count; ++i) {
-            package_functions_.push_back({package.function_names[i], 0});
+            package_functions_.push_back({package.function_names[i], 0, package.so_path});
         }
     }
     final_packages_ = package_functions_;

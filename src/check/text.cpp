@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "base/args.h"
-#include "base/distance.h"
 
 namespace check {
 
@@ -66,24 +65,6 @@ bool split_comma(std::string_view text, std::string_view& first, std::string_vie
     first = text.substr(0, at);
     rest = text.substr(at + 1);
     return true;
-}
-
-std::string nearest_names(std::string_view word, const std::vector<std::string>& names) {
-    std::size_t limit = std::max<std::size_t>(2, word.size() / 4);
-    std::vector<std::pair<std::size_t, const std::string*>> close;
-    for (const std::string& name : names) {
-        std::size_t distance = edit_distance(word, name);
-        if (distance <= limit && name != word) close.emplace_back(distance, &name);
-    }
-    std::stable_sort(close.begin(), close.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (close.size() > 3) close.resize(3);
-    std::string text;
-    for (std::size_t i = 0; i < close.size(); ++i) {
-        if (i > 0) text += i + 1 == close.size() ? " ou " : ", ";
-        text += *close[i].second;
-    }
-    return text;
 }
 
 }  // namespace check

@@ -33,8 +33,4 @@ std::vector<std::string_view> split_all(std::string_view text, char separator);
 // First-comma split: `rest` keeps any further commas; false without a comma.
 bool split_comma(std::string_view text, std::string_view& first, std::string_view& rest);
 
-// Up to three names within a few edits of `word` (never `word` itself), nearest first,
-// as "a, b ou c"; "" when none is close.
-std::string nearest_names(std::string_view word, const std::vector<std::string>& names);
-
 }  // namespace check

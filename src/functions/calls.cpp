@@ -6,6 +6,7 @@
 #include "base/args.h"
 #include "functions/functions.h"
 #include "native/packages.h"
+#include "rules/line.h"
 
 namespace {
 constexpr std::size_t C_NAME_SIZE = 50;
@@ -19,26 +20,19 @@ void route_kiv_call(Statement& statement) {
     char work[MAX_LINE_LENGTH + 1];
     copy_field(work, sizeof work, line);
 
-    char* name = work;
-    const char* args = "";
-    char* open = std::strchr(work, '(');
-    if (open != nullptr) {
-        *open = '\0';
-        char* rest = open + 1;
-        char* close = std::strrchr(rest, ')');
-        if (close != nullptr) *close = '\0';
-        args = rest;
-    }
-    trim(name);
+    CallParts parts = call_parts(work);
+    // Cut in place: the arguments end first, then the name, which ends before them.
+    char* args = work + (parts.arguments.data() - work);
+    args[parts.arguments.size()] = '\0';
+    char* name = work + (parts.name.data() - work);
+    name[parts.name.size()] = '\0';
     std::printf("🔍 Recherche de la fonction: %s\n", name);
 
     // A cut name could call a different function than the one written.
     if (!fits_or_report(name, C_NAME_SIZE, "Nom de fonction trop long")) return;
     char c_name[C_NAME_SIZE];
     copy_field(c_name, sizeof c_name, name);
-    for (char* p = c_name; *p != '\0'; ++p) {
-        if (*p == '.') *p = '_';
-    }
+    make_c_name(c_name);
     std::printf("🔧 Nom C converti: %s\n", c_name);
 
     if (find_package_function(state, c_name) != nullptr) {

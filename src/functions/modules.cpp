@@ -8,26 +8,21 @@
 #include "base/files.h"
 #include "base/input.h"
 #include "functions/functions.h"
+#include "rules/line.h"
 
 namespace {
-
-bool is_definition_line(const char* text) {
-    return std::strstr(text, "ki.fonction") != nullptr && std::strstr(text, "kiv") != nullptr;
-}
 
 // Cuts name and code out of a definition line in place; false when the line has
 // no "(...)" or no comma. Unlike argument_text this stays silent: such lines are
 // ordinary text in a module.
 bool cut_definition(char* line, char** name, char** code) {
-    char* open = std::strchr(line, '(');
-    char* close = std::strrchr(line, ')');
-    if (open == nullptr || close == nullptr || close < open) return false;
-    *close = '\0';
-    char* rest = split_first_comma(open + 1);
-    if (rest == nullptr) return false;
-    *name = open + 1;
-    trim(*name);
-    *code = strip_quotes_trimmed(rest);
+    std::string_view name_view, code_view;
+    if (!definition_parts(line, name_view, code_view)) return false;
+    // The code ends after the name: cut it first.
+    *code = line + (code_view.data() - line);
+    (*code)[code_view.size()] = '\0';
+    *name = line + (name_view.data() - line);
+    (*name)[name_view.size()] = '\0';
     return true;
 }
 

@@ -6,40 +6,12 @@
 #include "base/platform.h"
 #include "interp/command_index.h"
 #include "interp/hooks.h"
+#include "rules/line.h"
 
 namespace {
 
 bool contains(const char* line, const char* text) {
     return std::strstr(line, text) != nullptr;
-}
-
-// What one pass over a statement line learns: where its trimmed text ends and
-// which block characters it holds.
-struct LineShape {
-    std::size_t length;
-    bool opens_block;
-    bool closes_block;
-};
-
-// Trims the line in place (the rule of trim()) while noting its length and braces.
-LineShape trim_and_scan(char* line) {
-    const char* start = line;
-    while (is_blank(*start)) ++start;
-    // One pass finds the end of a line without braces, which is most lines: strcspn
-    // stops at the first brace or at the end (vectorised, unlike a loop over the bytes).
-    std::size_t length = std::strcspn(start, "{}");
-    bool open = false;
-    bool close = false;
-    if (start[length] != '\0') {
-        const char* rest = start + length;
-        open = std::strchr(rest, '{') != nullptr;
-        close = std::strchr(rest, '}') != nullptr;
-        length += std::strlen(rest);
-    }
-    while (length > 0 && is_blank(start[length - 1])) --length;
-    if (start != line) std::memmove(line, start, length);
-    line[length] = '\0';
-    return {length, open, close};
 }
 
 }  // namespace
@@ -67,11 +39,12 @@ struct Decision {
 };
 
 Decision decide(const State& state, const char* line, const LineShape& shape) {
-    if (shape.opens_block) {
-        if (contains(line, "ki.alors")) return {LineKind::opens_block, nullptr, true};
-        if (contains(line, "ki.autre")) return {LineKind::opens_block, nullptr, false};
+    switch (block_line(std::string_view(line, shape.length), shape)) {
+    case BlockLine::opens_then: return {LineKind::opens_block, nullptr, true};
+    case BlockLine::opens_else: return {LineKind::opens_block, nullptr, false};
+    case BlockLine::closes: return {LineKind::closes_block};
+    case BlockLine::none: break;
     }
-    if (shape.closes_block) return {LineKind::closes_block};
     if (state.blocks.skipping) return {LineKind::passed_over};
     if (shape.length > MAX_LINE_LENGTH) return {LineKind::too_long};
     const Command* command = find_command(state, line);
@@ -106,6 +79,15 @@ void act(State& state, char* line, const Decision& decision) {
 }
 
 }  // namespace
+
+bool decide_line(const State& state, char* line, LineKind& kind, const Command*& command) {
+    LineShape shape = trim_and_scan(line);
+    if (line[0] == '\0' || line[0] == '#') return false;
+    Decision decision = decide(state, line, shape);
+    kind = decision.kind;
+    command = decision.command;
+    return true;
+}
 
 void interpret_line(State& state, char* line) {
     // A signal caught during the last statement stops the run between two statements.

@@ -20,12 +20,12 @@
 #include "base/files.h"
 #include "base/platform.h"
 #include "native/private_dir.h"
+#include "rules/line.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr const char* FUNCTION_PREFIX = "kiv_package_";
 constexpr const char* RULE = "════════════════════════════════════════";
 
 long clock_number() {
@@ -224,26 +224,13 @@ int detect_package_functions(const char* source_path,
                              char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]) {
     std::FILE* source = open_regular_file(source_path);
     if (source == nullptr) return 0;
-    static const char* const markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
-                                          "char* kiv_package_"};
     int count = 0;
-    char line[1000];
+    char line[PACKAGE_SCAN_PIECE + 1];
     while (count < static_cast<int>(MAX_PACKAGE_FUNCTIONS) && std::fgets(line, sizeof line, source) != nullptr) {
-        bool candidate = false;
-        for (const char* marker : markers) {
-            if (std::strstr(line, marker) != nullptr) {
-                candidate = true;
-                break;
-            }
-        }
-        if (!candidate) continue;
-        const char* name = std::strstr(line, FUNCTION_PREFIX);
-        const char* open = std::strchr(name, '(');
-        if (open == nullptr) continue;
-        std::size_t length = static_cast<std::size_t>(open - name);
-        if (length >= PACKAGE_NAME_SIZE) continue;
-        std::memcpy(function_names[count], name, length);
-        function_names[count][length] = '\0';
+        std::string_view name = package_function_in(line, PACKAGE_NAME_SIZE);
+        if (name.empty()) continue;
+        std::memcpy(function_names[count], name.data(), name.size());
+        function_names[count][name.size()] = '\0';
         std::printf("🔍 Fonction détectée: %s\n", function_names[count]);
         ++count;
     }

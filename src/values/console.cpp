@@ -7,31 +7,13 @@
 #include "base/args.h"
 #include "base/escapes.h"
 #include "base/platform.h"
+#include "rules/line.h"
 #include "values/expression.h"
 #include "values/variables.h"
 
 namespace {
 
 constexpr std::size_t JOIN_INPUT_SIZE = 500;
-
-struct ColorEntry {
-    const char* name;
-    const char* sequence;
-};
-
-constexpr ColorEntry color_table[] = {
-    {"RED", "\033[31m"},     {"GREEN", "\033[32m"},  {"YELLOW", "\033[33m"},
-    {"BLUE", "\033[34m"},    {"MAGENTA", "\033[35m"}, {"CYAN", "\033[36m"},
-    {"WHITE", "\033[37m"},   {"BLACK", "\033[30m"},  {"PINK", "\033[95m"},
-    {"ORANGE", "\033[93m"},  {"PURPLE", "\033[94m"}, {"BROWN", "\033[33m"},
-};
-
-const char* color_sequence(const char* color) {
-    for (const ColorEntry& entry : color_table) {
-        if (std::strcmp(entry.name, color) == 0) return entry.sequence;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -53,44 +35,33 @@ const char* process_string_with_variables(State& state, const char* input) {
     bool first = true;
     // The pieces are read where they lie, bounds only: no copy of the input, and
     // a copy of a piece only to look a variable up.
-    const char* cursor = input;
-    while (true) {
-        const char* plus = std::strchr(cursor, '+');
-        const char* end = plus != nullptr ? plus : cursor + std::strlen(cursor);
-        if (end != cursor) {
-            const char* begin = cursor;
-            while (begin < end && is_blank(*begin)) ++begin;
-            while (end > begin && is_blank(end[-1])) --end;
-            std::size_t length = static_cast<std::size_t>(end - begin);
-            const char* contribution;
-            std::size_t contribution_length;
-            if (length > 0 && begin[0] == '\'' && end[-1] == '\'') {
-                // A quoted text; a lone quote is an empty one.
-                contribution = begin + 1;
-                contribution_length = length < 2 ? 0 : length - 2;
-            } else {
-                char name[JOIN_INPUT_SIZE];
-                std::memcpy(name, begin, length);
-                name[length] = '\0';
-                contribution = get_variable_value(state, name);
-                contribution_length = contribution != nullptr ? std::strlen(contribution) : 0;
-            }
-            if (contribution != nullptr) {
-                std::size_t space = first ? 0 : 1;
-                if (used + space + contribution_length >= JOIN_RESULT_SIZE) {
-                    overflow = true;
-                } else {
-                    if (space != 0) join_result[used++] = ' ';
-                    std::memcpy(join_result + used, contribution, contribution_length);
-                    used += contribution_length;
-                    join_result[used] = '\0';
-                }
-            }
-            first = false;
+    for_each_console_piece(input, [&](const ConsolePiece& piece) {
+        const char* contribution;
+        std::size_t contribution_length;
+        if (piece.quoted) {
+            contribution = piece.text.data();
+            contribution_length = piece.text.size();
+        } else {
+            char name[JOIN_INPUT_SIZE];
+            std::memcpy(name, piece.text.data(), piece.text.size());
+            name[piece.text.size()] = '\0';
+            contribution = get_variable_value(state, name);
+            contribution_length = contribution != nullptr ? std::strlen(contribution) : 0;
         }
-        if (plus == nullptr) break;
-        cursor = plus + 1;
-    }
+        if (contribution != nullptr) {
+            std::size_t space = first ? 0 : 1;
+            if (used + space + contribution_length >= JOIN_RESULT_SIZE) {
+                overflow = true;
+            } else {
+                if (space != 0) join_result[used++] = ' ';
+                std::memcpy(join_result + used, contribution, contribution_length);
+                used += contribution_length;
+                join_result[used] = '\0';
+            }
+        }
+        first = false;
+        return true;
+    });
     if (overflow) {
         kivo_errorf("Texte joint trop long (%zu caractères au maximum)", JOIN_RESULT_SIZE - 1);
         return nullptr;

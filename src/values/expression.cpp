@@ -6,6 +6,7 @@
 
 #include "base/args.h"
 #include "base/numbers.h"
+#include "rules/line.h"
 #include "values/variables.h"
 
 namespace {
@@ -17,14 +18,9 @@ int operand_value(const State& state, const char* text) {
     return wrapping_decimal(value, true);
 }
 
-// The first operator after the first byte (a leading '-' is a sign). A loop, not
-// strpbrk: expressions are a few bytes, shorter than its set-up.
 char* find_operator(char* expr) {
-    if (expr[0] == '\0') return nullptr;
-    for (char* p = expr + 1; *p != '\0'; ++p) {
-        if (*p == '+' || *p == '-' || *p == '*' || *p == '/') return p;
-    }
-    return nullptr;
+    std::size_t at = operator_at(expr);
+    return at == std::string_view::npos ? nullptr : expr + at;
 }
 
 // Cuts a trimmed text around its operator. Its left side then has no leading blanks
@@ -80,26 +76,9 @@ int numeric_argument(const State& state, char* text) {
 
 int handle_condition(const State& state, char* condition) {
     trim(condition);
-    // The first ">=", else the first "<=", else the first '<' or '>': one scan.
-    char* greater_equal = nullptr;
-    char* less_equal = nullptr;
-    char* single = nullptr;
-    for (char* p = condition; *p != '\0'; ++p) {
-        if (*p != '<' && *p != '>') continue;
-        if (single == nullptr) single = p;
-        if (p[1] != '=') continue;
-        if (*p == '>') {
-            greater_equal = p;
-            break;
-        }
-        if (less_equal == nullptr) less_equal = p;
-    }
-    char* op = greater_equal != nullptr ? greater_equal : less_equal;
-    std::size_t op_length = 2;
-    if (op == nullptr) {
-        op = single;
-        op_length = 1;
-    }
+    Comparison comparison = comparison_at(condition);
+    char* op = comparison.at == std::string_view::npos ? nullptr : condition + comparison.at;
+    std::size_t op_length = comparison.length;
     if (op == nullptr) return evaluate_expression_numeric(state, condition);
     char kind[3] = {op[0], op_length == 2 ? op[1] : '\0', '\0'};
     char* right_text = cut_at_operator(condition, op, op_length);

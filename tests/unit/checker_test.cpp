@@ -50,6 +50,8 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.variable t = 'ki.db est cool'\n", "s.ki:1:18: erreur: c'est ki.db qui s'exécute, pas ki.variable"},
         {"ki.fonction(kiv.salut, 'ki.console('Salut')')\n", "s.ki:1:25: erreur: c'est ki.console qui s'exécute, pas ki.fonction"},
         {"ki.consol('x')\n", "s.ki:1:1: erreur: commande inconnue ki.consol; noms proches: ki.console"},
+        // The prompt's hint offers the same name (one policy, rules/names.h).
+        {"ki.tuctocx\n", "s.ki:1:1: erreur: commande inconnue ki.tuctocx; noms proches: ki.tictac"},
         {"ki.consoles('x')\n", "s.ki:1:1: avertissement: ki.consoles n'est pas une commande: c'est ki.console qui"},
         {"ki.draw.cat\n", "s.ki:1:1: erreur: ki.draw.cat n'est pas un dessin"},
         {"bonjour\n", "s.ki:1:1: erreur: instruction non reconnue"},
@@ -66,7 +68,7 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.math((2 + 3) * 4)\n", "s.ki:1:9: erreur: pas de parenthèses dans un calcul"},
         {"ki.math(2 ^ 3)\n", "s.ki:1:11: erreur: opérateur inconnu dans « 2 ^ 3 »"},
         {"ki.math(12abc)\n", "s.ki:1:11: avertissement: « abc » est ignoré après le nombre"},
-        {"ki.variable x = 1\nki.if(x == 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x == 1 »"},
+        {"ki.variable x = 1\nki.if(x == 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x == 1 »: ki.if compare avec <, >, <= ou >= : il n'y a pas de =="},
         {"ki.if(5 > 3 > 1)\n", "s.ki:1:13: erreur: une seule comparaison"},
         {"ki.if()\n", "s.ki:1:7: erreur: condition vide"},
         {"ki.console(age)\nki.variable age = 3\n", "s.ki:1:12: erreur: variable age lue avant d'être définie (ligne 2)"},
@@ -98,6 +100,35 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.lire.module('m.kim')\n", "m.kim:1:1: avertissement: ligne commentée, mais chargée quand même",
          {{"m.kim", "# ki.fonction(kiv.vieux, 'kiv.vieux2()')\nki.fonction(kiv.vieux2, 'ki.math(1)')\n"}}},
         {"ki.math(" + std::string(1000, '1') + ")\n", "s.ki:1:1000: erreur: ligne de 1009 caractères (999 au maximum)"},
+        // The whole line is counted, in characters, past what the run keeps of it.
+        {"ki.console('" + std::string(20000, 'e') + "')\n", "s.ki:1:1000: erreur: ligne de 20014 caractères (999 au maximum)"},
+        {"ki.console('" + std::string(990, 'e') + "é')\n", "s.ki:1:1000: erreur: ligne de 1005 caractères (1006 octets ; 999 au maximum)"},
+        // The slips the run does not explain, said in the checker's words.
+        {"ki.console(age, 'ans')\n", "s.ki:1:12: erreur: une virgule ne sépare pas les morceaux d'un texte : joignez-les avec +, ki.console(age + 'ans')"},
+        {"ki.loop(3) {\n", "s.ki:1:12: avertissement: les boucles n'ont pas de corps : ce '{' ne fait rien"},
+        {"ki.color.console('VERT')\n", "s.ki:1:19: avertissement: couleur inconnue « VERT » : la couleur ne change pas ; écrivez 'GREEN'"},
+        {"ki.color.console('Bleu ciel')\n", "s.ki:1:19: avertissement: couleur inconnue « Bleu ciel » : la couleur ne change pas ; couleurs : RED, GREEN"},
+        {"ki.math('5' + 2)\n", "s.ki:1:9: erreur: « '5' » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, 5"},
+        {"ki.console(5)\n", "s.ki:1:12: erreur: ki.console(5) cherche une variable nommée 5 : un nombre s'affiche entre apostrophes"},
+        {"ki.variable x = 3 * 4\n", "s.ki:1:17: avertissement: ki.variable garde le texte « 3 * 4 » tel quel, sans le calculer : ki.math(3 * 4)"},
+        {"ki.variable ok = 'oui'\nki.if(ok)\n", "s.ki:2:7: avertissement: ok vaut le texte « oui », qui compte pour 0 : la condition est toujours fausse"},
+        {"ki.variable x = 1\nki.if(x != 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x != 1 »: ki.if compare avec <, >, <= ou >= : il n'y a pas de !="},
+        {"ki.math(7 % 2)\n", "s.ki:1:11: erreur: opérateur inconnu dans « 7 % 2 »: il n'y a pas de % (reste d'une division)"},
+        {"ki.variable " + std::string(50, 'n') + " = 1\n", "s.ki:1:13: erreur: nom de variable trop long (49 caractères au maximum) : la variable n'est pas créée"},
+        {[] {
+             std::string script;
+             for (int i = 0; i <= 100; ++i) script += "ki.variable v" + std::to_string(i) + " = 1\n";
+             return script;
+         }(),
+         "s.ki:101:13: avertissement: plus de 100 variables : v100 n'est pas créée"},
+        {[] {
+             std::string script;
+             for (int i = 0; i <= 100; ++i) script += "ki.fonction(kiv.f" + std::to_string(i) + ", '')\n";
+             return script;
+         }(),
+         "s.ki:101:13: erreur: la table des fonctions est pleine (100 au maximum) : kiv.f100 n'est pas créée"},
+        {"ki.package.charge('a.c')\nki.package.charge('b.c')\n", "s.ki:2:19: avertissement: kiv_package_x est déjà chargée depuis a.c : celle de b.c ne sera jamais appelée",
+         {{"a.c", "void kiv_package_x(void) {}\n"}, {"b.c", "void kiv_package_x(void) {}\n"}}},
     };
     for (const Case& c : cases) {
         bool has_error = false;
@@ -246,7 +277,9 @@ TEST(Checker, LineNowKnowsTheRunsNames) {
     EXPECT_EQ(findings[0].line, 7u);
     EXPECT_EQ(findings[0].column, 9u);
     EXPECT_EQ(findings[0].length, 4u);
-    EXPECT_NE(findings[0].message.find("noms proches: age"), std::string::npos);
+    EXPECT_EQ(findings[0].message,
+              "agee n'existe pas encore : donnez-lui une valeur avec ki.variable agee = ... avant la ligne 7 "
+              "(noms proches : age)");
     // Blocks belong to the run: a lone '}' or ki.alors is no slip on its own.
     EXPECT_TRUE(check_line_now(*state, "}").empty());
     EXPECT_TRUE(check_line_now(*state, "ki.alors {").empty());
@@ -256,7 +289,8 @@ TEST(Checker, LineNowKnowsTheRunsNames) {
 // word, instead of overflowing the stack.
 TEST(Checker, DeepCallChainsStopAtTheRunsDepth) {
     std::string script;
-    const int count = 3000;
+    // More than the 64 levels the run allows, fewer than the 100 functions the table holds.
+    const int count = 80;
     for (int i = 0; i < count; ++i) {
         script += "ki.fonction(kiv.f" + std::to_string(i) + ", 'kiv.f" + std::to_string(i + 1) + "()')\n";
     }

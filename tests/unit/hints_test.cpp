@@ -17,6 +17,8 @@ TEST(Hints, EachRuleOnItsLine) {
     const Row rows[] = {
         {"ki.consol('x')", true, {"💡 Vouliez-vous dire ki.console ?"}},
         {"console('x')", true, {"💡 Vouliez-vous dire ki.console ?"}},
+        // The checker names the same one (see checker_test).
+        {"ki.tuctocx", true, {"💡 Vouliez-vous dire ki.tictac ?"}},
         {"ki.math.cub(3)", false, {"💡 Vouliez-vous dire ki.math.cube ?"}},
         {"bonjour tout le monde", true, {"💡 Une instruction commence"}},
         {"ki.console(\"x\")", true, {"💡 Les textes s'écrivent entre apostrophes"}},

@@ -196,6 +196,8 @@ private:
 
     // One line against the run's state: no blocks, no end of file, nothing followed.
     bool line_mode_ = false;
+    // The line's number in its script, 0 when the caller does not know it.
+    std::size_t said_line_ = 0;
     Outline* outline_ = nullptr;
 
     // In characters, as editors count them: UTF-8 continuation bytes do not start one.
@@ -1033,8 +1035,8 @@ const string& Checker::nearest_variables(const string& name) {
 string Checker::read_message(const string& name, const string& function, std::size_t call_line) {
     if (line_mode_) {
         // At run time: what exists now, and the next step.
-        string message = name + " n'existe pas encore : donnez-lui une valeur avec ki.variable " + name +
-                         " = ... avant la ligne " + std::to_string(line_);
+        string message = name + " n'existe pas encore : donnez-lui une valeur avec ki.variable " + name + " = ... avant " +
+                         (said_line_ == 0 ? string("cette ligne") : "la ligne " + std::to_string(said_line_));
         const string& near = nearest_variables(name);
         if (!near.empty()) message += " (noms proches : " + near + ")";
         return message;
@@ -1358,9 +1360,11 @@ void Checker::check_line_against(string_view line, std::size_t line_number) {
     condition_seen_ = true;
     open_block_line_ = 1;
     add_file("");
-    line_ = line_number;
+    // What the run has is there before the line, whatever its number.
+    line_ = line_number == 0 ? 1 : line_number;
+    said_line_ = line_number;
     string kept(up_to_nul(line));
-    check_line({0, line_number, kept.data(), ""}, kept);
+    check_line({0, line_, kept.data(), ""}, kept);
     flush_first_file(NOWHERE);
     other_files_.clear();
 }

@@ -74,9 +74,11 @@ void check_source(const State& state, const std::string& name, std::string_view 
 
 // What the checker says about one line on its own, judged against the run's state:
 // its variables, functions and packages exist, a condition has been met, and the
-// blocks are left to the run. Findings carry `line_number` and an empty file name;
-// only the line's own findings are returned (not those in the modules it names).
-std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number = 1);
+// blocks are left to the run. `line_number` is the line's in its script (0: not
+// known; the messages then say "cette ligne", and findings carry line 1); findings
+// have an empty file name; only the line's own findings are returned (not those in
+// the modules it names).
+std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number = 0);
 
 // Checks each file (a .ki script, or a .kim module on its own; "-" reads standard
 // input as a script) against the state's table. Prints one line per finding on

@@ -332,7 +332,7 @@ void load_kivo_package(State& state, const char* path) {
             if (find_package_function(state, detected_functions[i]) != nullptr) {
                 std::printf("⚠️ Fonction '%s' déjà chargée par un autre package: kiv.package.%s() appelle toujours "
                             "celle-là\n",
-                            detected_functions[i], detected_functions[i] + std::strlen(FUNCTION_PREFIX));
+                            detected_functions[i], detected_functions[i] + PACKAGE_FUNCTION_PREFIX.size());
                 continue;
             }
             void* symbol = dlsym(handle, detected_functions[i]);

@@ -219,6 +219,9 @@ RunResult run_test(const std::string& interpreter, const std::string& script, co
 
     RunResult result;
     result.end = RunEnd::exited;
+    // The limit is the teacher's real time, not the script's clock (which --horloge fixes),
+    // so it is read here and not through the seam; so are the waits below, which must
+    // not act on a signal the way an interpreter's pause does.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.seconds);
     bool open_output = true;
     char chunk[16384];

@@ -178,12 +178,17 @@ void Explanations::after(State& state, const LineEvent& event) {
     switch (event.kind) {
     case LineKind::opens_block:
         // "} ki.autre {" closes the block before it opens the next one.
-        if (block_open_ && event.line[0] != '}') {
+        if (!condition_seen_) {
+            frame.notes.push_back(block_word_ + (block_word_ == "ki.alors" ? " sans ki.if avant : ce bloc n'est jamais exécuté"
+                                                                           : " sans ki.if avant : ce bloc est toujours exécuté") +
+                                  " (voir kivo --aide ki.if)");
+        } else if (block_open_ && event.line[0] != '}') {
             frame.notes.push_back("un bloc est déjà ouvert (ligne " + std::to_string(block_line_) +
                                   ") : les blocs ne s'imbriquent pas, celui-ci le remplace");
         }
         block_open_ = true;
-        skip_told_ = false;
+        // Without a ki.if the note above already says why the block is passed over.
+        skip_told_ = !condition_seen_;
         block_place_ = explained_place(state.origin);
         block_line_ = outermost_line(state.origin);
         break;
@@ -194,9 +199,8 @@ void Explanations::after(State& state, const LineEvent& event) {
     case LineKind::passed_over:
         if (at_prompt_ && !skip_told_) {
             skip_told_ = true;
-            const char* why = !condition_seen_          ? "aucun ki.if n'a été exécuté avant"
-                              : block_word_ == "ki.alors" ? "la condition était fausse"
-                                                          : "la condition était vraie (c'est ki.alors qui s'exécutait)";
+            const char* why = block_word_ == "ki.alors" ? "la condition était fausse"
+                                                        : "la condition était vraie (c'est ki.alors qui s'exécutait)";
             say(state.origin, std::string("bloc ignoré : ") + why + " ; } pour le fermer");
         }
         return;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "check/checker.h"
 #include "functions/functions.h"
 #include "test_state.h"
 
@@ -111,6 +114,15 @@ TEST(Explain, ASkippedBlockSaysWhyOnceAtThePrompt) {
     EXPECT_EQ(explained(*state, {"ki.if(1 > 2)", "ki.alors {", "ki.console('a')", "}"}), "");
 }
 
+TEST(Explain, TheRunSaysWhatItKnowsOfItsBlocks) {
+    auto state = fresh_state();
+    EXPECT_EQ(explained(*state, {"ki.alors {", "}", "}"}),
+              "💡 a.ki:1: ki.alors sans ki.if avant : ce bloc n'est jamais exécuté (voir kivo --aide ki.if)\n"
+              "💡 a.ki:3: } sans bloc ouvert : il n'y a rien à fermer (bloc déjà fermé ?)\n");
+    EXPECT_EQ(explained(*state, {"ki.if(1 < 2)", "ki.alors {", "ki.alors {", "} ki.autre {", "}"}),
+              "💡 a.ki:3: un bloc est déjà ouvert (ligne 2) : les blocs ne s'imbriquent pas, celui-ci le remplace\n");
+}
+
 TEST(Explain, SilentWhenNotAskedToSpeak) {
     auto state = fresh_state();
     Explanations explanations(false, true);
@@ -126,6 +138,49 @@ TEST(Explain, SilentWhenNotAskedToSpeak) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::GetCapturedStdout();
     state->hooks = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Each line holds one kind of slip or error the checker reports on a line of its own.
+const char* const slip_lines[] = {
+    "ki.console('a') ki.alors {", "ki.alors x {", "ki.alors { ki.console('b')", "ki.console('c') }",
+    "} ki.console('d')", "bonjour", "x = 5", "ki.consol('x')", "ki.draw.coeur", "ki.math.cub(3)",
+    "ki.bonjour ki.console('x')", "x ki.console('a')", "ki.fonction(kiv.f, 'ki.console(1)')", "ki.draw",
+    "ki.alors", "ki.variable x", "ki.variable = 3", "ki.variable x = \"a\"", "ki.variable x = 'a",
+    "ki.math 1 + 2", "ki.if()", "ki.for(i, 1)", "ki.input(x)", "ki.math(\"1\" + 2)", "ki.console('a' + + 'b')",
+    "ki.console()", "ki.console(\"a\")", "ki.console(age, 'ans')", "ki.console('a)", "ki.math()",
+    "ki.math(1 +)", "ki.math(1 + 2 * 3)", "ki.math(1 + 2 x)", "ki.math(a % b)", "ki.if(a == b)",
+    "ki.if(a + b < c * d + e)", "ki.fonction(kiv.f)", "kiv.abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij()",
+    "kiv.inconnue()", "ki.console(inconnue)", "ki.delai('500')", "ki.console(5)",
+};
+
+// What the checker says of a whole file holding only the line, but for what concerns
+// the file as a whole (the run says it in its own words, or cannot know it).
+std::vector<std::string> line_findings(const State& state, const std::string& line) {
+    std::vector<std::string> messages;
+    auto nothing = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    check_source(state, "t.ki", line + "\n", nothing, [&](const Finding& finding) {
+        for (const char* whole_file : {"bloc jamais fermé", "ki.alors sans ki.if", "ki.autre sans ki.if"}) {
+            if (finding.message.rfind(whole_file, 0) == 0) return;
+        }
+        messages.push_back(finding.message);
+    });
+    return messages;
+}
+
+TEST(Explain, EveryFindingOfALineIsExplainedInTheCheckersWordsWhenItRuns) {
+    for (const char* line : slip_lines) {
+        auto state = fresh_state();
+        std::vector<std::string> findings = line_findings(*state, line);
+        EXPECT_FALSE(findings.empty()) << line;
+        std::string said = explained(*state, {line});
+        for (const std::string& message : findings) {
+            EXPECT_NE(said.find("💡 a.ki:1: " + message + "\n"), std::string::npos) << line << "\n" << said;
+        }
+    }
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ std::string place_of(const Place& place) {
 
 }  // namespace
 
-std::vector<std::string> line_notes(const State& state, std::string_view line) {
+std::vector<std::string> line_notes(const State& state, std::string_view line, std::size_t line_number) {
     std::vector<std::string> notes;
-    for (const Finding& finding : check_line_now(state, line)) {
+    for (const Finding& finding : check_line_now(state, line, line_number)) {
         if (std::find(notes.begin(), notes.end(), finding.message) == notes.end()) notes.push_back(finding.message);
     }
     return notes;
@@ -145,6 +145,12 @@ void Explanations::write(const std::string& line) const {
     std::fputc('\n', stderr);
 }
 
+// The script line the notes speak of (a function's statement: the line of its call);
+// at the prompt "this line", the one just typed.
+std::size_t Explanations::note_line(const State& state) const {
+    return at_prompt_ ? 0 : static_cast<std::size_t>(outermost_line(state.origin));
+}
+
 void Explanations::before(State& state, const LineEvent& event) {
     Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr};
     switch (event.kind) {
@@ -154,13 +160,13 @@ void Explanations::before(State& state, const LineEvent& event) {
         if (speak_) {
             std::string habit = at_prompt_ ? prompt_habit(state, event.line) : "";
             if (!habit.empty()) frame.notes.push_back(habit);
-            else frame.notes = line_notes(state, event.line);
+            else frame.notes = line_notes(state, event.line, note_line(state));
         }
         break;
     case LineKind::opens_block:
     case LineKind::closes_block:
         // What else such a line holds does not run: the checker says so.
-        if (speak_) frame.notes = line_notes(state, event.line);
+        if (speak_) frame.notes = line_notes(state, event.line, note_line(state));
         if (event.kind == LineKind::opens_block) {
             block_word_ = std::strstr(event.line, "ki.alors") != nullptr ? "ki.alors" : "ki.autre";
         }

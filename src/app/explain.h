@@ -13,8 +13,9 @@
 #include "interp/state.h"
 
 // What is said about one line before it runs, judged against the run's state: the one
-// source of the explanations' words. Empty when the line holds no slip.
-std::vector<std::string> line_notes(const State& state, std::string_view line);
+// source of the explanations' words (the checker's). `line_number` is the line's in its
+// script, or 0 when the messages should say "cette ligne". Empty for a line without slip.
+std::vector<std::string> line_notes(const State& state, std::string_view line, std::size_t line_number);
 
 // The prompt's own words for a line typed there that is a habit of another language
 // ("quit", "1+1", "x = 5", a bare variable name, "help"), or empty: these lines are
@@ -49,6 +50,7 @@ public:
 
 private:
     void write(const std::string& line) const;
+    std::size_t note_line(const State& state) const;
 
     struct Frame {
         unsigned long long errors_before;

@@ -157,28 +157,31 @@ const char* const slip_lines[] = {
     "kiv.inconnue()", "ki.console(inconnue)", "ki.delai('500')", "ki.console(5)",
 };
 
-// What the checker says of a whole file holding only the line, but for what concerns
-// the file as a whole (the run says it in its own words, or cannot know it).
-std::vector<std::string> line_findings(const State& state, const std::string& line) {
-    std::vector<std::string> messages;
+// How many findings the checker makes of a file holding only the line, but for those
+// about the file as a whole (the run says them in its own words, or cannot know them).
+std::size_t file_findings(const State& state, const std::string& line) {
+    std::size_t count = 0;
     auto nothing = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     check_source(state, "t.ki", line + "\n", nothing, [&](const Finding& finding) {
         for (const char* whole_file : {"bloc jamais fermé", "ki.alors sans ki.if", "ki.autre sans ki.if"}) {
             if (finding.message.rfind(whole_file, 0) == 0) return;
         }
-        messages.push_back(finding.message);
+        ++count;
     });
-    return messages;
+    return count;
 }
 
 TEST(Explain, EveryFindingOfALineIsExplainedInTheCheckersWordsWhenItRuns) {
     for (const char* line : slip_lines) {
         auto state = fresh_state();
-        std::vector<std::string> findings = line_findings(*state, line);
-        EXPECT_FALSE(findings.empty()) << line;
+        std::size_t in_file = file_findings(*state, line);
+        EXPECT_GT(in_file, 0u) << line;
+        // The run judges the line against its state, as the line is about to run.
+        std::vector<Finding> now = check_line_now(*state, line, 1);
+        EXPECT_EQ(now.size(), in_file) << line;
         std::string said = explained(*state, {line});
-        for (const std::string& message : findings) {
-            EXPECT_NE(said.find("💡 a.ki:1: " + message + "\n"), std::string::npos) << line << "\n" << said;
+        for (const Finding& finding : now) {
+            EXPECT_NE(said.find("💡 a.ki:1: " + finding.message + "\n"), std::string::npos) << line << "\n" << said;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/files.h"
 #include "base/platform.h"
 #include "exercise/attempts.h"
@@ -35,6 +37,7 @@ const char* const exercise_usage =
 struct Request {
     bool grading = false;     // --corriger
     bool csv = false;
+    bool colours = true;      // ✓ and ✗ in colour, at a terminal only
     RunLimits limits;
     std::string exercise_path;
     std::vector<std::string> scripts;
@@ -96,7 +99,7 @@ bool parse_request(int argc, char** argv, Request& request) {
         } else if (word == "--autoriser-c") {
             request.limits.allow_c = true;
         } else if (word == "--sans-couleur") {
-            // Nothing here is coloured; accepted as everywhere else.
+            request.colours = false;
         } else if (word == "--limite") {
             if (i + 1 >= argc || !read_seconds(argv[i + 1], request.limits.seconds)) {
                 return usage_error("--limite attend un nombre de secondes entre 0 et 3600 (par exemple --limite 5)");
@@ -284,10 +287,11 @@ void print_difference(const Difference& difference) {
     } else {
         std::printf("    la ligne %zu diffère\n", difference.line);
     }
-    std::printf("    attendu : %s\n", difference.expected_ended ? nothing : difference.expected.c_str());
-    std::printf("    obtenu  : %s\n", difference.obtained_ended ? nothing : difference.obtained.c_str());
+    ShownLines shown = shown_lines(difference);
+    std::printf("    attendu : %s\n", difference.expected_ended ? nothing : shown.expected.c_str());
+    std::printf("    obtenu  : %s\n", difference.obtained_ended ? nothing : shown.obtained.c_str());
     if (!difference.expected_ended && !difference.obtained_ended) {
-        std::printf("              %s^\n", std::string(difference.column, ' ').c_str());
+        std::printf("              %s^\n", std::string(shown.caret, ' ').c_str());
     }
 }
 
@@ -320,7 +324,8 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
     for (std::size_t t = 0; t < exercise.tests.size(); ++t) {
         const Verdict& verdict = copy.verdicts[t];
         const ExerciseTest& test = exercise.tests[t];
-        std::printf("%s %s\n", verdict.passed ? "✓" : "✗", test.name.c_str());
+        std::printf("%s%s%s %s\n", escape(verdict.passed ? "\033[32m" : "\033[31m"), verdict.passed ? "✓" : "✗",
+                    escape("\033[0m"), test.name.c_str());
         if (verdict.passed) continue;
         if (!test.input.empty()) std::printf("    au clavier : %s\n", typed_lines(test.input).c_str());
         std::string reason = run_reason(verdict, request.limits);
@@ -428,6 +433,9 @@ bool is_exercise_mode(const char* word) {
 int run_exercise_mode(int argc, char** argv) {
     Request request;
     if (!parse_request(argc, argv, request)) return 2;
+    const char* no_color = std::getenv("NO_COLOR");
+    bool no_color_set = no_color != nullptr && no_color[0] != '\0';
+    set_escapes_enabled(request.colours && !no_color_set && isatty(STDOUT_FILENO) != 0);
     Exercise exercise;
     if (!load_exercise(request.exercise_path, exercise)) return 2;
     int status = 0;

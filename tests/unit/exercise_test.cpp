@@ -125,4 +125,27 @@ TEST(Difference, FirstLineThatDiffersAndItsColumn) {
     }
 }
 
+TEST(Difference, ShownLinesKeepTheCaretUnderTheDifference) {
+    const std::string shared(80, 'a');
+    struct Case {
+        std::string expected;
+        std::string obtained;
+        std::string shown_expected;
+        std::string shown_obtained;
+        std::size_t caret;
+    } cases[] = {
+        {"🔄 a", "🔄 b", "🔄 a", "🔄 b", 3},                  // an emoji takes two columns
+        {"a\tb", "a\tc", "a\\tb", "a\\tc", 3},              // a tab would move the cursor
+        {"a\rb", "a\x1b[31mb", "a\\rb", "a\\e[31mb", 1},   // so would \r and an escape
+        {shared + "X", shared + "Y", "…" + std::string(60, 'a') + "X", "…" + std::string(60, 'a') + "Y", 61},
+        {std::string(150, 'b'), "c", std::string(100, 'b') + "…", "c", 0},
+    };
+    for (const Case& c : cases) {
+        ShownLines shown = shown_lines(first_difference(c.expected + "\n", c.obtained + "\n"));
+        EXPECT_EQ(shown.expected, c.shown_expected) << c.expected;
+        EXPECT_EQ(shown.obtained, c.shown_obtained) << c.expected;
+        EXPECT_EQ(shown.caret, c.caret) << c.expected;
+    }
+}
+
 }  // namespace

@@ -77,6 +77,27 @@ TABLE
 [ -z "$(ls -A tmp)" ] || fail "folders left in TMPDIR: $(ls -A tmp)"
 pgrep -f "$WORK/tmp" >/dev/null && fail "processes left running in the test folders"
 
+# Without a script: what the learner starts from, the files given, the first test.
+printf '=== titre\nModule\n=== consigne\nAppelle kiv.a.\n=== depart\n# ici\n=== fichier m.kim\nki.fonction(kiv.a, 0)\n=== test t\n=== entree\nx\n=== sortie\nA\n' > desc.kex
+shown=$("$KIVO" --exercice desc.kex)
+expected='📝 Module
+
+Appelle kiv.a.
+
+Code de départ :
+# ici
+
+Fichier fourni, à placer à côté de ton script : m.kim
+ki.fonction(kiv.a, 0)
+
+Exemple (test t) :
+  au clavier : « x »
+  sortie attendue :
+A
+
+1 test. Pour vérifier ton script : kivo --exercice desc.kex ton_script.ki'
+[ "$shown" = "$expected" ] || fail "kivo --exercice desc.kex: $shown"
+
 # A malformed exercise: fichier.kex:LIGNE: message on standard error, status 2.
 printf '=== titre\nT\n=== test a\n=== entree\n1\n' > casse.kex
 err=$("$KIVO" --exercice casse.kex juste.ki 2>&1 >/dev/null)

@@ -87,7 +87,7 @@ kivo_layer(functions native interp)                  # ki.fonction, modules, kiv
 kivo_layer(commands values interp LIBS m)            # the command families
 kivo_layer(check interp)                             # kivo --verifier: reads, runs nothing
 kivo_layer(app commands functions native values check)  # the command table, the prompt, the options, the explanations
-kivo_layer(help)                                     # docs/commandes.txt compiled in (kivo --aide)
+kivo_layer(help base)                                # docs/commandes.txt compiled in (kivo --aide)
 kivo_layer(exercise native interp LIBS ${KIVO_THREADS})  # kivo --exercice, --corriger: scripts run as untrusted programs
 kivo_layer(lsp app check help)                       # kivo --lsp: the language server for editors
 

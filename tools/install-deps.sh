@@ -18,12 +18,17 @@ if [ "${1:-}" != "--interpreter" ]; then
   # The editor grammar test and the docs generator (make docs) run on Node.
   command -v node >/dev/null || missing+=(nodejs)
   command -v npm >/dev/null || missing+=(npm)
+  # make deb: dpkg-shlibdeps finds the C library the program needs.
+  command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
 fi
 apt_install "${missing[@]}"
 [ "${1:-}" = "--interpreter" ] || [ "${1:-}" = "--build" ] && exit 0
 
-# The man page's rendering test.
-command -v man >/dev/null || apt_install man-db
+# The man page's rendering test, and the package's check.
+tests=()
+command -v man >/dev/null || tests+=(man-db)
+command -v lintian >/dev/null || tests+=(lintian)
+apt_install --no-install-recommends "${tests[@]}"
 
 # Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
 editors_test="$(dirname "$0")/../editors/test"

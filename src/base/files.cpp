@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 std::FILE* open_regular_file(const char* path, bool* not_regular) {
     if (not_regular != nullptr) *not_regular = false;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -20,4 +23,16 @@ std::FILE* open_regular_file(const char* path, bool* not_regular) {
     std::FILE* file = fdopen(fd, "r");
     if (file == nullptr) close(fd);
     return file;
+}
+
+std::string beside_program(const char* relative) {
+    char exe[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return "";
+    exe[length] = '\0';
+    std::string folder(exe);
+    folder.erase(folder.find_last_of('/') + 1);
+    char resolved[PATH_MAX];
+    if (realpath((folder + relative).c_str(), resolved) == nullptr) return "";
+    return resolved;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Opening the files a script names (scripts, modules, package sources).
 #include <cstdio>
+#include <string>
 
 // Opens `path` for reading only when it is a regular file. A FIFO or a device is
 // opened without blocking and refused after fstat, so neither a writer that never
@@ -8,3 +9,8 @@
 // when the file cannot be opened or is not regular; `not_regular` (when given) then
 // tells which.
 std::FILE* open_regular_file(const char* path, bool* not_regular = nullptr);
+
+// The real path of `relative` read from the folder that holds this program
+// (/proc/self/exe), or "" when nothing is there: how the program finds what was built
+// or installed beside it ("../share/doc/kivo/examples").
+std::string beside_program(const char* relative);

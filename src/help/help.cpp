@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/files.h"
+
 extern const char* const kivo_help_parts[];
 extern const std::size_t kivo_help_part_count;
 
@@ -65,16 +67,9 @@ std::vector<std::string> typed_names(const HelpEntry& entry) {
 // (build/kivo), else the installed one beside its prefix (bin/kivo), shortened to a
 // relative path under the working directory; empty when neither is there.
 std::string reference_path() {
-    char exe[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) return "";
-    exe[length] = '\0';
-    std::string folder(exe);
-    folder.erase(folder.find_last_of('/') + 1);
     for (const char* relative : {"../docs/reference.md", "../share/doc/kivo/reference.md"}) {
-        char resolved[PATH_MAX];
-        if (realpath((folder + relative).c_str(), resolved) == nullptr) continue;
-        std::string found(resolved);
+        std::string found = beside_program(relative);
+        if (found.empty()) continue;
         char here[PATH_MAX];
         if (getcwd(here, sizeof here) != nullptr) {
             std::string prefix = std::string(here) + "/";

@@ -214,6 +214,23 @@ std::string loader_reason(const std::string& built, const char* so_path, const c
     return text;
 }
 
+// A package loaded from a folder its user cannot write, typically an installed example
+// run where it lies: say, on standard error, how to make a copy that can build.
+void advise_writable_copy() {
+    std::fflush(stdout);
+    // The examples installed with this program (<prefix>/bin/kivo, <prefix>/share/doc/kivo/examples).
+    std::string examples = beside_program("../share/doc/kivo/examples");
+    if (examples.empty()) {
+        kivo_notice("ce dossier n'est pas modifiable : copiez le script et ses fichiers dans un dossier à vous, "
+                    "puis lancez-le depuis ce dossier");
+    } else {
+        kivo_notice("ce dossier n'est pas modifiable : pour les exemples installés, travaillez sur une copie : "
+                    "mkdir -p ~/kivo && cp -r %s ~/kivo/ && cd ~/kivo, puis relancez le script depuis ce dossier "
+                    "(kivo examples/...)",
+                    examples.c_str());
+    }
+}
+
 }  // namespace
 
 int compile_c_package(const char* source_path, const char* output_path) {
@@ -276,9 +293,11 @@ void load_kivo_package(State& state, const char* path) {
     // replaces whatever is at the name instead of writing through it.
     PrivateDir build(".kivo_build_", ".");
     if (!build.made()) {
+        int error = errno;
         // Nothing was compiled: the advice about C would mislead.
-        std::printf("❌ Impossible de créer un dossier de compilation: %s\n", std::strerror(errno));
+        std::printf("❌ Impossible de créer un dossier de compilation: %s\n", std::strerror(error));
         std::printf("💡 Conseil: chargez le package depuis un dossier où vous pouvez écrire\n");
+        if (error == EACCES || error == EROFS || error == EPERM) advise_writable_copy();
         return;
     }
     std::string built = build.file(so_path + 2);

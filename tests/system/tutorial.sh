@@ -12,12 +12,12 @@ bin=$HOME/.local/bin
 
 bash "$ROOT/tools/install-user.sh" "$BUILD" > first 2>&1 || fail "install-user failed: $(cat first)"
 [ -x "$bin/kivo" ] || fail "no kivo in $bin"
-[ -f "$HOME/.local/share/man/man1/kivo.1" ] || fail "no man page in ~/.local/share/man"
+[ -f "$HOME/.local/share/man/man1/kivo.1.gz" ] || fail "no man page in ~/.local/share/man"
 grep -qF 'export PATH="$HOME/.local/bin:$PATH"' first || fail "no PATH advice while ~/.local/bin is missing: $(cat first)"
 PATH="$bin:$PATH" bash "$ROOT/tools/install-user.sh" "$BUILD" > again 2>&1 || fail "second install-user failed"
 grep -q PATH again && fail "PATH advice although ~/.local/bin is on it: $(cat again)"
 if command -v man > /dev/null; then
-    [ "$(PATH="$bin:$PATH" man -w kivo 2>/dev/null)" = "$HOME/.local/share/man/man1/kivo.1" ] ||
+    [ "$(PATH="$bin:$PATH" man -w kivo 2>/dev/null)" = "$HOME/.local/share/man/man1/kivo.1.gz" ] ||
         fail "man kivo does not find the installed page"
 fi
 

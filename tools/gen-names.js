@@ -24,6 +24,7 @@ const FUZZ_FRAGMENTS = ['ki.if(', 'ki.alors {', 'ki.autre {', '}', "ki.fonction(
 // [file, a phrase holding the number of commands or the version, in its group].
 const PHRASES = [
   ['README.md', /describes the (\d+) commands/, 'commands'],
+  ['README.md', /liste les (\d+) commandes/, 'commands'],
   ['docs/tutoriel.md', /décrit les (\d+) commandes/, 'commands'],
   ['README.md', /build\/kivo_([0-9.]+)_amd64\.deb/, 'version'],
 ];

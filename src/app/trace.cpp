@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/json.h"
 #include "base/numbers.h"
 #include "base/platform.h"
 
@@ -40,25 +41,6 @@ std::string number_reading(const char* value) {
     if (p == digits) return "texte : vaut 0 dans un calcul";
     if (*p == '\0') return "nombre " + std::to_string(number);
     return "lu comme " + std::to_string(number) + " dans un calcul";
-}
-
-// A JSON string: quotes, backslashes and control bytes escaped; other bytes (UTF-8) as they are.
-std::string json_string(const char* text) {
-    std::string out = "\"";
-    for (const char* p = text; *p != '\0'; ++p) {
-        auto byte = static_cast<unsigned char>(*p);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += *p;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += *p;
-        }
-    }
-    return out + "\"";
 }
 
 std::string trimmed_copy(const char* text) {

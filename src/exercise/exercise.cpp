@@ -16,6 +16,7 @@
 #include "base/args.h"
 #include "base/escapes.h"
 #include "base/files.h"
+#include "base/json.h"
 #include "base/platform.h"
 #include "exercise/attempts.h"
 #include "exercise/difference.h"
@@ -32,11 +33,13 @@ constexpr double MAX_LIMIT_SECONDS = 3600;
 
 const char* const exercise_usage =
     "Utilisation : kivo --exercice exercice.kex [script.ki] [--limite S] [--autoriser-c]\n"
+    "              kivo --exercice exercice.kex --json\n"
     "              kivo --corriger exercice.kex copies/*.ki [--csv] [--limite S] [--autoriser-c]\n";
 
 struct Request {
     bool grading = false;     // --corriger
     bool csv = false;
+    bool json = false;        // --exercice ex.kex --json: the exercise as read, for tools and the page
     bool colours = true;      // ✓ and ✗ in colour, at a terminal only
     RunLimits limits;
     std::string exercise_path;
@@ -96,6 +99,8 @@ bool parse_request(int argc, char** argv, Request& request) {
             options_ended = true;
         } else if (word == "--csv" && request.grading) {
             request.csv = true;
+        } else if (word == "--json" && !request.grading) {
+            request.json = true;
         } else if (word == "--autoriser-c") {
             request.limits.allow_c = true;
         } else if (word == "--sans-couleur") {
@@ -114,6 +119,7 @@ bool parse_request(int argc, char** argv, Request& request) {
     for (std::size_t i = 1; i < words.size(); ++i) add_script(words[i], request.scripts);
     if (request.grading && request.scripts.empty()) return usage_error("il manque les copies à corriger (.ki)");
     if (!request.grading && words.size() > 2) return usage_error("--exercice vérifie un seul script ; pour une classe : kivo --corriger");
+    if (request.json && !request.scripts.empty()) return usage_error("--json donne l'exercice lu, sans script");
     return true;
 }
 
@@ -145,7 +151,28 @@ bool read_whole(const std::string& path, std::size_t limit, std::string& text, s
     return true;
 }
 
-bool load_exercise(const std::string& path, Exercise& exercise) {
+// The exercise as read, one JSON object: what a page or a tool needs, so that none of
+// them reads the .kex format again. A malformed file gives {"erreur":{"ligne","message"}}.
+void print_json(const Exercise& exercise) {
+    std::string out = "{\"titre\":" + json_string(exercise.title) + ",\"consigne\":" + json_string(exercise.instructions) +
+                      ",\"depart\":" + json_string(exercise.starter) + ",\"indices\":[";
+    for (std::size_t i = 0; i < exercise.hints.size(); ++i) out += (i > 0 ? "," : "") + json_string(exercise.hints[i]);
+    out += "],\"fichiers\":[";
+    for (std::size_t i = 0; i < exercise.files.size(); ++i) {
+        out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(exercise.files[i].name) +
+               ",\"contenu\":" + json_string(exercise.files[i].contents) + "}";
+    }
+    out += "],\"tests\":[";
+    for (std::size_t i = 0; i < exercise.tests.size(); ++i) {
+        const ExerciseTest& test = exercise.tests[i];
+        out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(test.name) + ",\"entree\":" +
+               json_string(test.input) + ",\"sortie\":" + json_string(test.output) +
+               ",\"horloge\":" + (test.clock_fixed ? std::to_string(test.clock) : "null") + "}";
+    }
+    std::printf("%s]}\n", out.c_str());
+}
+
+bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
     std::string text;
     std::string reason;
     if (!read_whole(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
@@ -155,6 +182,9 @@ bool load_exercise(const std::string& path, Exercise& exercise) {
     KexError error;
     if (!parse_exercise(text, exercise, error)) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
+        if (json) {
+            std::printf("{\"erreur\":{\"ligne\":%d,\"message\":%s}}\n", error.line, json_string(error.message).c_str());
+        }
         return false;
     }
     return true;
@@ -437,9 +467,11 @@ int run_exercise_mode(int argc, char** argv) {
     bool no_color_set = no_color != nullptr && no_color[0] != '\0';
     set_escapes_enabled(request.colours && !no_color_set && isatty(STDOUT_FILENO) != 0);
     Exercise exercise;
-    if (!load_exercise(request.exercise_path, exercise)) return 2;
+    if (!load_exercise(request.exercise_path, exercise, request.json)) return output_written() ? 2 : 1;
     int status = 0;
-    if (!request.grading && request.scripts.empty()) {
+    if (request.json) {
+        print_json(exercise);
+    } else if (!request.grading && request.scripts.empty()) {
         print_exercise(exercise, request.exercise_path);
     } else {
         std::string interpreter = interpreter_path(argv[0]);

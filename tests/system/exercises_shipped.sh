@@ -9,6 +9,12 @@ for kex in "$exercises"/[0-9][0-9]_*.kex; do
     name=$(basename "$kex" .kex)
     count=$((count + 1))
     shown=$("$KIVO" --exercice "$kex" 2>&1) || fail "$name: kivo --exercice $name.kex: $shown"
+    # The page reads the exercise as JSON: the same title, and a test for each === test.
+    "$KIVO" --exercice "$kex" --json | node -e '
+        const e = JSON.parse(require("fs").readFileSync(0, "utf8"));
+        const [title, tests] = process.argv.slice(1);
+        if (e.titre !== title || e.tests.length !== Number(tests) || e.tests.some((t) => !t.sortie)) process.exit(1);
+    ' "$(sed -n '/^=== titre$/{n;p;q}' "$kex")" "$(grep -c '^=== test ' "$kex")" || fail "$name: its --json is not the exercise"
     [ -f "$exercises/solutions/$name.ki" ] || fail "$name: no solutions/$name.ki"
     [ -f "$exercises/faux/$name.ki" ] || fail "$name: no faux/$name.ki"
     out=$("$KIVO" --exercice "$kex" "$exercises/solutions/$name.ki" 2>&1) || fail "$name: the solution fails: $out"

@@ -1,0 +1,9 @@
+#pragma once
+// JSON for the tools that read the interpreter's output (--trace=json, --exercice --json).
+#include <string>
+
+// A JSON string: quotes, backslashes and control bytes escaped; other bytes (UTF-8) as they are.
+std::string json_string(const char* text);
+inline std::string json_string(const std::string& text) {
+    return json_string(text.c_str());
+}

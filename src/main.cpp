@@ -30,6 +30,7 @@
 #include "lsp/server.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
+#include "rules/names.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ int run_aide(const State& state, const std::string& topic) {
     }
     if (print_help_entry(topic.c_str())) return written_or_failed(0);
     std::vector<std::string> near = nearest_commands(state, topic);
-    std::string guess = near.empty() ? "" : " Vouliez-vous dire " + near.front() + " ?";
+    std::string guess = near.empty() ? "" : " Vouliez-vous dire " + said_with_or(near) + " ?";
     kivo_notice("aucune commande « %s ».%s La liste : kivo --aide", shown_word(topic).c_str(), guess.c_str());
     return 1;
 }
@@ -234,7 +235,10 @@ void report_interrupted_statement(State& state) {
 void run_prompt(State& state, bool terminal, const Explanations& explanations) {
     prompt_open(terminal, [&state] { return completion_names(state); });
     print_banner();
-    if (terminal) explanations.say(nullptr, "Tab complète les noms, aide affiche l'aide, exit quitte.");
+    if (terminal) {
+        explanations.say(nullptr, std::string(prompt_edits() ? "Tab complète les noms, " : "") +
+                                      "aide affiche l'aide, exit quitte.");
+    }
     std::string line;
     // Every line typed counts, as the lines of a script do.
     Origin origin{{PROMPT_FILE_NAME, 0}};

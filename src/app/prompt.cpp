@@ -407,6 +407,14 @@ void prompt_open(bool edit, std::function<CompletionNames()> names) {
 #endif
 }
 
+bool prompt_edits() {
+#ifdef KIVO_HAVE_LIBEDIT
+    return session.editing;
+#else
+    return false;
+#endif
+}
+
 PromptRead prompt_read(const char* prompt, std::string& line) {
     // A Ctrl-C that came as the last statement ended belongs to it, not to the next one.
     take_ctrl_c();

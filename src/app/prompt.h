@@ -19,6 +19,9 @@ enum class PromptRead {
 // loaded; `names` is asked for the names Tab may offer, at each Tab.
 void prompt_open(bool editing, std::function<CompletionNames()> names);
 
+// True when lines are edited (and Tab completes), after prompt_open.
+bool prompt_edits();
+
 // Prints the prompt and reads one line. A Ctrl-C still pending from the statement
 // before is dropped first, so that it cannot stop the next one.
 PromptRead prompt_read(const char* prompt, std::string& line);

@@ -96,6 +96,28 @@ fuzz-corpus: $(FUZZER)
 	./$(FUZZER) -merge=1 -use_counters=0 -max_len=4096 build-fuzz/merged tests/fuzz/corpus build-fuzz/corpus build-fuzz/seeds
 	rm -rf tests/fuzz/corpus && cp -r build-fuzz/merged tests/fuzz/corpus
 
+# The language server's message reader: seeds are the protocol test's sessions as sent
+# (recorded by the test client), new inputs go to build-fuzz/lsp-corpus; `make fuzz-lsp-corpus`
+# minimises them into tests/lsp/corpus, which `make test` replays.
+LSP_FUZZER = $(BUILD_FUZZ)/fuzz_lsp
+.PHONY: $(LSP_FUZZER) fuzz-lsp fuzz-lsp-corpus lsp-seeds
+$(LSP_FUZZER): $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) --target fuzz_lsp -j $(JOBS)
+
+lsp-seeds: build
+	rm -rf build-fuzz/lsp-seeds && mkdir -p build-fuzz/lsp-seeds
+	KIVO=$(BUILD)/kivo KIVO_LSP_RECORD=$(CURDIR)/build-fuzz/lsp-seeds node --test tests/lsp/protocol.test.mjs >/dev/null
+
+fuzz-lsp: $(LSP_FUZZER) lsp-seeds
+	mkdir -p build-fuzz/lsp-corpus
+	./$(LSP_FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=8192 -dict=tests/lsp/lsp.dict \
+	  -print_final_stats=1 $(FUZZ_FLAGS) build-fuzz/lsp-corpus tests/lsp/corpus build-fuzz/lsp-seeds
+
+fuzz-lsp-corpus: $(LSP_FUZZER) lsp-seeds
+	rm -rf build-fuzz/lsp-merged && mkdir -p build-fuzz/lsp-merged build-fuzz/lsp-corpus tests/lsp/corpus
+	./$(LSP_FUZZER) -merge=1 -use_counters=0 -max_len=8192 build-fuzz/lsp-merged tests/lsp/corpus build-fuzz/lsp-corpus build-fuzz/lsp-seeds
+	rm -rf tests/lsp/corpus && cp -r build-fuzz/lsp-merged tests/lsp/corpus
+
 # Google Benchmark of the dispatcher, then kivo against Lua, Tcl and Python (not part of the tests).
 bench: | deps
 	bash bench/run.sh

@@ -24,16 +24,24 @@ fi
 apt_install "${missing[@]}"
 [ "${1:-}" = "--interpreter" ] || [ "${1:-}" = "--build" ] && exit 0
 
-# The man page's rendering test, and the package's check.
+# The man page's rendering test, the package's check, and the language server's session
+# in a real editor, headless (Debian's neovim, not a download).
 tests=()
 command -v man >/dev/null || tests+=(man-db)
 command -v lintian >/dev/null || tests+=(lintian)
+command -v nvim >/dev/null || tests+=(neovim)
 apt_install --no-install-recommends "${tests[@]}"
 
 # Editor grammar test: its npm packages, pinned by the lockfile; again when the lockfile changes.
 editors_test="$(dirname "$0")/../editors/test"
 if [ "$editors_test/package-lock.json" -nt "$editors_test/node_modules/.package-lock.json" ]; then
   npm ci --prefix "$editors_test" --no-audit --no-fund
+fi
+
+# The VS Code extension's client and packager, pinned by its lockfile (the extension test makes the .vsix).
+vscode_extension="$(dirname "$0")/../editors/vscode"
+if [ "$vscode_extension/package-lock.json" -nt "$vscode_extension/node_modules/.package-lock.json" ]; then
+  npm ci --prefix "$vscode_extension" --no-audit --no-fund
 fi
 
 # The browser build (make web) and its tests: Emscripten, Chromium, an emoji font for the

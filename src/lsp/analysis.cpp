@@ -28,12 +28,10 @@ Analysis analyse(const State& state, const std::string& path, std::string_view t
     Analysis facts;
     // The files the script names are looked for where the editor's folder is, open
     // documents first, as the interpreter would find them from there.
-    SourceReader disk = disk_reader();
     SourceReader source = [&](const std::string& written) -> std::optional<std::string> {
         std::string full = resolve_path(root, written);
         facts.files_read.push_back(full);
-        if (std::optional<std::string> open = read(full)) return open;
-        return disk(full);
+        return read(full);
     };
     std::vector<Finding> elsewhere;
     auto sink = [&](const Finding& finding) {

@@ -47,7 +47,8 @@ struct Analysis {
     std::vector<std::string> files_read;
 };
 
-// The text of a file by absolute path: an open document's, else the disk's.
+// The text of a file by absolute path (the server's open documents, else the disk), or
+// nullopt when it cannot be read.
 using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
 
 // `path` is the document's absolute path (its name decides script or module), `root`

@@ -11,6 +11,25 @@
 
 #include "lsp/framing.h"
 
+namespace lsp {
+
+void serve(Session& session, MessageReader& reader, const std::function<bool()>& input_waiting) {
+    std::string body;
+    std::string problem;
+    while (!session.ended()) {
+        if (!reader.buffered() && !input_waiting()) session.idle();
+        ReadStatus status = reader.next(body, problem);
+        if (status == ReadStatus::end) break;
+        if (status == ReadStatus::malformed) {
+            session.receive_malformed(problem);
+        } else {
+            session.receive(body);
+        }
+    }
+}
+
+}  // namespace lsp
+
 #ifndef KIVO_HAVE_JSON
 
 namespace lsp {
@@ -25,12 +44,13 @@ int run_language_server(const State&) {
 }
 
 struct Session::Impl {};
-Session::Session(const State&, std::function<void(std::string_view)>) {}
+Session::Session(const State&, std::function<void(std::string_view)>, FileReader) {}
 Session::~Session() = default;
 void Session::receive(std::string_view) {}
 void Session::receive_malformed(std::string_view) {}
 void Session::idle() {}
 bool Session::ended() const { return true; }
+void Session::close() {}
 int Session::status() const { return 2; }
 
 }  // namespace lsp
@@ -48,6 +68,7 @@ int Session::status() const { return 2; }
 #include <nlohmann/json.hpp>
 
 #include "app/command_table.h"
+#include "check/checker.h"
 #include "base/version.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
@@ -220,6 +241,7 @@ struct Session::Impl {
 
     const State& state;
     std::function<void(string_view)> write;
+    FileReader disk;
     bool initialized = false;
     bool shut_down = false;
     bool ended = false;
@@ -227,7 +249,8 @@ struct Session::Impl {
     std::map<string, Document> documents;
     json command_items;
 
-    Impl(const State& s, std::function<void(string_view)> w) : state(s), write(std::move(w)) {
+    Impl(const State& s, std::function<void(string_view)> w, FileReader d)
+        : state(s), write(std::move(w)), disk(d ? std::move(d) : FileReader(disk_reader())) {
         std::error_code error;
         root = std::filesystem::current_path(error).string();
         if (error) root = "/";
@@ -442,11 +465,12 @@ struct Session::Impl {
         }
     }
 
+    // An open document's text, else the file's on the disk.
     std::optional<string> read_file(const string& path) const {
         for (const auto& [uri, doc] : documents) {
             if (doc.path == path) return doc.text;
         }
-        return std::nullopt;
+        return disk(path);
     }
 
     const Analysis& analysis(Document& doc) {
@@ -507,18 +531,7 @@ struct Session::Impl {
     // The text of a line of any file the analysis names.
     string line_of(const NamePlace& place) const {
         std::optional<string> text = read_file(place.path);
-        if (!text) {
-            std::FILE* file = std::fopen(place.path.c_str(), "rb");
-            if (file == nullptr) return {};
-            string data;
-            char buffer[65536];
-            std::size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && data.size() < MAX_CONTENT_LENGTH) {
-                data.append(buffer, got);
-            }
-            std::fclose(file);
-            text = std::move(data);
-        }
+        if (!text) return {};
         LineIndex lines(*text);
         return string(lines.line(place.line > 0 ? place.line - 1 : 0));
     }
@@ -530,15 +543,8 @@ struct Session::Impl {
 
     json location(const Document& doc, const NamePlace& place, std::size_t length) {
         string uri = place.path == doc.path ? doc.uri : uri_from_path(place.path);
-        std::optional<string> text = read_file(place.path);
-        string line = text ? string() : line_of(place);
-        LineIndex lines(text ? *text : line);
-        if (text) return {{"uri", uri}, {"range", name_range(lines, place.line, place.column, length)}};
-        // Only that line was read: its range is computed on it alone.
-        json range = name_range(lines, 1, place.column, length);
-        range["start"]["line"] = place.line - 1;
-        range["end"]["line"] = place.line - 1;
-        return {{"uri", uri}, {"range", range}};
+        string text = read_file(place.path).value_or(string());
+        return {{"uri", uri}, {"range", name_range(LineIndex(text), place.line, place.column, length)}};
     }
 
     // ---- requests on a document
@@ -627,7 +633,7 @@ struct Session::Impl {
                 std::size_t first = utf16_units(at.line, bytes_for_characters(at.line, file.place.column - 1));
                 if (column + 1 < first) continue;
                 string target = resolve_path(root, file.name);
-                if (!read_file(target) && !std::filesystem::is_regular_file(target)) return nullptr;
+                if (!read_file(target)) return nullptr;
                 string uri = uri_from_path(target);
                 for (const auto& [open_uri, doc] : documents) {
                     if (doc.path == target) uri = open_uri;
@@ -687,8 +693,8 @@ const Session::Impl::Method* Session::Impl::find_method(const string& name) {
 
 bool server_built_in() { return true; }
 
-Session::Session(const State& state, std::function<void(std::string_view)> write)
-    : impl_(std::make_unique<Impl>(state, std::move(write))) {}
+Session::Session(const State& state, std::function<void(std::string_view)> write, FileReader disk)
+    : impl_(std::make_unique<Impl>(state, std::move(write), std::move(disk))) {}
 Session::~Session() = default;
 
 void Session::receive(std::string_view body) { impl_->receive(body); }
@@ -699,17 +705,21 @@ void Session::receive_malformed(std::string_view problem) {
 
 void Session::idle() { impl_->idle(); }
 bool Session::ended() const { return impl_->ended; }
+void Session::close() { impl_->ended = true; }
 int Session::status() const { return impl_->shut_down ? 0 : 1; }
 
 int run_language_server(const State& state) {
     // A client that goes away ends the session through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     bool write_failed = false;
-    Session session(state, [&write_failed](std::string_view framed) {
+    Session* session_ref = nullptr;
+    Session session(state, [&](std::string_view framed) {
         if (std::fwrite(framed.data(), 1, framed.size(), stdout) != framed.size() || std::fflush(stdout) != 0) {
             write_failed = true;
+            if (session_ref != nullptr) session_ref->close();
         }
     });
+    session_ref = &session;
     MessageReader reader([](char* buffer, std::size_t size) -> std::size_t {
         while (true) {
             ssize_t got = ::read(STDIN_FILENO, buffer, size);
@@ -717,19 +727,10 @@ int run_language_server(const State& state) {
             if (errno != EINTR) return 0;
         }
     });
-    std::string body;
-    std::string problem;
-    while (!session.ended() && !write_failed) {
+    serve(session, reader, [] {
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (!reader.buffered() && ::poll(&input, 1, 0) == 0) session.idle();
-        ReadStatus status = reader.next(body, problem);
-        if (status == ReadStatus::end) break;
-        if (status == ReadStatus::malformed) {
-            session.receive_malformed(problem);
-        } else {
-            session.receive(body);
-        }
-    }
+        return ::poll(&input, 1, 0) != 0;
+    });
     return write_failed ? 1 : session.status();
 }
 

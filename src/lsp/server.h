@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "interp/state.h"
+#include "lsp/analysis.h"
+#include "lsp/framing.h"
 
 namespace lsp {
 
@@ -19,8 +21,9 @@ int run_language_server(const State& state);
 // One client's session, fed message bodies by whatever reads the frames.
 class Session {
 public:
-    // `write` receives each framed message to send.
-    Session(const State& state, std::function<void(std::string_view framed)> write);
+    // `write` receives each framed message to send; `disk` reads the files that are not
+    // open documents (by default the checker's reader of regular files).
+    Session(const State& state, std::function<void(std::string_view framed)> write, FileReader disk = nullptr);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -32,11 +35,18 @@ public:
     // burst of changes is checked once.
     void idle();
     bool ended() const;
+    // Ends the session from outside (its output failed): `ended()` is then true.
+    void close();
     int status() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Hands the reader's messages to the session until `exit` or the end of input. Between
+// messages, when the reader holds nothing and `input_waiting` says nothing has come
+// either, the session goes idle.
+void serve(Session& session, MessageReader& reader, const std::function<bool()>& input_waiting);
 
 }  // namespace lsp

@@ -1,6 +1,11 @@
 // A plain client of the base protocol for the tests: frames, matches answers to
 // requests by id, keeps notifications, and can send raw bytes.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+// With KIVO_LSP_RECORD=folder, each client's bytes sent are kept there (the fuzz seeds).
+let recorded = 0;
 
 export class Client {
   constructor(kivo, { cwd, args = ['--lsp'] } = {}) {
@@ -38,7 +43,13 @@ export class Client {
     }
   }
 
-  raw(bytes) { this.process.stdin.write(bytes); }
+  raw(bytes) {
+    if (process.env.KIVO_LSP_RECORD) {
+      this.record ??= path.join(process.env.KIVO_LSP_RECORD, `session-${process.pid}-${++recorded}`);
+      fs.appendFileSync(this.record, bytes);
+    }
+    this.process.stdin.write(bytes);
+  }
 
   send(message) {
     const body = Buffer.from(JSON.stringify(message), 'utf8');

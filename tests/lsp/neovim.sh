@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The README's Neovim snippet, run by Debian's neovim in headless mode against the
+# built server: open a script, wait for the slip's diagnostic, ask for a hover.
+# Usage: neovim.sh path/to/kivo. Skips (77) without nvim, unless under CI.
+set -euo pipefail
+kivo=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+if ! command -v nvim >/dev/null; then
+  echo "nvim not found: run tools/install-deps.sh" >&2
+  case "${CI:-}" in '' | false | 0) exit 77 ;; esac
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Nothing of the user's set-up: an empty home and the snippet as the whole configuration.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+  XDG_CACHE_HOME="$work/cache"
+mkdir -p "$HOME"
+{
+  echo "vim.g.kivo_path = '$kivo'"
+  awk '/^```lua$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$here/../../README.md"
+} > "$work/init.lua"
+grep -q "vim.lsp.start_client" "$work/init.lua" || { echo "FAIL: no lua snippet in the README"; exit 1; }
+printf "ki.variable nom = 'Lea'\nki.consol('Salut' + nom)\n" > "$work/essai.ki"
+cat > "$work/check.lua" <<'LUA'
+local function finish(code, text)
+  io.stdout:write(text .. '\n')
+  vim.cmd('cquit ' .. code)
+end
+local buffer = vim.api.nvim_get_current_buf()
+if vim.bo[buffer].filetype ~= 'kivo' then finish(1, 'FAIL: filetype is ' .. vim.bo[buffer].filetype) end
+if not vim.wait(20000, function() return #vim.diagnostic.get(buffer) > 0 end, 50) then
+  finish(1, 'FAIL: no diagnostic within 20 s')
+end
+local diagnostic = vim.diagnostic.get(buffer)[1]
+if diagnostic.lnum ~= 1 or not diagnostic.message:find('ki.console', 1, true) then
+  finish(1, 'FAIL: diagnostic ' .. vim.inspect(diagnostic))
+end
+vim.api.nvim_win_set_cursor(0, { 1, 4 })
+local answers = vim.lsp.buf_request_sync(buffer, 'textDocument/hover', vim.lsp.util.make_position_params(), 10000)
+local hover
+for _, answer in pairs(answers or {}) do
+  if answer.result then hover = answer.result.contents.value end
+end
+if hover == nil or not hover:find('**ki.variable**', 1, true) then finish(1, 'FAIL: hover ' .. vim.inspect(answers)) end
+finish(0, 'ok: diagnostic "' .. diagnostic.message .. '", hover of ki.variable')
+LUA
+cd "$work"
+timeout 60 nvim --headless -u "$work/init.lua" -c "luafile $work/check.lua" essai.ki

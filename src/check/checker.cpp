@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/files.h"
 #include "base/input.h"
 #include "base/platform.h"
@@ -222,6 +223,7 @@ private:
     void flush_first_file(std::size_t up_to_line);
     void say(const Record& record) const;
     void outline(std::vector<OutlineEntry> Outline::*list, const Place& place, string_view name);
+    void outline_block(const Place& place, const char* at, const char* opens);
 
     const Command* row_named(string_view name) const {
         for (const Command& row : state_.commands) {
@@ -245,7 +247,7 @@ private:
     void check_module_file(string_view text, std::size_t file_index, std::size_t script_line, std::size_t& functions);
     void begin_line(std::size_t file_index, std::size_t line);
     void check_line(const Place& place, string_view line);
-    void check_statement(const Place& place, string_view statement);
+    void check_statement(const Place& place, string_view statement, const Command* row);
     void check_arguments(const Place& place, const Command& row, string_view statement);
     bool check_block_line(const Place& place, string_view statement);
     void check_console(const Place& place, string_view arguments);
@@ -539,11 +541,14 @@ void Checker::check_script(string_view text) {
 }
 
 void Checker::check_line(const Place& place, string_view line) {
+    std::optional<LineReading> reading = read_script_line(state_, line);
+    if (!reading) return;
     string_view statement = trim_view(line);
-    if (statement.empty() || statement.front() == '#') return;
-    // The block rule sees every line, however long, as the dispatcher's does.
-    if (check_block_line(place, statement)) return;
-    if (statement.size() > MAX_LINE_LENGTH) {
+    if (reading->kind == LineKind::opens_block || reading->kind == LineKind::closes_block) {
+        check_block_line(place, statement);
+        return;
+    }
+    if (reading->kind == LineKind::too_long) {
         // The limit is in bytes; the length is said in characters, as an editor shows
         // it, of the whole line (the run keeps only its first kilobytes).
         string_view whole = trim_view(whole_line_.empty() ? statement : whole_line_);
@@ -554,7 +559,7 @@ void Checker::check_line(const Place& place, string_view line) {
         report(place, statement.data() + MAX_LINE_LENGTH, Severity::error, size, "");
         return;
     }
-    check_statement(place, statement);
+    check_statement(place, statement, reading->command);
 }
 
 // The dispatcher's block rules come before the table: a line with '{' and
@@ -606,6 +611,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
             open_block_line_ = place.line;
             open_block_column_ = column(place, statement.data());
             open_block_word_ = word;
+            outline_block(place, statement.data(), word);
         }
         return true;
     }
@@ -627,13 +633,24 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
             report(place, statement.data(), Severity::warning, "'}' sans bloc ouvert (bloc déjà fermé?)", "");
         }
     }
-    if (top) open_block_line_ = 0;
+    if (top) {
+        open_block_line_ = 0;
+        outline_block(place, statement.data() + close, nullptr);
+    }
     return true;
 }
 
-void Checker::check_statement(const Place& place, string_view statement) {
+// Blocks do not nest: an opening line ends the block open before it, as a '}' does.
+void Checker::outline_block(const Place& place, const char* at, const char* opens) {
+    if (outline_ == nullptr || survey_ || line_mode_) return;
+    SourcePlace here{files_[place.file], place.line, column(place, at)};
+    auto& blocks = outline_->blocks;
+    if (!blocks.empty() && blocks.back().close.line == 0) blocks.back().close = here;
+    if (opens != nullptr) blocks.push_back({opens, here, {}});
+}
+
+void Checker::check_statement(const Place& place, string_view statement, const Command* row) {
     string copy(statement);
-    const Command* row = find_command(state_, copy.c_str());
     if (row == nullptr) {
         string message = place.body_of.empty()
                              ? "instruction non reconnue: une commande commence par ki. (un appel par kiv.)"
@@ -1134,7 +1151,7 @@ void Checker::check_body(Place body, string_view code) {
             }
         }
         if (check_block_line(body, statement)) continue;
-        check_statement(body, statement);
+        check_statement(body, statement, find_command(state_, string(statement).c_str()));
     }
 }
 
@@ -1371,6 +1388,21 @@ void Checker::check_line_against(string_view line, std::size_t line_number) {
 
 }  // namespace
 
+std::optional<LineReading> read_script_line(const State& state, std::string_view line) {
+    string_view statement = trim_view(up_to_nul(line));
+    if (statement.empty() || statement.front() == '#') return std::nullopt;
+    // The block rule sees every line, however long, as the dispatcher's does.
+    switch (block_line(statement, shape_of(statement))) {
+    case BlockLine::opens_then:
+    case BlockLine::opens_else: return LineReading{LineKind::opens_block, nullptr};
+    case BlockLine::closes: return LineReading{LineKind::closes_block, nullptr};
+    case BlockLine::none: break;
+    }
+    if (statement.size() > MAX_LINE_LENGTH) return LineReading{LineKind::too_long, nullptr};
+    const Command* row = find_command(state, string(statement).c_str());
+    return LineReading{row == nullptr ? LineKind::unknown : LineKind::statement, row};
+}
+
 std::string format_finding(const Finding& finding) {
     string text = finding.file + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
                   (finding.severity == Severity::error ? ": erreur: " : ": avertissement: ") + finding.message;
@@ -1462,15 +1494,38 @@ std::vector<string> check_file(const State& state, const char* path, bool& has_e
     return lines;
 }
 
-int run_checker(const State& state, int count, char** paths) {
-    if (count <= 0) {
+int run_checker(const State& state, int count, char** words) {
+    // Options may come before or among the files; after "--" every word is a file.
+    std::vector<const char*> paths;
+    bool options_end = false;
+    for (int i = 0; i < count; ++i) {
+        string_view word = words[i];
+        if (!options_end && word == "--") {
+            options_end = true;
+        } else if (!options_end && word == "--sans-couleur") {
+            set_escapes_enabled(false);
+        } else if (!options_end && word.size() > 1 && word.front() == '-') {
+            // Control bytes of the word are not written back to the terminal.
+            string shown(word);
+            for (char& c : shown) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+            }
+            std::fprintf(stderr,
+                         "kivo : option inconnue « %s » pour --verifier (un fichier qui commence par - : kivo --verifier -- %s)\n",
+                         shown.c_str(), shown.c_str());
+            return 2;
+        } else {
+            paths.push_back(words[i]);
+        }
+    }
+    if (paths.empty()) {
         kivo_error("Aucun fichier à vérifier: kivo --verifier fichier.ki...");
         return 2;
     }
     bool has_error = false;
     try {
-        for (int i = 0; i < count; ++i) {
-            check_path(state, paths[i], [&](const Finding& finding) {
+        for (const char* path : paths) {
+            check_path(state, path, [&](const Finding& finding) {
                 if (finding.severity == Severity::error) has_error = true;
                 std::printf("%s\n", format_finding(finding).c_str());
             });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interp/command.h"
+#include "interp/hooks.h"
 #include "interp/state.h"
 
 enum class Severity { error, warning };
@@ -51,6 +52,15 @@ struct OutlineEntry {
     SourcePlace place;
 };
 
+// A ki.alors / ki.autre block of the checked file: from its opening line to the line
+// that ends it (a '}', or the next opening line, since blocks do not nest);
+// close.line is 0 for a block left open.
+struct OutlineBlock {
+    std::string word;
+    SourcePlace open;
+    SourcePlace close;
+};
+
 // What the pass learnt about the names of a script, for hover, definition and symbols.
 struct Outline {
     // kiv. functions, at their name in the ki.fonction line or the module line.
@@ -63,6 +73,8 @@ struct Outline {
     std::vector<OutlineEntry> packages;
     // kiv.package.x names, at the kiv_package_x of their C file.
     std::vector<OutlineEntry> package_functions;
+    // The blocks of the checked file, in order.
+    std::vector<OutlineBlock> blocks;
 };
 
 // Checks `text` as the file `name` (.ki script, .kim module; any other name is
@@ -81,14 +93,26 @@ void check_source(const State& state, const std::string& name, std::string_view 
 std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number = 0);
 
 // Checks each file (a .ki script, or a .kim module on its own; "-" reads standard
-// input as a script) against the state's table. Prints one line per finding on
-// standard output, nothing for a clean file. Returns 2 without a file, 1 when an
-// error was found or the output could not be written, 0 otherwise.
-int run_checker(const State& state, int count, char** paths);
+// input as a script) against the state's table. Among the words, --sans-couleur is
+// the option, any other word beginning with '-' is refused, and after "--" every word
+// is a file. Prints one line per finding on standard output, nothing for a clean file.
+// Returns 2 without a file or for an unknown option, 1 when an error was found, the
+// output could not be written or memory ran out, 0 otherwise.
+int run_checker(const State& state, int count, char** words);
 
 // The findings of one file on the disk, in the printed form, in order.
 // Module and C file paths are relative to the working directory, as when running.
 std::vector<std::string> check_file(const State& state, const char* path, bool& has_error);
+
+// How the checker reads one line of a script: what the run does with it outside a
+// passed-over block (the block rule, the length, the row), from the rules the
+// dispatcher uses. nullopt for an empty line or a comment. The differential test holds
+// it to the dispatcher's own decision.
+struct LineReading {
+    LineKind kind;
+    const Command* command;
+};
+std::optional<LineReading> read_script_line(const State& state, std::string_view line);
 
 // False for the rows whose handler runs without an argument text (Arguments::none, and
 // the forms read without "(...)": ki.variable, calls, block words, bare ki.draw).

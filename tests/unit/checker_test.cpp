@@ -267,6 +267,21 @@ TEST(Checker, SourceFindingsStreamInOrderFromTheReader) {
     EXPECT_TRUE(has_age);
 }
 
+// Blocks as the run sees them: "} ki.autre {" ends one and opens the next.
+TEST(Checker, OutlineHoldsTheBlocks) {
+    auto state = fresh_state();
+    Outline outline;
+    check_source(*state, "s.ki", "ki.if(1 > 0)\nki.alors {\nki.math(1)\n} ki.autre {\nki.math(2)\n}\nki.alors {\n",
+                 disk_reader(), [](const Finding&) {}, &outline);
+    ASSERT_EQ(outline.blocks.size(), 3u);
+    EXPECT_EQ(outline.blocks[0].word, "ki.alors");
+    EXPECT_EQ(outline.blocks[0].open.line, 2u);
+    EXPECT_EQ(outline.blocks[0].close.line, 4u);
+    EXPECT_EQ(outline.blocks[1].word, "ki.autre");
+    EXPECT_EQ(outline.blocks[1].close.line, 6u);
+    EXPECT_EQ(outline.blocks[2].close.line, 0u);
+}
+
 // One line judged against the run's state: what exists there is not reported.
 TEST(Checker, LineNowKnowsTheRunsNames) {
     auto state = fresh_state();

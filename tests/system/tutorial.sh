@@ -3,6 +3,7 @@
 # puts kivo in ~/.local/bin of a fresh home and says how to reach it when the PATH
 # lacks that folder; then every command of the tutorial, typed as written from the
 # project folder, prints what the tutorial shows, and every kivo line of the README runs.
+# The help's footer points to the reference that goes with the binary.
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/lib.sh" "$@"
 BUILD=$(cd "$(dirname "$KIVO")" && pwd)
@@ -19,6 +20,15 @@ grep -q PATH again && fail "PATH advice although ~/.local/bin is on it: $(cat ag
 if command -v man > /dev/null; then
     [ "$(PATH="$bin:$PATH" man -w kivo 2>/dev/null)" = "$HOME/.local/share/man/man1/kivo.1.gz" ] ||
         fail "man kivo does not find the installed page"
+fi
+
+# kivo --aide's footer names the reference this binary goes with: the installed one, or
+# the clone's for a build folder inside it (relative from the project folder).
+footer=$(cd "$ROOT" && "$bin/kivo" --aide ki.console | tail -n 1)
+[[ $footer == *"$HOME/.local/share/doc/kivo/reference.md"* ]] || fail "installed footer: $footer"
+if [ -f "$BUILD/../docs/reference.md" ]; then
+    footer=$(cd "$BUILD/.." && "$KIVO" --aide ki.console | tail -n 1)
+    [[ $footer == *": docs/reference.md "* ]] || fail "footer in the clone: $footer"
 fi
 
 node "$ROOT/tools/gen-docs.js" --as-written "$bin" "$BUILD/tests/libfake_clock.so" > tutorial 2>&1 ||

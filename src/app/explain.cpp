@@ -104,6 +104,10 @@ std::string prompt_habit(const State& state, std::string_view line) {
                " (à l'invite d'un terminal, tapez aide)";
     }
     if (text.find("ki.") != std::string_view::npos || text.find("kiv") != std::string_view::npos) return "";
+    // print('Bonjour'), as in Python.
+    if (text.size() > 7 && same_ignoring_case(text.substr(0, 6), "print(") && text.back() == ')') {
+        return "pour afficher, écrivez ki.console" + std::string(text.substr(5));
+    }
     std::string calculation = bare_calculation(text);
     if (!calculation.empty()) return "un calcul s'écrit avec ki.math : " + calculation;
     std::size_t equals = text.find('=');

@@ -43,6 +43,8 @@ TEST(Explain, HabitsOfOtherLanguagesGetTheKivoForm) {
         {"x = 5", "une variable se crée avec ki.variable : ki.variable x = 5"},
         {"nom='Léa'", "une variable se crée avec ki.variable : ki.variable nom = 'Léa'"},
         {"age", "pour afficher age, écrivez ki.console(age)"},
+        {"print('Bonjour')", "pour afficher, écrivez ki.console('Bonjour')"},
+        {"print(age)", "pour afficher, écrivez ki.console(age)"},
         {"help", "l'aide s'affiche avec kivo --aide (à l'invite d'un terminal, tapez aide)"},
         {"aide ki.math", "l'aide s'affiche avec kivo --aide ki.math (à l'invite d'un terminal, tapez aide)"},
         // Not habits: a name no variable has, a comparison, two operators, a Kivo line.
@@ -154,7 +156,10 @@ const char* const slip_lines[] = {
     "ki.console()", "ki.console(\"a\")", "ki.console(age, 'ans')", "ki.console('a)", "ki.math()",
     "ki.math(1 +)", "ki.math(1 + 2 * 3)", "ki.math(1 + 2 x)", "ki.math(a % b)", "ki.if(a == b)",
     "ki.if(a + b < c * d + e)", "ki.fonction(kiv.f)", "kiv.abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij()",
-    "kiv.inconnue()", "ki.console(inconnue)", "ki.delai('500')", "ki.console(5)",
+    "kiv.inconnue()", "ki.console(inconnue)", "ki.delai('500')", "ki.console(5)", "ki.for(i, 1, 3) {",
+    "ki.variable x = 3 * 4", "ki.color.console('VERT')", "ki.console( 'a')", "ki.console( age )",
+    "ki.math((1 + 2))", "ki.variable abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabc = 1",
+    "ki.lire.module(\"m.kim\")", "ki.while(x < 3) {",
 };
 
 // How many findings the checker makes of a file holding only the line, but for those

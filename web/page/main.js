@@ -259,7 +259,7 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
   if (terminalText(terminal) !== "") terminal.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
   const worker = spare ?? new Worker(workerUrl);
   spare = new Worker(workerUrl);
-  const run = { worker, chunks: [], pauses: [], status: null, consoleMode };
+  const run = { worker, chunks: [], pauses: [], status: null, consoleMode, started: performance.now() };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
   lineEditor.reset();
@@ -295,6 +295,7 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
     input: input === undefined ? undefined : encoder.encode(input),
     rapide,
     horloge,
+    terminal: consoleMode,
   });
   return run;
 }
@@ -309,12 +310,15 @@ function endRun(run, text) {
     all.set(chunk, at);
     at += chunk.length;
   }
-  window.kivo.lastRun = { status: run.status, pauses: run.pauses };
+  // Milliseconds from the start: the interpreter done, then its output drawn.
+  const timing = { ended: performance.now() - run.started };
+  window.kivo.lastRun = { status: run.status, pauses: run.pauses, timing };
   terminal.write("", () => {
     let done = false;
     const finish = () => {
       if (done) return;
       done = true;
+      timing.drawn = performance.now() - run.started;
       if (current === null) setIdle(text);
       run.finish(new TextDecoder().decode(all));
     };
@@ -373,7 +377,10 @@ terminal.onData((data) => {
     } else if (char === "\t") {
       if (consoleMode) lineEditor.tab();
     } else if (char === "\x03") {
-      stopRun();
+      // At the console Ctrl+C stops the statement and the session goes on, as natively.
+      if (!consoleMode) return stopRun();
+      lineEditor.reset();
+      current.worker.postMessage({ type: "interrupt" });
     } else if (char === "\x04") {
       if (lineEditor.typed.length === 0) current.worker.postMessage({ type: "eof" });
     } else if (char >= " ") {

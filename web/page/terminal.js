@@ -53,6 +53,16 @@ export function createTerminal(pane) {
   const fit = new FitAddon();
   terminal.loadAddon(fit);
   terminal.open(pane);
+  // In screen reader mode xterm.js leaves text that comes without a key press (é from
+  // a phone's keyboard or a compose key, a paste by voice) to the screen reader alone:
+  // it is typed all the same.
+  let pressed = false;
+  terminal.textarea.addEventListener("keydown", () => (pressed = false), true);
+  terminal.textarea.addEventListener("keypress", () => (pressed = true), true);
+  terminal.textarea.addEventListener("input", (event) => {
+    if (event.inputType === "insertText" && event.data && !event.isComposing && !pressed) terminal.input(event.data);
+    pressed = false;
+  });
   // As many rows and columns as the pane holds, whenever it changes size.
   const refit = () => {
     if (pane.clientWidth === 0 || pane.clientHeight === 0) return;

@@ -7,7 +7,8 @@ const HOME = "/home/web_user";
 let options = null;
 
 // Output goes to the page in chunks: at each pause, each read, the end, or when full.
-const outBuffer = new Uint8Array(4096);
+// The interpreter's writes land here whole (not a call per byte).
+const outBuffer = new Uint8Array(64 * 1024);
 let outLength = 0;
 function flushOutput() {
   if (outLength === 0) return;
@@ -15,11 +16,20 @@ function flushOutput() {
   outLength = 0;
   postMessage({ type: "out", bytes }, [bytes.buffer]);
 }
-function writeByte(byte) {
-  if (byte === null || byte === undefined) return;
-  outBuffer[outLength++] = byte;
-  if (outLength === outBuffer.length) flushOutput();
+function writeBytes(bytes) {
+  for (let at = 0; at < bytes.length; ) {
+    const count = Math.min(bytes.length - at, outBuffer.length - outLength);
+    outBuffer.set(bytes.subarray(at, at + count), outLength);
+    outLength += count;
+    at += count;
+    if (outLength === outBuffer.length) flushOutput();
+  }
 }
+
+// Ctrl+C at the console: it ends a pause or a wait for a line at once, and the
+// interpreter asks for it between statements.
+let interruptPending = false;
+let cutWait = null;
 
 // Standard input: the bytes typed (or given) so far, cut into lines as asked.
 let pending = new Uint8Array(0);
@@ -52,20 +62,40 @@ const host = {
   pause(microseconds) {
     flushOutput();
     postMessage({ type: "pause", microseconds });
-    if (options.rapide) return undefined;
-    return new Promise((resolve) => setTimeout(resolve, microseconds / 1000));
+    if (options.rapide || interruptPending) return undefined;
+    return new Promise((resolve) => {
+      const timer = setTimeout(done, microseconds / 1000);
+      function done() {
+        clearTimeout(timer);
+        cutWait = null;
+        resolve();
+      }
+      cutWait = done;
+    });
+  },
+  takeInterrupt() {
+    const pending = interruptPending;
+    interruptPending = false;
+    return pending ? 1 : 0;
   },
   readLine() {
     flushOutput();
     const line = takeLine();
     if (line !== undefined) return line;
+    if (interruptPending) return "interrupted";
     postMessage({ type: "waiting" });
     return new Promise((resolve) => {
       wakeReader = () => {
         const next = takeLine();
         if (next === undefined) return;
         wakeReader = null;
+        cutWait = null;
         resolve(next);
+      };
+      cutWait = () => {
+        wakeReader = null;
+        cutWait = null;
+        resolve("interrupted");
       };
     });
   },
@@ -87,7 +117,13 @@ function start(message) {
     preRun: [
       (Module) => {
         const FS = Module.FS;
-        FS.init(() => null, writeByte, writeByte);
+        FS.init(() => null, () => {}, () => {});
+        for (const fd of [1, 2]) {
+          const stream = FS.getStream(fd);
+          stream.stream_ops = { ...stream.stream_ops, write: (_, buffer, offset, length) => (writeBytes(buffer.subarray(offset, offset + length)), length) };
+        }
+        // The console is a terminal: Ctrl+C stops a statement, hints and explanations show.
+        if (message.terminal) for (const fd of [0, 1, 2]) FS.getStream(fd).tty = {};
         // Scripts name their modules relative to the project folder, as on a computer.
         for (const [name, text] of Object.entries(message.files)) {
           const path = `${HOME}/${name}`;
@@ -123,6 +159,9 @@ self.onmessage = (event) => {
   } else if (message.type === "input") {
     addInput(message.bytes);
     if (wakeReader) wakeReader();
+  } else if (message.type === "interrupt") {
+    interruptPending = true;
+    if (cutWait) cutWait();
   } else if (message.type === "eof") {
     inputEnded = true;
     if (wakeReader) wakeReader();

@@ -4,10 +4,15 @@
 // and a read really waits for the line typed in the terminal.
 #include <emscripten.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "base/args.h"
 #include "base/platform.h"
 
 // Each host call may answer at once or later (a promise); Asyncify unwinds only then.
@@ -21,12 +26,26 @@ EM_JS(void, kivo_host_pause, (double microseconds), {
     });
 });
 
+// A Ctrl+C the host received since it was last asked (1), or none (0).
+EM_JS(int, kivo_host_take_interrupt, (), { return Module.kivoHost.takeInterrupt ? Module.kivoHost.takeInterrupt() : 0; });
+
+// Lets the host's own events in (a key typed during a long statement), then goes on.
+EM_JS(void, kivo_host_yield, (), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { wakeUp(0); };
+        channel.port2.postMessage(0);
+    });
+});
+
 // Copies at most `capacity` bytes of the next line (without its newline) to `buffer`;
-// the rest of a longer line is consumed. Returns the bytes copied, or -1 at end of input.
+// the rest of a longer line is consumed. Returns the bytes copied, -1 at end of input,
+// -2 when a Ctrl+C cut the wait short.
 EM_JS(int, kivo_host_read_line, (char* buffer, int capacity), {
     return Asyncify.handleSleep(function(wakeUp) {
         function deliver(line) {
             if (line === null) return wakeUp(-1);
+            if (line === "interrupted") return wakeUp(-2);
             var kept = line.subarray(0, capacity);
             HEAPU8.set(kept, buffer);
             wakeUp(kept.length);
@@ -48,15 +67,17 @@ class AdditiveGenerator {
 public:
     void seed(unsigned seed_value) {
         if (seed_value == 0) seed_value = 1;
-        state_[0] = static_cast<std::int32_t>(seed_value);
-        std::int64_t word = seed_value;
+        // The library keeps the seed in a 32-bit word: past 2^31 it starts negative.
+        std::int32_t word = static_cast<std::int32_t>(seed_value);
+        state_[0] = word;
         for (int i = 1; i < DEGREE; ++i) {
             // 16807 * word mod (2^31 - 1) without overflow (Schrage's method).
             std::int64_t high = word / 127773;
             std::int64_t low = word % 127773;
-            word = 16807 * low - 2836 * high;
-            if (word < 0) word += 2147483647;
-            state_[i] = static_cast<std::int32_t>(word);
+            std::int64_t next = 16807 * low - 2836 * high;
+            if (next < 0) next += 2147483647;
+            word = static_cast<std::int32_t>(next);
+            state_[i] = word;
         }
         front_ = SEPARATION;
         rear_ = 0;
@@ -88,15 +109,50 @@ struct WebSeam {
     AdditiveGenerator generator;
     bool seeded = false;  // unseeded, the native library draws as if seeded with 1
     bool pauses_skipped = false;
+    // At the page's console, as at a terminal, Ctrl+C stops the statement only.
+    bool statements_stop_on_ctrl_c = false;
+    bool ctrl_c = false;
+    int statements_since_check = 0;
+    double last_yield = 0;
 };
 WebSeam seam;
+
+// Whether Ctrl+C came: asked of the host, and kept until acted on.
+bool ctrl_c_pending() {
+    if (kivo_host_take_interrupt() != 0) seam.ctrl_c = true;
+    return seam.ctrl_c;
+}
+
+// The worker hears Ctrl+C only between two of its tasks: a long statement lets it in
+// every 50 ms. Only where Ctrl+C can stop a statement, so a script runs undisturbed.
+constexpr int STATEMENTS_PER_CLOCK_LOOK = 1024;
+constexpr double YIELD_EVERY_MS = 50;
+void let_host_in() {
+    if (!seam.statements_stop_on_ctrl_c || ++seam.statements_since_check < STATEMENTS_PER_CLOCK_LOOK) return;
+    seam.statements_since_check = 0;
+    double now = emscripten_get_now();
+    if (now - seam.last_yield < YIELD_EVERY_MS) return;
+    kivo_host_yield();
+    seam.last_yield = emscripten_get_now();
+}
 
 constexpr int KEPT_BYTES = 8192;
 
 }  // namespace
 
+namespace {
+
+// The host's clock in 64 bits: `long` has 32 here, and would stop at 2038.
+std::int64_t host_seconds() {
+    return static_cast<std::int64_t>(kivo_host_seconds());
+}
+
+}  // namespace
+
+// Past 2038 the seconds wrap, as a 32-bit time_t does; nothing in this build but the
+// generator's seed reads the clock, and that one is taken from the 64-bit value.
 long clock_seconds() {
-    return static_cast<long>(kivo_host_seconds());
+    return static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(host_seconds())));
 }
 
 void skip_pauses(bool skip) {
@@ -108,10 +164,13 @@ void pause_microseconds(std::uint64_t microseconds) {
     // What was printed before the pause is on screen during it, as on a terminal.
     flush_output();
     kivo_host_pause(static_cast<double>(microseconds));
+    // Ctrl+C ends a pause at once.
+    stop_if_interrupted();
 }
 
 void reseed_random() {
-    seam.generator.seed(static_cast<unsigned>(clock_seconds()));
+    // srand(time(NULL)) natively: the low 32 bits of the 64-bit time.
+    seam.generator.seed(static_cast<unsigned>(static_cast<std::uint64_t>(host_seconds())));
     seam.seeded = true;
 }
 
@@ -132,6 +191,7 @@ bool read_line(std::string& line) {
     flush_output();
     char buffer[KEPT_BYTES];
     int length = kivo_host_read_line(buffer, KEPT_BYTES);
+    if (length == -2) stop_if_interrupted();
     if (length < 0) {
         line.clear();
         return false;
@@ -140,40 +200,69 @@ bool read_line(std::string& line) {
     return true;
 }
 
-// The host's streams are always open and its output cannot fail: flushing is all.
+// The host's streams are always open.
 void guard_standard_streams() {}
 
+namespace {
+
+// A write the host refused (the Node runner's closed pipe or full disk) comes back
+// as its errno: said once on standard error, as the native seam says it.
+bool output_failed() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
+    if (errno != 0) {
+        kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(errno));
+    } else {
+        kivo_notice("écriture impossible sur la sortie standard");
+    }
+    return true;
+}
+
+}  // namespace
+
 void flush_output() {
-    std::fflush(stdout);
+    if (output_failed()) std::_Exit(1);
 }
 
 bool output_written() {
-    return std::fflush(stdout) == 0;
+    return !output_failed();
 }
 
 bool input_read() {
     return true;
 }
 
-// No signals here: the page stops a run by ending its worker, so nothing is ever
-// interrupted from inside and no clean-up is ever due.
+// No signals here: the page stops a script by ending its worker. At its console a
+// Ctrl+C comes from the host and stops the statement, as at a native terminal.
 void catch_interrupts() {}
 
 int interrupt_requested() {
-    return 0;
+    return ctrl_c_pending() ? SIGINT : 0;
 }
 
-void stop_if_interrupted() {}
+void stop_if_interrupted() {
+    let_host_in();
+    if (!ctrl_c_pending()) return;
+    seam.ctrl_c = false;
+    if (seam.statements_stop_on_ctrl_c) throw Interrupted{};
+    flush_output();
+    std::exit(128 + SIGINT);
+}
 
-// Nor is there a terminal of the interpreter's own: the page's terminal echoes and stops.
-void stop_statements_on_ctrl_c() {}
+void stop_statements_on_ctrl_c() {
+    seam.statements_stop_on_ctrl_c = true;
+}
 
 bool take_ctrl_c() {
-    return false;
+    if (!ctrl_c_pending()) return false;
+    seam.ctrl_c = false;
+    return true;
 }
 
+// No child program runs here.
 void note_ctrl_c() {}
 
+// The page's terminal shows nothing of its own for Ctrl+C: the interpreter writes "^C".
 bool terminal_shows_ctrl_c() {
     return false;
 }

@@ -85,10 +85,18 @@ const docOf = (page) => page.evaluate(() => window.kivo.editor.state.doc.toStrin
 const replaceDoc = (page, text) =>
   page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: t } }), text);
 const textOf = (page) => page.evaluate(() => window.kivo.terminalText());
+const waitFor = async (page, what, test, fragment, timeout) => {
+  try {
+    await page.waitForFunction(test, { timeout, polling: 50 }, fragment);
+  } catch {
+    const seen = await page.evaluate(() => [document.getElementById("etat").textContent, window.kivo.terminalText().slice(-300)]);
+    throw new Error(`${what} sans ${JSON.stringify(fragment)} : ${JSON.stringify(seen)}`);
+  }
+};
 const waitText = (page, fragment, timeout = 10000) =>
-  page.waitForFunction((f) => window.kivo.terminalText().includes(f), { timeout, polling: 50 }, fragment);
+  waitFor(page, "terminal", (f) => window.kivo.terminalText().includes(f), fragment, timeout);
 const waitStatus = (page, fragment, timeout = 10000) =>
-  page.waitForFunction((f) => document.getElementById("etat").textContent.includes(f), { timeout, polling: 50 }, fragment);
+  waitFor(page, "état", (f) => document.getElementById("etat").textContent.includes(f), fragment, timeout);
 
 // Each page in a browser context of its own (its own storage) unless one is given.
 async function openPage(url, { context, viewport = { width: 1400, height: 900 } } = {}) {
@@ -493,6 +501,53 @@ try {
     );
     check("axe-core: aucune violation sérieuse ou critique", serious.length === 0, serious.join("; "));
     await keys.close();
+  });
+
+  await step("console: Ctrl+C, historique, Tab", async () => {
+    const { page: shell, problems } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    const count = async (fragment) => (await textOf(shell)).split(fragment).length - 1;
+    const enter = async (line) => {
+      await shell.keyboard.type(line);
+      await shell.keyboard.press("Enter");
+    };
+    const ctrlC = async () => {
+      await shell.keyboard.down("Control");
+      await shell.keyboard.press("c");
+      await shell.keyboard.up("Control");
+    };
+    await shell.click("#console");
+    await waitText(shell, "kivo> ");
+    await enter("ki.variable garde = 'gardé'");
+    await enter("ki.delai(60000)");
+    await new Promise((done) => setTimeout(done, 300));
+    // With text selected, Ctrl+C copies it and the pause goes on.
+    await shell.evaluate(() => {
+      window.copied = [];
+      navigator.clipboard.writeText = async (text) => window.copied.push(text);
+      window.kivo.terminal.select(0, 0, 12);
+    });
+    await ctrlC();
+    const copied = await shell.evaluate(() => window.copied);
+    check("console: Ctrl+C copie la sélection sans interrompre", copied.length === 1 && copied[0].length > 0 && !(await textOf(shell)).includes("interrompue"), JSON.stringify(copied));
+    await ctrlC();
+    await waitText(shell, "Instruction interrompue");
+    await enter("ki.console(garde)");
+    await waitText(shell, "gardé\n");
+    check("console: Ctrl+C interrompt l'instruction et garde les variables", (await count("gardé\n")) === 1);
+    await shell.keyboard.press("ArrowUp");
+    await shell.keyboard.press("Enter");
+    await shell.waitForFunction(() => window.kivo.terminalText().split("gardé\n").length === 3, { timeout: 5000 });
+    check("console: Haut rappelle la ligne précédente", true);
+    await shell.keyboard.type("ki.cons");
+    await shell.keyboard.press("Tab");
+    await shell.keyboard.type("(gar");
+    await shell.keyboard.press("Tab");
+    await shell.keyboard.type(")");
+    await shell.keyboard.press("Enter");
+    await shell.waitForFunction(() => window.kivo.terminalText().split("gardé\n").length === 4, { timeout: 5000 });
+    check("console: Tab complète la commande et la variable", (await textOf(shell)).includes("kivo> ki.console(garde)"));
+    check("console: aucune erreur de page", problems.length === 0, problems.join("; "));
+    await shell.close();
   });
 
 } finally {

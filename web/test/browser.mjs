@@ -200,6 +200,18 @@ try {
     check("exemples: même sortie, même statut et mêmes pauses qu'en natif", compared > 0 && same.length === compared, `${same.length} sur ${compared}`);
   });
 
+  await step("tirages après 2038", async () => {
+    if (!nativeKivo) return;
+    // Seeds past 2^31 (2038) and past 2^32 (2106): the clock is read in 64 bits, the
+    // seed taken as the C library takes it.
+    const source = "ki.nombre.pet\nki.nombre.titan";
+    for (const clock of [2147483653, 4294967301]) {
+      const native = spawnSync(nativeKivo, ["-"], { input: source, env: { ...process.env, LD_PRELOAD: fakeClock, KIVO_TEST_TIME: String(clock) } });
+      const printed = await page.evaluate((text, at) => window.kivo.run(text, { rapide: true, horloge: at }), source, clock);
+      check(`tirages à l'horloge ${clock}: comme en natif`, printed === native.stdout.toString("utf8"), printed.slice(0, 80));
+    }
+  });
+
   await step("lien partagé et quizz", async () => {
     const source = "ki.quizz('Capitale de la France?', 'Paris')";
     const link = `${fileUrl}#code=${Buffer.from(source).toString("base64url")}`;

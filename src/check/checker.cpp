@@ -1466,9 +1466,10 @@ void check_path(const State& state, const char* path, const std::function<void(c
     if (name == "-") {
         name = STDIN_NAME;
         text.emplace();
-        char block[64 * 1024];
-        std::size_t got;
-        while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) text->append(block, got);
+        // Through the seam, as every read of standard input: the browser build has no stdin stream.
+        prepare_input();
+        string line;
+        while (read_line(line)) text->append(line).push_back('\n');
     } else {
         text = read(name);
     }

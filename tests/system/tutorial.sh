@@ -34,16 +34,21 @@ fi
 node "$ROOT/tools/gen-docs.js" --as-written "$bin" "$BUILD/tests/libfake_clock.so" > tutorial 2>&1 ||
     fail "the tutorial as written: $(cat tutorial)"
 
-# The README's kivo lines (in its sh blocks), from the project folder, with no keyboard.
+# The other kivo lines of the README's and the tutorial's sh blocks, from the project
+# folder, with no keyboard; a line that names the learner's own files (mon_script.ki,
+# copies/) stands for what the learner writes.
 count=0
 while IFS= read -r line; do
     command=${line%%#*}
     (cd "$ROOT" && PATH="$bin:$PATH" bash -c "$command") < /dev/null > out 2>&1
     status=$?
-    [ "$status" -eq 0 ] || fail "README: $command ended with status $status: $(head -c 2000 out)"
+    [ "$status" -eq 0 ] || fail "$command ended with status $status: $(head -c 2000 out)"
     # Red: an error the run printed, not one that kivo --aide lists.
-    grep -q $'\e\\[31mERREUR KIVO' out && fail "README: $command printed an error: $(head -c 2000 out)"
+    grep -q $'\e\\[31mERREUR KIVO' out && fail "$command printed an error: $(head -c 2000 out)"
     count=$((count + 1))
-done < <(awk '/^ *```sh$/ { inside = 1; next } /^ *```/ { inside = 0 } inside && /^ *kivo / { sub(/^ +/, ""); print }' "$ROOT/README.md")
-[ "$count" -ge 3 ] || fail "the README shows $count kivo commands, expected its first steps"
+done < <(awk '/<!-- exemple:/ { example = 1 } /<!-- fin -->/ { example = 0 }
+              /^ *```sh$/ { inside = 1; next } /^ *```/ { inside = 0 }
+              inside && !example && /^ *kivo / && !/mon_script\.ki|copies\// { sub(/^ +/, ""); print }' \
+             "$ROOT/README.md" "$ROOT/docs/tutoriel.md")
+[ "$count" -ge 6 ] || fail "the README and the tutorial show $count kivo commands, expected their first steps"
 finish

@@ -8,6 +8,7 @@
 #include "base/args.h"
 #include "base/platform.h"
 #include "interp/command.h"
+#include "interp/dispatcher.h"
 
 namespace {
 
@@ -69,8 +70,22 @@ std::string place_of(const Place& place) {
 
 std::vector<std::string> line_notes(const State& state, std::string_view line, std::size_t line_number) {
     std::vector<std::string> notes;
-    for (const Finding& finding : check_line_now(state, line, line_number)) {
-        if (std::find(notes.begin(), notes.end(), finding.message) == notes.end()) notes.push_back(finding.message);
+    auto add = [&notes](std::string note) {
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
+    };
+    for (const Finding& finding : check_line_now(state, line, line_number)) add(finding.message);
+    // A line that loads a module or a C file: the checker reads that file as the run is
+    // about to, and says what it finds about the file itself (under the file's own place).
+    // A slip in a body is told when the body runs, judged against the run's state then.
+    std::string text(line);
+    const Command* row = find_command(state, text.c_str());
+    if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {
+        const std::string name = "ligne.ki";
+        check_source(state, name, text + "\n", disk_reader(), [&](const Finding& finding) {
+            if (finding.command != row->name) return;
+            add(finding.file == name ? finding.message
+                                     : finding.file + ":" + std::to_string(finding.line) + " : " + finding.message);
+        });
     }
     return notes;
 }

@@ -14,6 +14,7 @@ import { kivoLanguage } from "./kivo-language.js";
 import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
 import { LineEditor, createTerminal, terminalText } from "./terminal.js";
+import { Tools, editorTools } from "./editor-tools.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -47,8 +48,29 @@ function saveSoon() {
 window.addEventListener("pagehide", saveNow);
 document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && saveNow());
 
+// --- The interpreter, compiled once: each run gets a fresh worker (a spare one is
+// started ahead of time); the editor's checker and help live in a worker of their own.
+const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }));
+let wasmModule = null;
+let spare = null;
+let current = null;
+const timings = { ready: null, firstOutput: null };
+const compiled = WebAssembly.compile(wasmBytes).then(
+  (module) => {
+    wasmModule = module;
+    spare = new Worker(workerUrl);
+    return module;
+  },
+  () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."),
+);
+const tools = new Tools(workerUrl, compiled);
+
 // --- Editor: one view; each file shown gets a state of its own.
 const editorExtensions = [
+  editorTools(tools, commandNames, () => ({
+    name: shownFile ?? program().name,
+    files: runFiles(program().source, program().files, program().name),
+  })),
   lineNumbers(),
   EditorView.lineWrapping,
   history(),
@@ -217,6 +239,35 @@ window.addEventListener("hashchange", openShared);
 // --- Terminal
 const terminal = createTerminal($("terminal"));
 const lineEditor = new LineEditor(terminal, { complete: consoleChoices });
+// "fichier.ki:3" and "module.kim:3" in the terminal are links to that line.
+terminal.registerLinkProvider({
+  provideLinks(row, callback) {
+    const line = terminal.buffer.active.getLine(row - 1);
+    if (!line) return callback(undefined);
+    // The text with, for each of its UTF-16 units, the cell it is drawn in.
+    let text = "";
+    const cells = [];
+    for (let x = 0; x < line.length; x++) {
+      const cell = line.getCell(x);
+      if (!cell || cell.getWidth() === 0) continue;
+      const chars = cell.getChars() || " ";
+      for (let i = 0; i < chars.length; i++) cells.push(x);
+      text += chars;
+    }
+    const links = [];
+    for (const match of text.matchAll(/([\p{L}\p{N}_./-]+\.kim?):(\d+)/gu)) {
+      const start = cells[match.index];
+      const end = cells[match.index + match[0].length - 1];
+      links.push({
+        range: { start: { x: start + 1, y: row }, end: { x: end + 1, y: row } },
+        text: match[0],
+        decorations: { underline: true, pointerCursor: true },
+        activate: () => showPlace(match[1], Number(match[2])),
+      });
+    }
+    callback(links.length ? links : undefined);
+  },
+});
 const learnt = { variables: new Set(), functions: new Set() };
 // Console completion: the table's names, and the variables and kiv. functions set by lines typed.
 function consoleChoices(line, word) {
@@ -228,16 +279,7 @@ function learn(line) {
   for (const match of line.matchAll(/ki\.fonction\s*\(\s*(kiv[\p{L}\p{N}_.]*)/gu)) learnt.functions.add(match[1]);
 }
 
-// --- Runs: each in a fresh worker; a spare one is started ahead of time.
-const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }));
-let wasmModule = null;
-let spare = null;
-let current = null;
-const timings = { ready: null, firstOutput: null };
-const compiled = WebAssembly.compile(wasmBytes).then((module) => {
-  wasmModule = module;
-  spare = new Worker(workerUrl);
-}, () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."));
+// --- Runs
 const ready = Promise.all([compiled, openShared()]).then(() => {
   if (!wasmModule) return;
   timings.ready = performance.now();
@@ -336,11 +378,22 @@ function stopRun() {
 function runFiles(source, files, name) {
   return { ...exampleFiles, ...files, [name]: source };
 }
+// A click on "programme.ki:3" (an explanation, a message) shows that line.
+function showPlace(file, lineNumber) {
+  if (file in program().files) showFile(file);
+  else if (file === program().name || file === AUTOMATION_PROGRAM) showFile(null);
+  else return;
+  const doc = editor.state.doc;
+  const line = doc.line(Math.min(Math.max(1, lineNumber), doc.lines));
+  editor.dispatch({ selection: { anchor: line.from, head: line.to }, scrollIntoView: true });
+  editor.focus();
+}
 function executeScript() {
   if (!wasmModule || current) return;
   const shown = program();
+  // The explanations (💡 programme.ki:3: ...) come with every error, as at a terminal.
   startRun({
-    args: [shown.name],
+    args: ["--expliquer", shown.name],
     files: runFiles(shown.source, shown.files, shown.name),
     rapide: $("rapide").checked,
     label: shown.name,

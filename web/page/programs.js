@@ -38,13 +38,14 @@ export function programName(wanted) {
   return name;
 }
 
-// `name`, or "name 2.ki", "name 3.ki"... when a program already has it.
+// `name`, or "name-2.ki", "name-3.ki"... when a program already has it (no space, so
+// that the terminal's "name.ki:3" stays one word to click).
 export function uniqueName(store, wanted, except = -1) {
   const base = programName(wanted);
   const taken = new Set(store.programs.filter((_, i) => i !== except).map((p) => p.name));
   if (!taken.has(base)) return base;
   const stem = base.slice(0, -3);
-  for (let n = 2; ; n++) if (!taken.has(`${stem} ${n}.ki`)) return `${stem} ${n}.ki`;
+  for (let n = 2; ; n++) if (!taken.has(`${stem}-${n}.ki`)) return `${stem}-${n}.ki`;
 }
 
 // A module file name: relative, ending in .kim, no "..".

@@ -148,9 +148,69 @@ function start(message) {
     );
 }
 
+// The editor's tools: one module that runs no program and answers the checker's
+// findings and the help, for as long as the page is open.
+let tools = null;
+function startTools(message) {
+  options = {};
+  createKivo({
+    kivoHost: host,
+    thisProgram: "kivo",
+    quit(status, toThrow) {
+      throw toThrow;
+    },
+    instantiateWasm(imports, receive) {
+      const instance = new WebAssembly.Instance(message.module, imports);
+      receive(instance, message.module);
+      return instance.exports;
+    },
+    preRun: [
+      (Module) => {
+        Module.FS.init(() => null, () => {}, () => {});
+        Module.FS.mkdirTree(HOME);
+        Module.FS.chdir(HOME);
+      },
+    ],
+  }).then((Module) => {
+    tools = Module;
+    postMessage({ type: "tools-ready" });
+  });
+}
+// The files beside the one checked, as a run would have them.
+let toolFiles = new Map();
+function placeFiles(files) {
+  const FS = tools.FS;
+  for (const name of toolFiles.keys()) if (!(name in files)) FS.unlink(`${HOME}/${name}`);
+  for (const [name, text] of Object.entries(files)) {
+    if (toolFiles.get(name) === text) continue;
+    const path = `${HOME}/${name}`;
+    FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+    FS.writeFile(path, text);
+  }
+  toolFiles = new Map(Object.entries(files));
+}
+function answerTools(message) {
+  let answer = null;
+  try {
+    if (message.type === "check") {
+      placeFiles(message.files);
+      answer = tools.ccall("kivo_page_check", "string", ["string", "string"], [message.name, message.text]);
+    } else {
+      answer = tools.ccall("kivo_page_help", "string", ["string"], [message.name]);
+    }
+  } catch (error) {
+    answer = null;
+  }
+  postMessage({ type: "answer", id: message.id, answer });
+}
+
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type === "start") {
+  if (message.type === "tools") {
+    startTools(message);
+  } else if (message.type === "check" || message.type === "help") {
+    answerTools(message);
+  } else if (message.type === "start") {
     if (message.input !== undefined) {
       addInput(message.input);
       inputEnded = true;

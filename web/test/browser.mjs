@@ -562,6 +562,55 @@ try {
     await shell.close();
   });
 
+  await step("vérificateur dans l'éditeur", async () => {
+    const { page: lint } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    await replaceDoc(lint, "ki.console('a')\nki.console(prenom)\nki.math(2 + 3 * 4)\n");
+    await lint.waitForSelector(".cm-lintRange", { timeout: 5000 });
+    const marks = await lint.evaluate(() => ({
+      ranges: [...document.querySelectorAll(".cm-lintRange-error")].map((e) => e.textContent),
+      gutter: document.querySelectorAll(".cm-lint-marker-error").length,
+    }));
+    check("lint: les erreurs du vérificateur soulignées, marquées dans la marge", marks.ranges.join() === "prenom,*" && marks.gutter === 2, JSON.stringify(marks));
+    const at = await lint.evaluate(() => {
+      const span = [...document.querySelectorAll(".cm-line span")].find((e) => e.textContent === "ki.math");
+      const box = span.getBoundingClientRect();
+      return { x: box.x + 5, y: box.y + box.height / 2 };
+    });
+    await lint.mouse.move(at.x, at.y);
+    await lint.waitForSelector(".aide-kivo", { timeout: 5000 });
+    const help = await lint.$eval(".aide-kivo", (e) => e.textContent);
+    check("survol: l'aide de kivo --aide pour la commande", help.startsWith("ki.math (") && help.includes("Exemples"), help.slice(0, 60));
+    await lint.mouse.move(5, 5);
+    await lint.evaluate(() => window.kivo.editor.dispatch({ selection: { anchor: window.kivo.editor.state.doc.length } }));
+    await lint.focus(".cm-content");
+    await lint.keyboard.type("ki.variable nombre = 3\n");
+    // The names come from the checker's outline, a moment after typing.
+    await new Promise((done) => setTimeout(done, 800));
+    await lint.keyboard.type("ki.console(nom");
+    await lint.waitForSelector(".cm-tooltip-autocomplete", { timeout: 5000 });
+    const offered = await lint.$$eval(".cm-tooltip-autocomplete li", (items) => items.map((i) => i.textContent));
+    check("complétion: les variables du programme", offered.some((o) => o.startsWith("nombre")), offered.join());
+    await lint.keyboard.press("Escape");
+    await lint.click("#executer");
+    await waitStatus(lint, "Terminé.");
+    const link = await lint.evaluate(() => {
+      const row = [...document.querySelectorAll(".xterm-rows > div")].find((d) => d.textContent.includes("bonjour.ki:3"));
+      const box = row.getBoundingClientRect();
+      const cell = box.width / window.kivo.terminal.cols;
+      // "💡 " takes three cells, then the place.
+      return { x: box.x + cell * 6, y: box.y + box.height / 2 };
+    });
+    await lint.mouse.move(link.x, link.y);
+    await new Promise((done) => setTimeout(done, 200));
+    await lint.mouse.click(link.x, link.y);
+    const selected = await lint.evaluate(() => {
+      const state = window.kivo.editor.state;
+      return state.doc.lineAt(state.selection.main.head).number;
+    });
+    check("explications: affichées avec la ligne, un clic y mène dans l'éditeur", (await textOf(lint)).includes("💡 bonjour.ki:2: prenom n'existe pas encore") && selected === 3, `ligne ${selected}`);
+    await lint.close();
+  });
+
 } finally {
   await browser.close();
   server.close();

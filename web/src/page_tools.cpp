@@ -1,0 +1,119 @@
+// What the page's editor asks of the interpreter's own readers, in a module that runs
+// no program: the checker's findings and outline of a file (for the lint marks and the
+// completion) and one command's --aide entry (for the hover help). Each answer is JSON
+// or text, kept until the next call.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/command_table.h"
+#include "check/checker.h"
+#include "help/help.h"
+#include "interp/state.h"
+
+namespace {
+
+// The one state these calls read: the command table, never a run.
+struct PageTools {
+    std::unique_ptr<State> state;
+    std::string answer;
+};
+
+PageTools& tools() {
+    static PageTools kept = [] {
+        PageTools made{std::make_unique<State>(), {}};
+        install_kivo_commands(*made.state);
+        return made;
+    }();
+    return kept;
+}
+
+void append_json_text(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void append_place(std::string& out, const OutlineEntry& entry) {
+    out += "{\"name\":";
+    append_json_text(out, entry.name);
+    out += ",\"file\":";
+    append_json_text(out, entry.place.file);
+    out += ",\"line\":" + std::to_string(entry.place.line) + "}";
+}
+
+void append_entries(std::string& out, const char* key, const std::vector<OutlineEntry>& entries) {
+    out += ",\"";
+    out += key;
+    out += "\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) out += ',';
+        append_place(out, entries[i]);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+// {"findings":[{file,line,column,length,severity,message,command}...],
+//  "functions":[{name,file,line}...], "variables":[...]} for `text` checked as file
+// `name`; the modules it names are read from the module's file system.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, const char* text) {
+    PageTools& kept = tools();
+    std::string out = "{\"findings\":[";
+    bool first = true;
+    Outline outline;
+    check_source(
+        *kept.state, name, text, disk_reader(),
+        [&](const Finding& finding) {
+            if (!first) out += ',';
+            first = false;
+            out += "{\"file\":";
+            append_json_text(out, finding.file);
+            out += ",\"line\":" + std::to_string(finding.line) + ",\"column\":" + std::to_string(finding.column) +
+                   ",\"length\":" + std::to_string(finding.length) + ",\"severity\":\"" +
+                   (finding.severity == Severity::error ? "erreur" : "avertissement") + "\",\"message\":";
+            append_json_text(out, finding.message);
+            out += ",\"command\":";
+            append_json_text(out, finding.command);
+            out += '}';
+        },
+        &outline);
+    out += ']';
+    append_entries(out, "functions", outline.functions);
+    append_entries(out, "variables", outline.variables);
+    out += '}';
+    kept.answer = std::move(out);
+    return kept.answer.c_str();
+}
+
+// The entry `kivo --aide name` prints, or "" for a name with none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_help(const char* name) {
+    PageTools& kept = tools();
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    kept.answer.clear();
+    if (out == nullptr) return kept.answer.c_str();
+    bool found = print_help_entry(out, name);
+    std::fclose(out);
+    if (found && buffer != nullptr) kept.answer.assign(buffer, size);
+    std::free(buffer);
+    return kept.answer.c_str();
+}

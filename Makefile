@@ -84,10 +84,12 @@ $(BUILD_FUZZ)/build.ninja: CMakeLists.txt src/layers.cmake | deps
 $(FUZZER): $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) --target fuzz_interpret -j $(JOBS)
 
+# The names of the table, then the argument shapes of their forms.
 fuzz: $(FUZZER)
 	mkdir -p build-fuzz/corpus
 	bash tests/fuzz/seeds.sh build-fuzz/seeds
-	./$(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 -dict=tests/fuzz/kivo.dict \
+	cat tests/fuzz/kivo.dict tests/fuzz/shapes.dict > build-fuzz/fuzz.dict
+	./$(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 -dict=build-fuzz/fuzz.dict \
 	  -print_final_stats=1 $(FUZZ_FLAGS) build-fuzz/corpus tests/fuzz/corpus build-fuzz/seeds
 
 fuzz-corpus: $(FUZZER)

@@ -2,7 +2,9 @@
 //
 // Each input gets a fresh interpreter. An input that starts with "#!" is run as a
 // whole script through the file-mode reader; any other is fed line by line, as typed
-// at the prompt. The interpreter runs behind a copy of its own command table whose
+// at the prompt. What follows a line "#!module" is not run: it is the module file
+// that ki.lire.module('/proc/self/fd/99') reads (a memory file), so that functions
+// with any body can be defined, which a script line seldom can. The interpreter runs behind a copy of its own command table whose
 // handlers count every statement (nested ones included) before running the real one.
 // Kept out: the C compiler (ki.execute.c and ki.package.charge do nothing, wherever
 // they come from: a line, a function body), standard input (empty), and pauses, which
@@ -24,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +100,20 @@ void run_lines(State& state, const std::string& input) {
     }
 }
 
+// A memory file in place of MODULE_FD, rewritten with each input's module part.
+constexpr int MODULE_FD = 99;
+constexpr const char* MODULE_MARK = "\n#!module\n";
+
+void write_module(const char* text, std::size_t size) {
+    static const bool opened = [] {
+        int fd = memfd_create("kivo_fuzz_module", MFD_CLOEXEC);
+        return fd >= 0 && dup2(fd, MODULE_FD) == MODULE_FD && close(fd) == 0;
+    }();
+    if (!opened) std::abort();
+    if (ftruncate(MODULE_FD, 0) != 0) std::abort();
+    if (size > 0 && pwrite(MODULE_FD, text, size, 0) != static_cast<ssize_t>(size)) std::abort();
+}
+
 // The script reader takes a file with a descriptor of its own: the input goes to a
 // memory file, rewound for each input.
 void run_whole_script(State& state, const std::uint8_t* data, std::size_t size) {
@@ -134,11 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto state = std::make_unique<State>();
     install_kivo_commands(*state);
     state->commands = rows;
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t mark = input.find(MODULE_MARK);
+    std::string_view module = mark == std::string_view::npos ? std::string_view() : input.substr(mark + std::strlen(MODULE_MARK));
+    write_module(module.data(), module.size());
+    if (mark != std::string_view::npos) input = input.substr(0, mark + 1);
     try {
-        if (size >= 2 && data[0] == '#' && data[1] == '!') {
-            run_whole_script(*state, data, size);
+        if (input.size() >= 2 && input[0] == '#' && input[1] == '!') {
+            run_whole_script(*state, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         } else {
-            run_lines(*state, std::string(reinterpret_cast<const char*>(data), size));
+            run_lines(*state, std::string(input));
         }
     } catch (const BudgetSpent&) {
     }

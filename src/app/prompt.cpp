@@ -115,6 +115,8 @@ int read_byte(unsigned char& byte) {
         }
         // SIGTERM or SIGHUP: acted on once libedit has given the terminal back.
         if (interrupt_requested() != 0) return -1;
+        // A signal that comes after the checks above must not leave the read waiting.
+        if (!wait_for_input(STDIN_FILENO) && interrupt_requested() != 0) continue;
         ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got == 1) return 1;
         if (got == 0) return 0;

@@ -1,6 +1,7 @@
 #include "base/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -123,14 +124,29 @@ void StandardInput::keep(std::string& line, const char* bytes, std::size_t count
     if (line.size() < KEPT_LINE_BYTES) line.append(bytes, std::min(count, KEPT_LINE_BYTES - line.size()));
 }
 
+// A signal caught just before a read that blocks would wait as long as the input
+// does (a keyboard, a pipe): the read waits for input first, the signal let in only
+// then. Input left non-blocking is not waited for: an empty read ends that read.
+void StandardInput::wait_for_input_or_signal() {
+    int status_flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (status_flags >= 0 && (status_flags & O_NONBLOCK) == 0) wait_for_input(STDIN_FILENO);
+    stop_if_interrupted();
+}
+
 // The rest of the line through stdio's unbuffered stream.
 bool StandardInput::read_bytes(std::string& line, bool read_any) {
+    wait_for_input_or_signal();
     std::string rest;
     errno = 0;
     bool more = read_input_line(stdin, rest, stop_if_interrupted);
     if (!more && std::ferror(stdin)) {
-        error_ = errno != 0 ? errno : EIO;
-        at_end_ = true;
+        // Nothing yet on input left non-blocking: not the end, and no failure.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            std::clearerr(stdin);
+        } else {
+            error_ = errno != 0 ? errno : EIO;
+            at_end_ = true;
+        }
     }
     if (!more && std::feof(stdin)) at_end_ = true;
     keep(line, rest.data(), rest.size());
@@ -211,6 +227,7 @@ bool StandardInput::read_pipe(std::string& line) {
             int status_flags = fcntl(STDIN_FILENO, F_GETFL);
             if (status_flags < 0 || (status_flags & O_NONBLOCK) != 0) return read_bytes(line, read_any);
             std::size_t got = 0;
+            wait_for_input_or_signal();
             if (!peek_pipe(SIZE, 0, held_.get(), got)) {
                 kind_ = Kind::BYTES;
                 return read_bytes(line, read_any);
@@ -381,6 +398,22 @@ void add_exit_cleanup(void (*cleanup)()) {
 
 void stop_statements_on_ctrl_c() {
     platform().statements_stop_on_ctrl_c = true;
+}
+
+bool wait_for_input(int fd) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+    sigset_t previous;
+    if (sigprocmask(SIG_BLOCK, &held, &previous) != 0) return false;
+    bool ready = false;
+    if (platform().caught_signal == 0) {
+        pollfd entry{fd, POLLIN, 0};
+        // The signals are let in during the wait only.
+        ready = ppoll(&entry, 1, nullptr, &previous) > 0;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ready && platform().caught_signal == 0;
 }
 
 bool take_ctrl_c() {

@@ -74,6 +74,12 @@ struct Interrupted {};
 // statement, not the session. SIGTERM and SIGHUP still end the run.
 void stop_statements_on_ctrl_c();
 
+// Waits until `fd` has input, or a signal is caught. A signal caught before the wait
+// ends it as well as one during it (checked with the signals held, then waited for
+// with ppoll), so none slips in between the check and the wait. False when a signal
+// is pending or the wait failed; the caller then reads the flag.
+bool wait_for_input(int fd);
+
 // True when Ctrl-C is pending, which it then no longer is: the line editor saw it, or
 // it came after the last pause or read of a statement.
 bool take_ctrl_c();

@@ -24,6 +24,7 @@ private:
     enum class Kind { BYTES, REGULAR, PIPE };
     static constexpr std::size_t SIZE = 64 * 1024;
 
+    void wait_for_input_or_signal();
     bool read_bytes(std::string& line, bool read_any);
     bool read_file(std::string& line);
     bool read_pipe(std::string& line);

@@ -253,6 +253,10 @@ void stop_statements_on_ctrl_c() {
     seam.statements_stop_on_ctrl_c = true;
 }
 
+bool wait_for_input(int) {
+    return true;
+}
+
 bool take_ctrl_c() {
     if (!ctrl_c_pending()) return false;
     seam.ctrl_c = false;

@@ -305,18 +305,32 @@ function reference(data, runner, problems) {
 
 // ------------------------------------------------------------------ kivo.1
 
-// docs/manuel.txt: "== TITLE" sections of paragraphs, "term | meaning" items and
-// "$ command" examples, whose following text is their explanation.
-function manualSections(text) {
+// docs/manuel.txt is the page in order: "== TITLE" sections of paragraphs, "term | meaning"
+// items, "$ command" examples (the text after one explains it) and lines indented by two
+// spaces, shown as they are. A section in `generated` (OPTIONS, COMMANDES) gets its lines.
+function manualSections(text, generated) {
   const m = [];
+  let verbatim = false;
+  const endVerbatim = () => {
+    if (verbatim) m.push('.fi');
+    verbatim = false;
+  };
   for (const raw of text.split('\n')) {
     const line = raw.replace(/\r$/, '');
     if (line.startsWith('#')) continue;
+    if (line.startsWith('  ') && line.trim() !== '') {
+      if (!verbatim) m.push('.nf');
+      verbatim = true;
+      m.push(roff(line.trim()));
+      continue;
+    }
+    endVerbatim();
     if (line.trim() === '') {
       // A blank line ends a list item or a paragraph.
       if (m.length > 0 && !m[m.length - 1].startsWith('.SH') && m[m.length - 1] !== '.PP') m.push('.PP');
     } else if (line.startsWith('== ')) {
-      m.push(`.SH ${roff(line.slice(3).trim())}`);
+      const title = line.slice(3).trim();
+      m.push(`.SH ${roff(title)}`, ...(generated[title] || []));
     } else if (line.startsWith('$ ')) {
       m.push('.TP', `\\fB${roff(line.slice(2).trim())}\\fR`);
     } else if (line.includes(' | ')) {
@@ -326,6 +340,7 @@ function manualSections(text) {
       m.push(roff(line.trim()));
     }
   }
+  endVerbatim();
   // A paragraph mark before a heading, a list item or the end does nothing.
   return m.filter((l, i) => l !== '.PP' || (i + 1 < m.length && !m[i + 1].startsWith('.SH') && m[i + 1] !== '.TP'));
 }
@@ -338,45 +353,27 @@ function roff(text) {
 
 function manPage(data, options, manual) {
   const m = [];
-  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/options.txt, docs/commandes.txt et docs/manuel.txt.');
+  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/manuel.txt, docs/options.txt et docs/commandes.txt.');
   m.push(`.TH KIVO 1 "" "${data.version}" "Commandes utilisateur"`);
   // Command names must not be cut at a line's end.
   m.push('.nh', '.ad l');
-  m.push('.SH NOM', 'kivo \\- interpréteur du langage de script éducatif Kivo');
-  m.push('.SH SYNOPSIS');
-  m.push('.B kivo', '.RI [ options ]', '.RI [ script.ki ]', '.br', '.B kivo \\-', '.br', '.B kivo \\-\\-aide', '.RI [ commande ]');
-  m.push('.SH DESCRIPTION');
-  m.push('Kivo exécute des scripts écrits dans un petit langage aux mots\\-clés français,');
-  m.push('une instruction par ligne, chacune commençant par une commande');
-  m.push('.BR ki. ,');
-  m.push('par exemple');
-  m.push('.BR "ki.console(\'Bonjour\')" .');
-  m.push('Avec un fichier dont le nom finit par');
-  m.push('.BR .ki ,');
-  m.push('kivo l\'exécute de haut en bas puis s\'arrête. Sans argument, il affiche sa bannière');
-  m.push('et l\'invite');
-  m.push('.BR "kivo> " ;');
-  m.push('la ligne');
-  m.push('.B exit');
-  m.push('le quitte. Les erreurs s\'affichent en rouge sous la forme');
-  m.push('.B "ERREUR KIVO: ..."');
-  m.push('et l\'exécution continue à la ligne suivante.');
-  m.push('.SH OPTIONS');
+  const optionLines = [];
   for (const o of options) {
-    m.push('.TP');
+    optionLines.push('.TP');
     const words = o.form.split(/(\s+|,\s*)/).filter((w) => w !== '');
-    m.push(words.map((w) => (w.startsWith('-') ? `\\fB${roff(w)}\\fR` : /^[\s,]+$/.test(w) ? w : `\\fI${roff(w)}\\fR`)).join(''));
-    m.push(roff(o.meaning));
+    optionLines.push(words.map((w) => (w.startsWith('-') ? `\\fB${roff(w)}\\fR` : /^[\s,]+$/.test(w) ? w : `\\fI${roff(w)}\\fR`)).join(''));
+    optionLines.push(roff(o.meaning));
   }
-  m.push('.SH COMMANDES');
-  m.push(`Les ${data.entries.filter((e) => !e.structure).length} commandes, par famille ; leur fiche complète s'affiche avec`);
-  m.push('.B kivo \\-\\-aide');
-  m.push('.IR commande .');
+  const commandLines = [
+    `Les ${data.entries.filter((e) => !e.structure).length} commandes, par famille ; leur fiche complète s'affiche avec`,
+    '.B kivo \\-\\-aide',
+    '.IR commande .',
+  ];
   for (const family of data.families) {
-    m.push('.TP', `.B ${roff(family.name)}`);
-    m.push(roff(data.entries.filter((e) => e.family === family.name).map((e) => e.title || e.name).join(', ')));
+    commandLines.push('.TP', `.B ${roff(family.name)}`);
+    commandLines.push(roff(data.entries.filter((e) => e.family === family.name).map((e) => e.title || e.name).join(', ')));
   }
-  m.push(...manualSections(manual));
+  m.push(...manualSections(manual, { OPTIONS: optionLines, COMMANDES: commandLines }));
   return m.join('\n') + '\n';
 }
 

@@ -267,7 +267,8 @@ bool print_help_entry(std::FILE* out, const char* name) {
     }
     std::string reference = reference_path();
     if (reference.empty()) {
-        std::fprintf(out, "\nCe qu'affichent les exemples : man kivo, puis la référence qu'il indique.\n");
+        // No file beside this binary (the browser, a copied binary): the project's path.
+        std::fprintf(out, "\nCe qu'affichent les exemples : docs/reference.md, dans le dossier de Kivo.\n");
     } else {
         std::fprintf(out, "\nCe qu'affichent les exemples : %s (et man kivo).\n", reference.c_str());
     }

@@ -9,7 +9,13 @@ prefix="${HOME:?HOME is not set}/.local"
 cmake --install "$build" --prefix "$prefix" > /dev/null
 echo "kivo est installé dans $prefix/bin (son manuel : man kivo)."
 case ":${PATH:-}:" in
-    *":$prefix/bin:"* | *":$prefix/bin/:"*) ;;
+    *":$prefix/bin:"* | *":$prefix/bin/:"*)
+        # Another kivo earlier on the PATH (an older install under /usr/local) would run instead.
+        found=$(command -v kivo || true)
+        if [ -n "$found" ] && [ "$found" != "$prefix/bin/kivo" ] && [ "$found" != "$prefix/bin//kivo" ]; then
+            echo "Attention : la commande kivo lance $found, placé avant $prefix/bin dans le PATH."
+        fi
+        ;;
     *)
         # Single quotes: the line is to be copied as it is, $HOME and $PATH included.
         echo "Le dossier $prefix/bin n'est pas encore dans le PATH : la commande kivo n'y serait pas trouvée."

@@ -17,6 +17,10 @@ bash "$ROOT/tools/install-user.sh" "$BUILD" > first 2>&1 || fail "install-user f
 grep -qF 'export PATH="$HOME/.local/bin:$PATH"' first || fail "no PATH advice while ~/.local/bin is missing: $(cat first)"
 PATH="$bin:$PATH" bash "$ROOT/tools/install-user.sh" "$BUILD" > again 2>&1 || fail "second install-user failed"
 grep -q PATH again && fail "PATH advice although ~/.local/bin is on it: $(cat again)"
+# An older kivo earlier on the PATH is named.
+mkdir -p older && printf '#!/bin/sh\n' > older/kivo && chmod +x older/kivo
+PATH="$WORK/older:$bin:$PATH" bash "$ROOT/tools/install-user.sh" "$BUILD" > shadowed 2>&1
+grep -qF "$WORK/older/kivo" shadowed || fail "an earlier kivo on the PATH is not named: $(cat shadowed)"
 if command -v man > /dev/null; then
     [ "$(PATH="$bin:$PATH" man -w kivo 2>/dev/null)" = "$HOME/.local/share/man/man1/kivo.1.gz" ] ||
         fail "man kivo does not find the installed page"

@@ -298,6 +298,12 @@ void run_cleanups() {
     while (seam.cleanup_count > 0) seam.cleanups[--seam.cleanup_count]();
 }
 
+// A package's forked child that calls exit() inherits the list: the files are the
+// parent's, still in use, so only the process that registered them cleans up.
+void run_cleanups_at_exit() {
+    if (getpid() == platform().cleanups_owner) run_cleanups();
+}
+
 void report_output_error(int error) {
     if (error != 0) {
         kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(error));
@@ -392,7 +398,10 @@ void stop_if_interrupted() {
 void add_exit_cleanup(void (*cleanup)()) {
     Platform& seam = platform();
     // A C package may call exit(): its build directory and libraries go all the same.
-    if (!seam.cleanups_at_exit) seam.cleanups_at_exit = std::atexit(run_cleanups) == 0;
+    if (!seam.cleanups_at_exit) {
+        seam.cleanups_owner = getpid();
+        seam.cleanups_at_exit = std::atexit(run_cleanups_at_exit) == 0;
+    }
     if (seam.cleanup_count < static_cast<int>(std::size(seam.cleanups))) seam.cleanups[seam.cleanup_count++] = cleanup;
 }
 

@@ -57,6 +57,7 @@ struct Platform {
     void (*cleanups[8])() = {};
     int cleanup_count = 0;
     bool cleanups_at_exit = false;  // registered with atexit
+    pid_t cleanups_owner = 0;       // the process that registered them
     StandardInput standard_input;
     // Live private directories, for the clean-up of an interrupted run; at most two at once.
     std::vector<std::string> private_dirs;

@@ -24,6 +24,31 @@ check "exit() while loading, prompt" $? 4
 "$KIVO" < call.ki > out3
 check "exit() in a package function, prompt" $? 3
 grep -q jamais out3 && fail "the session went on after exit()"
+# A child forked by a package that calls exit() cleans up nothing of its parent's.
+cat > fork.c <<'C'
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+void kiv_package_enfant(void) {
+    pid_t child = fork();
+    if (child == 0) exit(0);
+    waitpid(child, NULL, 0);
+    DIR* here = opendir(".");
+    int found = 0;
+    for (struct dirent* entry; here != NULL && (entry = readdir(here)) != NULL;)
+        if (strncmp(entry->d_name, "kivo_pkg_", 9) == 0) found = 1;
+    if (here != NULL) closedir(here);
+    printf(found ? "bibliothèque encore là\n" : "bibliothèque disparue\n");
+}
+C
+printf "ki.package.charge('fork.c')\nkiv.package.enfant()\nexit\n" > fork.txt
+"$KIVO" < fork.txt > out5
+check "a forked child's exit()" $? 0
+grep -q "encore là" out5 || fail "a forked child's exit() deleted its parent's library: $(grep bibliothèque out5)"
+
 # In file mode the library stays, as it always does; only the build directory goes.
 "$KIVO" call.ki > out4
 status=$?

@@ -68,7 +68,7 @@ int Session::status() const { return 2; }
 #include <nlohmann/json.hpp>
 
 #include "app/command_table.h"
-#include "check/checker.h"
+#include "base/files.h"
 #include "base/version.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
@@ -219,6 +219,22 @@ string syntax_of(const HelpEntry& entry, const char* row) {
     return entry.syntax.empty() ? string() : entry.syntax.front();
 }
 
+// A file a script names, read again at every change: regular files only, as the
+// interpreter reads them, and no more than a message may hold, so that a script naming a
+// huge or endless file (/proc/self/pagemap) cannot hold the editor.
+std::optional<string> read_disk_file(const string& path) {
+    std::FILE* file = open_regular_file(path.c_str());
+    if (file == nullptr) return std::nullopt;
+    string text;
+    char block[64 * 1024];
+    std::size_t got = 0;
+    while (text.size() <= MAX_CONTENT_LENGTH && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    bool failed = std::ferror(file) != 0 || text.size() > MAX_CONTENT_LENGTH;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return text;
+}
+
 struct Document {
     string uri;
     string path;  // absolute; for a document that is no file, a name in the root folder
@@ -250,7 +266,7 @@ struct Session::Impl {
     json command_items;
 
     Impl(const State& s, std::function<void(string_view)> w, FileReader d)
-        : state(s), write(std::move(w)), disk(d ? std::move(d) : FileReader(disk_reader())) {
+        : state(s), write(std::move(w)), disk(d ? std::move(d) : FileReader(read_disk_file)) {
         std::error_code error;
         root = std::filesystem::current_path(error).string();
         if (error) root = "/";

@@ -210,3 +210,15 @@ test('diagnostics, names, definitions and symbols from the checker', async () =>
   assert.deepEqual((await client.diagnostics(scriptUri)).params.diagnostics, []);
   assert.equal(await stopped(client), 0);
 });
+
+test('a module path naming an endless file is answered at once', async (t) => {
+  if (!fs.existsSync('/proc/self/pagemap')) return t.skip('no /proc/self/pagemap here');
+  const { client } = await started();
+  const uri = `${rootUri}/sans-fin.ki`;
+  client.notify('textDocument/didOpen', { textDocument: { uri, languageId: 'kivo', version: 1,
+    text: "ki.lire.module('/proc/self/pagemap')\n" } });
+  const [diagnostic] = (await client.diagnostics(uri, 1)).params.diagnostics;
+  assert.equal(diagnostic.range.start.line, 0);
+  assert.match(diagnostic.message, /pagemap/);
+  assert.equal(await stopped(client), 0);
+});

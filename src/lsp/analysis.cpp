@@ -58,6 +58,9 @@ Analysis analyse(const State& state, const std::string& path, std::string_view t
     copy(outline.variables, facts.variables);
     copy(outline.modules, facts.modules);
     copy(outline.packages, facts.packages);
+    for (const OutlineBlock& block : outline.blocks) {
+        facts.blocks.push_back({block.word, block.open.line, block.open.column, block.close.line});
+    }
     for (Name& file : facts.modules) file.name = unquoted(file.name);
     for (Name& file : facts.packages) file.name = unquoted(file.name);
 

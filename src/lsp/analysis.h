@@ -34,6 +34,15 @@ struct Name {
     NamePlace place;
 };
 
+// A ki.alors / ki.autre block of the document, 1-based lines; close_line is 0 for a
+// block left open.
+struct Block {
+    std::string word;
+    std::size_t open_line = 0;
+    std::size_t open_column = 0;
+    std::size_t close_line = 0;
+};
+
 struct Analysis {
     // In the document; a finding inside a module it loads is shown at the line that
     // loads it, prefixed with the module's place.
@@ -42,6 +51,7 @@ struct Analysis {
     std::vector<Name> variables;  // each once, where the script last sets it
     std::vector<Name> modules;    // the path as written, placed at its argument
     std::vector<Name> packages;
+    std::vector<Block> blocks;
     // Every file the check read, by absolute path: a change to one of them calls for
     // checking this document again.
     std::vector<std::string> files_read;

@@ -107,6 +107,7 @@ constexpr int COMPLETION_VARIABLE = 6;
 constexpr int COMPLETION_KEYWORD = 14;
 constexpr int SYMBOL_FILE = 1;
 constexpr int SYMBOL_FUNCTION = 12;
+constexpr int SYMBOL_BLOCK = 3;  // Namespace: the nearest kind to a block of lines
 constexpr int SYNC_INCREMENTAL = 2;
 
 // Text written by anyone (a module on the disk) may hold bytes that are not UTF-8.
@@ -680,6 +681,19 @@ struct Session::Impl {
         for (const Name& module : facts.modules) {
             // The path is placed at its opening quote.
             if (module.place.path == doc.path) add(module, SYMBOL_FILE, "ki.lire.module", module.name.size() + 2);
+        }
+        // A block spans its lines, up to its '}' (to the end for one left open).
+        for (const Block& block : facts.blocks) {
+            std::size_t first = block.open_line > 0 ? block.open_line - 1 : 0;
+            std::size_t last = block.close_line > 0 ? block.close_line - 1 : lines.count() - 1;
+            json whole = range_json({first, 0}, {last, utf16_units(lines.line(last), lines.line(last).size())});
+            symbols.push_back({{"name", block.word},
+                               {"detail", block.close_line > 0 ? "lignes " + std::to_string(block.open_line) + " à " +
+                                                                     std::to_string(block.close_line)
+                                                               : "bloc non fermé"},
+                               {"kind", SYMBOL_BLOCK},
+                               {"range", whole},
+                               {"selectionRange", name_range(lines, block.open_line, block.open_column, block.word.size())}});
         }
         std::stable_sort(symbols.begin(), symbols.end(), [](const json& a, const json& b) {
             return a["range"]["start"]["line"].get<std::size_t>() < b["range"]["start"]["line"].get<std::size_t>();

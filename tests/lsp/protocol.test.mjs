@@ -160,6 +160,10 @@ test('diagnostics, names, definitions and symbols from the checker', async () =>
     'kiv.accueil()',                             // 5
     'kiv.nouveau()',                             // 6: defined only in the unsaved module
     "ki.console('x' + )",                        // 7
+    'ki.if(2 < 3)',                              // 8
+    'ki.alors {',                                // 9
+    'ki.console(nom)',                           // 10
+    '}',                                         // 11
   ].join('\n') + '\n';
   client.notify('textDocument/didOpen', { textDocument: { uri: scriptUri, languageId: 'kivo', version: 1, text } });
   let published = (await client.diagnostics(scriptUri, 1)).params.diagnostics;
@@ -203,7 +207,8 @@ test('diagnostics, names, definitions and symbols from the checker', async () =>
   assert.equal(await definition(0, 3), null);
 
   const symbols = (await client.request('textDocument/documentSymbol', { textDocument: { uri: scriptUri } })).result;
-  assert.deepEqual(symbols.map((s) => [s.name, s.kind, s.range.start.line]), [['outils.kim', 1, 1], ['kiv.accueil', 12, 4]]);
+  assert.deepEqual(symbols.map((s) => [s.name, s.kind, s.range.start.line, s.range.end.line]),
+    [['outils.kim', 1, 1, 1], ['kiv.accueil', 12, 4, 4], ['ki.alors', 3, 9, 11]]);
 
   // Closing clears the document's diagnostics.
   client.notify('textDocument/didClose', { textDocument: { uri: scriptUri } });

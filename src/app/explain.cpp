@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "check/checker.h"
 #include "base/args.h"
 #include "base/platform.h"
+#include "check/checker.h"
 #include "interp/command.h"
 #include "interp/dispatcher.h"
 
@@ -117,6 +117,11 @@ std::string prompt_habit(const State& state, std::string_view line) {
     if (asks_for_help(text, topic)) {
         return "l'aide s'affiche avec kivo --aide" + (topic.empty() ? std::string() : " " + topic) +
                " (à l'invite d'un terminal, tapez aide)";
+    }
+    // "kivo script.ki" typed at the prompt, as if at the shell.
+    if (same_ignoring_case(text.substr(0, 4), "kivo") && (text.size() == 4 || is_blank(text[4]))) {
+        return "vous êtes déjà dans kivo : tapez une instruction, comme ki.console('Bonjour') ; "
+               "pour lancer un script, quittez avec exit puis tapez kivo script.ki";
     }
     if (text.find("ki.") != std::string_view::npos || text.find("kiv") != std::string_view::npos) return "";
     // print('Bonjour'), as in Python.

@@ -18,7 +18,8 @@
 std::vector<std::string> line_notes(const State& state, std::string_view line, std::size_t line_number);
 
 // The prompt's own words for a line typed there that is a habit of another language
-// ("quit", "1+1", "x = 5", print('...'), a bare variable name, "help"), or empty: these lines are
+// or of the shell ("quit", "1+1", "x = 5", print('...'), a bare variable name, "help",
+// "kivo jeu.ki"), or empty: these lines are
 // errors in Kivo, and the usual notes about them would only mislead.
 std::string prompt_habit(const State& state, std::string_view line);
 

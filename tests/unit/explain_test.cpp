@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "check/checker.h"
 #include "functions/functions.h"
 #include "test_state.h"
@@ -45,6 +46,8 @@ TEST(Explain, HabitsOfOtherLanguagesGetTheKivoForm) {
         {"age", "pour afficher age, écrivez ki.console(age)"},
         {"print('Bonjour')", "pour afficher, écrivez ki.console('Bonjour')"},
         {"print(age)", "pour afficher, écrivez ki.console(age)"},
+        {"kivo jeu.ki", "vous êtes déjà dans kivo : tapez une instruction, comme ki.console('Bonjour') ; "
+                        "pour lancer un script, quittez avec exit puis tapez kivo script.ki"},
         {"help", "l'aide s'affiche avec kivo --aide (à l'invite d'un terminal, tapez aide)"},
         {"aide ki.math", "l'aide s'affiche avec kivo --aide ki.math (à l'invite d'un terminal, tapez aide)"},
         // Not habits: a name no variable has, a comparison, two operators, a Kivo line.
@@ -177,6 +180,8 @@ std::size_t file_findings(const State& state, const std::string& line) {
 }
 
 TEST(Explain, EveryFindingOfALineIsExplainedInTheCheckersWordsWhenItRuns) {
+    // The loops among the lines pause between their turns.
+    skip_pauses(true);
     for (const char* line : slip_lines) {
         auto state = fresh_state();
         std::size_t in_file = file_findings(*state, line);
@@ -189,6 +194,7 @@ TEST(Explain, EveryFindingOfALineIsExplainedInTheCheckersWordsWhenItRuns) {
             EXPECT_NE(said.find("💡 a.ki:1: " + finding.message + "\n"), std::string::npos) << line << "\n" << said;
         }
     }
+    skip_pauses(false);
 }
 
 }  // namespace

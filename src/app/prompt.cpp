@@ -301,20 +301,22 @@ unsigned char search_back(EditLine* el, int) {
         lib.el_set(el, EL_REFRESH);
         cursor_column = display_width(session.current_prompt) + display_width(line);
     };
+    // Ctrl-C or the end of input (prompt_read tells which): the line as it was.
+    auto abandon = [&] {
+        session.current_prompt = prompt;
+        redraw(original);
+        return static_cast<unsigned char>(session.read_interrupted ? CC_EOF : CC_REDISPLAY);
+    };
     while (true) {
         session.current_prompt = std::string(missing ? "(introuvable)" : "(recherche)") + " « " + pattern + " » : ";
         redraw(found < lines.size() ? lines[found] : original);
         wchar_t key = 0;
-        if (lib.el_wgetc(el, &key) != 1) {
-            // Ctrl-C or the end of input (prompt_read tells which): the line as it was.
-            session.current_prompt = prompt;
-            redraw(original);
-            return session.read_interrupted ? CC_EOF : CC_REDISPLAY;
-        }
+        if (lib.el_wgetc(el, &key) != 1) return abandon();
         if (key == L'\033') {
-            // Escape alone ends the search; an arrow's sequence ends it and moves.
+            // Escape ends the search, seen with the key after it: an arrow's sequence
+            // then moves in the line found, another key does its usual work.
             wchar_t next = 0;
-            if (lib.el_wgetc(el, &next) != 1) continue;
+            if (lib.el_wgetc(el, &next) != 1) return abandon();
             finish(found < lines.size() ? lines[found] : original);
             const wchar_t sequence[] = {key, next, L'\0'};
             lib.el_wpush(el, next == L'[' || next == L'O' ? sequence : sequence + 1);

@@ -110,6 +110,9 @@ constexpr int SYMBOL_FUNCTION = 12;
 constexpr int SYMBOL_BLOCK = 3;  // Namespace: the nearest kind to a block of lines
 constexpr int SYNC_INCREMENTAL = 2;
 
+// Far deeper than any message of the protocol (initialize's capabilities are the deepest).
+constexpr int MAX_JSON_DEPTH = 64;
+
 // Text written by anyone (a module on the disk) may hold bytes that are not UTF-8.
 string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -294,7 +297,17 @@ struct Session::Impl {
     }
 
     void receive(string_view body) {
-        json message = json::parse(body, nullptr, false);
+        // Copying and comparing values recurse: what lies deeper than any message of the
+        // protocol is dropped while parsing, which does not recurse, and the message refused.
+        bool too_deep = false;
+        json message = json::parse(
+            body,
+            [&too_deep](int depth, json::parse_event_t event, json&) {
+                bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+                if (opens && depth >= MAX_JSON_DEPTH) too_deep = true;
+                return !(opens && depth >= MAX_JSON_DEPTH);
+            },
+            false);
         if (message.is_discarded()) {
             reply_error(nullptr, parse_error, "JSON illisible");
             return;
@@ -308,6 +321,10 @@ struct Session::Impl {
         json id = has_id ? *id_field : json(nullptr);
         if (has_id && !id.is_string() && !id.is_number_integer()) {
             reply_error(nullptr, invalid_request, "« id » doit être un entier ou un texte");
+            return;
+        }
+        if (too_deep) {
+            reply_error(id, invalid_request, "plus de " + std::to_string(MAX_JSON_DEPTH) + " niveaux d'imbrication");
             return;
         }
         auto version = message.find("jsonrpc");
@@ -329,7 +346,8 @@ struct Session::Impl {
         string method = method_field->get<string>();
         auto params_field = message.find("params");
         // An absent "params" and a null one (sent by some clients) mean none.
-        json params = params_field != message.end() && !params_field->is_null() ? *params_field : json::object();
+        const json none = json::object();
+        const json& params = params_field != message.end() && !params_field->is_null() ? *params_field : none;
         if (!params.is_object() && !params.is_array()) {
             if (has_id) reply_error(id, invalid_params, "« params » doit être un objet ou un tableau");
             return;

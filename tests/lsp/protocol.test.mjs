@@ -66,6 +66,7 @@ test('requests before initialize and after shutdown are refused, notifications d
 
 test('malformed or unknown messages get the protocol errors and the server goes on', async () => {
   const { client } = await started();
+  client.nextId = 1000;  // the probes' ids, apart from those of the cases
   const cases = [
     // [what is sent, the error code, the id of the answer]
     [frame('{"jsonrpc":"2.0","id":1,'), -32700, null],
@@ -77,6 +78,8 @@ test('malformed or unknown messages get the protocol errors and the server goes 
     [frame('{"jsonrpc":"2.0","id":5,"method":7}'), -32600, 5],
     [frame('{"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"}'), -32600, null],
     [frame('{"jsonrpc":"2.0","id":1.5,"method":"shutdown"}'), -32600, null],
+    [frame(`{"jsonrpc":"2.0","id":"profond","method":"initialize","params":{"x":${'['.repeat(200000)}${']'.repeat(200000)}}}`), -32600, "profond"],
+    [frame(`{"jsonrpc":"2.0","id":"profond-2","method":"shutdown","params":${'{"a":'.repeat(100000)}1${'}'.repeat(100000)}}`), -32600, "profond-2"],
     [frame('{"jsonrpc":"2.0","id":"six","method":"textDocument/rename","params":{}}'), -32601, 'six'],
     [frame('{"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":"x"}'), -32602, 7],
     [frame('{"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{}}'), -32602, 8],

@@ -98,6 +98,27 @@ fuzz-corpus: $(FUZZER)
 	./$(FUZZER) -merge=1 -use_counters=0 -max_len=4096 build-fuzz/merged tests/fuzz/corpus build-fuzz/corpus build-fuzz/seeds
 	rm -rf tests/fuzz/corpus && cp -r build-fuzz/merged tests/fuzz/corpus
 
+# The checker's fuzz target: a script, a module and a C file from one input, every
+# finding inside its file (seeds from the cases and the examples; new inputs go to
+# build-fuzz/check-corpus; `make fuzz-check-corpus` minimises into tests/fuzz/check-corpus).
+CHECK_FUZZER = $(BUILD_FUZZ)/fuzz_check
+.PHONY: $(CHECK_FUZZER) fuzz-check fuzz-check-corpus
+$(CHECK_FUZZER): $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) --target fuzz_check -j $(JOBS)
+
+fuzz-check: $(CHECK_FUZZER)
+	mkdir -p build-fuzz/check-corpus
+	bash tests/fuzz/check-seeds.sh build-fuzz/check-seeds
+	./$(CHECK_FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=8192 -dict=tests/fuzz/kivo.dict \
+	  -print_final_stats=1 $(FUZZ_FLAGS) build-fuzz/check-corpus tests/fuzz/check-corpus build-fuzz/check-seeds
+
+fuzz-check-corpus: $(CHECK_FUZZER)
+	rm -rf build-fuzz/check-merged && mkdir -p build-fuzz/check-merged build-fuzz/check-corpus tests/fuzz/check-corpus
+	bash tests/fuzz/check-seeds.sh build-fuzz/check-seeds
+	./$(CHECK_FUZZER) -merge=1 -use_counters=0 -max_len=8192 build-fuzz/check-merged tests/fuzz/check-corpus \
+	  build-fuzz/check-corpus build-fuzz/check-seeds
+	rm -rf tests/fuzz/check-corpus && cp -r build-fuzz/check-merged tests/fuzz/check-corpus
+
 # The language server's message reader: seeds are the protocol test's sessions as sent
 # (recorded by the test client), new inputs go to build-fuzz/lsp-corpus; `make fuzz-lsp-corpus`
 # minimises them into tests/lsp/corpus, which `make test` replays.

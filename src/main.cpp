@@ -30,6 +30,7 @@
 #include "lsp/server.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
+#include "rules/line.h"
 #include "rules/names.h"
 
 namespace {
@@ -168,8 +169,9 @@ CompletionNames completion_names(const State& state) {
         for (int i = 0; i < package.function_count; ++i) {
             std::string name = package.function_names[i];
             // Called with dots: kiv.package.bonjour runs kiv_package_bonjour.
-            const std::string c_prefix = "kiv_package_";
-            if (name.rfind(c_prefix, 0) == 0) names.callables.push_back("kiv.package." + name.substr(c_prefix.size()));
+            if (name.rfind(PACKAGE_FUNCTION_PREFIX, 0) == 0) {
+                names.callables.push_back(std::string(PACKAGE_CALL_PREFIX) + name.substr(PACKAGE_FUNCTION_PREFIX.size()));
+            }
         }
     }
     for (const Variable& variable : state.variables) names.variables.emplace_back(variable.name);

@@ -9,6 +9,7 @@
 #include "check/checker.h"
 #include "interp/command.h"
 #include "interp/dispatcher.h"
+#include "rules/line.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool is_operand(std::string_view text) {
 
 // "1+1", "a * 2": one operation written without ki.math; "" when the line is not one.
 std::string bare_calculation(std::string_view line) {
-    std::size_t op = line.find_first_of("+-*/", 1);
+    std::size_t op = operator_at(line);
     if (op == std::string_view::npos) return "";
     std::string_view left = trimmed(line.substr(0, op));
     std::string_view right = trimmed(line.substr(op + 1));
@@ -192,7 +193,8 @@ void Explanations::before(State& state, const LineEvent& event) {
         // What else such a line holds does not run: the checker says so.
         if (speak_) frame.notes = line_notes(state, event.line, note_line(state));
         if (event.kind == LineKind::opens_block) {
-            block_word_ = std::strstr(event.line, "ki.alors") != nullptr ? "ki.alors" : "ki.autre";
+            // The dispatcher opened it by this rule: the word is there.
+            if (const char* word = block_word(block_line(event.line, shape_of(event.line)))) block_word_ = word;
         }
         break;
     case LineKind::passed_over:

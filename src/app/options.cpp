@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 Options parse_options(int argc, const char* const argv[], const char* no_color_variable) {
@@ -38,7 +39,7 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             bool digits = !value.empty() && value.size() < 16 && value.find_first_not_of("0123456789") == std::string::npos;
             if (digits) {
                 options.clock_fixed = true;
-                options.clock = std::stol(value);
+                options.clock = std::strtoll(value.c_str(), nullptr, 10);
                 ++i;
             } else if (options.action != Action::refuse) {
                 options.refused = value.empty() ? word : word + " " + value;

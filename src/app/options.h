@@ -31,7 +31,7 @@ struct Options {
     bool step = false;      // --pas-a-pas: stop before each statement (a terminal only)
     std::vector<std::string> stops;  // each --arret LIGNE or --arret fichier:LIGNE, as typed
     bool clock_fixed = false;  // --horloge SECONDES
-    long clock = 0;
+    long long clock = 0;  // 64 bits in every build (a browser's long has 32)
     bool refuse_c = false;  // --sans-c: ki.execute.c and ki.package.charge refuse to run
     Explain explain = Explain::automatic;  // the last of --expliquer, --sans-explications
     std::string aide_topic;  // the command after --aide, or empty for the index

@@ -21,7 +21,7 @@
 #include "base/platform_state.h"
 
 long clock_seconds() {
-    if (platform().clock_fixed) return platform().fixed_clock;
+    if (platform().clock_fixed) return static_cast<long>(platform().fixed_clock);
     return static_cast<long>(std::time(nullptr));
 }
 

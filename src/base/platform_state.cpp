@@ -9,7 +9,7 @@ Platform& platform() {
     return the_platform;
 }
 
-void fix_clock(long seconds) {
+void fix_clock(long long seconds) {
     the_platform.clock_fixed = true;
     the_platform.fixed_clock = seconds;
 }

@@ -53,7 +53,7 @@ struct Platform {
     // Error lines printed so far: an observer compares it before and after a statement.
     unsigned long long errors_reported = 0;
     bool clock_fixed = false;
-    long fixed_clock = 0;
+    long long fixed_clock = 0;
     void (*cleanups[8])() = {};
     int cleanup_count = 0;
     bool cleanups_at_exit = false;  // registered with atexit
@@ -68,4 +68,4 @@ Platform& platform();
 
 // From then on the native seam's clock reads `seconds` (kivo --horloge: the same draws
 // at every run). The browser's seam keeps the page's clock.
-void fix_clock(long seconds);
+void fix_clock(long long seconds);

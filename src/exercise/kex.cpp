@@ -56,14 +56,14 @@ bool fail(KexError& error, int line, std::string message) {
     return false;
 }
 
-bool read_clock(const RawSection& section, long& clock, KexError& error) {
+bool read_clock(const RawSection& section, long long& clock, KexError& error) {
     std::string text = joined(section.lines, true);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     std::size_t start = text.find_first_not_of(' ');
     text = start == std::string::npos ? std::string() : text.substr(start);
     errno = 0;
     char* end = nullptr;
-    long value = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
+    long long value = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno == ERANGE || value < 0 || text[0] == '+' || text[0] == '-') {
         return fail(error, section.line,
                     "l'horloge doit être un nombre entier de secondes depuis 1970 (par exemple 1700000000)");
@@ -90,7 +90,7 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
     bool test_has_output = false;
     bool test_has_clock = false;
     bool exercise_clock_fixed = false;
-    long exercise_clock = 0;
+    long long exercise_clock = 0;
     auto close_test = [&]() {
         if (test != nullptr && !test_has_output) {
             return fail(error, test->line, "le test « " + test->name + " » n'a pas de section « === sortie »");
@@ -128,7 +128,7 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
             }
             exercise.files.push_back({section.name, joined(section.lines, false)});
         } else if (kind == "horloge") {
-            long clock = 0;
+            long long clock = 0;
             if (!read_clock(section, clock, error)) return false;
             if (in_test) {
                 if (test_has_clock) return fail(error, section.line, "une seule horloge par test");

@@ -17,7 +17,7 @@ struct ExerciseTest {
     std::string input;   // the keyboard lines, each ending in '\n'
     std::string output;  // the expected standard output, each line ending in '\n'
     bool clock_fixed = false;
-    long clock = 0;      // seconds since 1970, when clock_fixed
+    long long clock = 0;  // seconds since 1970, when clock_fixed
     int line = 0;        // of its "=== test" line
 };
 

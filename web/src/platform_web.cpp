@@ -14,6 +14,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "base/platform_state.h"
 
 // Each host call may answer at once or later (a promise); Asyncify unwinds only then.
 EM_JS(double, kivo_host_seconds, (), { return Module.kivoHost.seconds(); });
@@ -142,8 +143,10 @@ constexpr int KEPT_BYTES = 8192;
 
 namespace {
 
-// The host's clock in 64 bits: `long` has 32 here, and would stop at 2038.
+// The host's clock in 64 bits: `long` has 32 here, and would stop at 2038. kivo
+// --horloge fixes it, as natively, so that the draws are the native ones.
 std::int64_t host_seconds() {
+    if (platform().clock_fixed) return platform().fixed_clock;
     return static_cast<std::int64_t>(kivo_host_seconds());
 }
 

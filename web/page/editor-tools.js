@@ -8,21 +8,26 @@ import { hoverTooltip } from "@codemirror/view";
 // Past this size a program is not checked as it is typed (it still runs).
 const MAX_CHECKED = 200 * 1024;
 
-// The tools worker: questions wait until its module is ready, answers come by id.
+// The tools worker, started once `compiled` gives the module: questions wait until
+// it is ready, answers come by id.
 export class Tools {
   constructor(workerUrl, compiled) {
-    this.worker = new Worker(workerUrl);
     this.waiting = new Map();
     this.next = 1;
-    this.ready = new Promise((resolve) => (this.started = resolve));
-    this.worker.onmessage = ({ data }) => {
-      if (data.type === "tools-ready") return this.started();
-      const resolve = this.waiting.get(data.id);
-      this.waiting.delete(data.id);
-      if (resolve) resolve(data.answer);
-    };
-    compiled.then((module) => module && this.worker.postMessage({ type: "tools", module }));
     this.help = new Map();
+    this.ready = compiled.then(
+      (module) =>
+        new Promise((started) => {
+          this.worker = new Worker(workerUrl);
+          this.worker.onmessage = ({ data }) => {
+            if (data.type === "tools-ready") return started();
+            const resolve = this.waiting.get(data.id);
+            this.waiting.delete(data.id);
+            if (resolve) resolve(data.answer);
+          };
+          this.worker.postMessage({ type: "tools", module });
+        }),
+    );
   }
 
   async ask(message) {

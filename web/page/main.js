@@ -13,7 +13,7 @@ import { commandNames, examples, files as exampleFiles } from "kivo:data";
 import { kivoLanguage } from "./kivo-language.js";
 import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
-import { LineEditor, createTerminal, terminalText } from "./terminal.js";
+import { LineEditor, TerminalOutput, createTerminal, terminalText } from "./terminal.js";
 import { Tools, editorTools } from "./editor-tools.js";
 
 const $ = (id) => document.getElementById(id);
@@ -58,12 +58,20 @@ const timings = { ready: null, firstOutput: null };
 const compiled = WebAssembly.compile(wasmBytes).then(
   (module) => {
     wasmModule = module;
-    spare = new Worker(workerUrl);
+    spare = readyWorker();
     return module;
   },
   () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."),
 );
-const tools = new Tools(workerUrl, compiled);
+// The editor's tools start once the first run can (a moment after the page is ready).
+let startTools;
+const tools = new Tools(workerUrl, new Promise((resolve) => (startTools = resolve)));
+function readyWorker() {
+  const worker = new Worker(workerUrl);
+  // The examples' files are there before any run: a run brings only its own.
+  worker.postMessage({ type: "prepare", module: wasmModule, files: exampleFiles });
+  return worker;
+}
 
 // --- Editor: one view; each file shown gets a state of its own.
 const editorExtensions = [
@@ -238,7 +246,8 @@ window.addEventListener("hashchange", openShared);
 
 // --- Terminal
 const terminal = createTerminal($("terminal"));
-const lineEditor = new LineEditor(terminal, { complete: consoleChoices });
+const screen = new TerminalOutput(terminal);
+const lineEditor = new LineEditor(screen, { complete: consoleChoices });
 // "fichier.ki:3" and "module.kim:3" in the terminal are links to that line.
 terminal.registerLinkProvider({
   provideLinks(row, callback) {
@@ -283,6 +292,7 @@ function learn(line) {
 const ready = Promise.all([compiled, openShared()]).then(() => {
   if (!wasmModule) return;
   timings.ready = performance.now();
+  setTimeout(() => startTools(wasmModule), 300);
   if ($("etat").textContent.startsWith("Chargement")) setStatus("Prêt.");
   setIdle();
 });
@@ -298,9 +308,10 @@ function setIdle(text) {
 function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, label }) {
   if (current) stopRun();
   // Each run after the first begins under a line naming it.
-  if (terminalText(terminal) !== "") terminal.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
-  const worker = spare ?? new Worker(workerUrl);
-  spare = new Worker(workerUrl);
+  if (screen.used) screen.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
+  // The next spare is made once this run is over, not while it runs.
+  const worker = spare ?? readyWorker();
+  spare = null;
   const run = { worker, chunks: [], pauses: [], status: null, consoleMode, started: performance.now() };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
@@ -313,37 +324,42 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
     if (current !== run) return;
     if (data.type === "out") {
       if (timings.firstOutput === null) timings.firstOutput = performance.now();
+      run.pauses.push(...data.pauses);
+      if (data.bytes.length === 0) return;
       run.chunks.push(data.bytes);
-      terminal.write(data.bytes);
-    } else if (data.type === "pause") {
-      run.pauses.push(data.microseconds);
+      screen.add(data.bytes);
     } else if (data.type === "waiting") {
       if (!consoleMode) setStatus("⌨ Le programme attend une réponse : tapez-la dans le terminal, puis Entrée.");
+      screen.flush();
       terminal.scrollToBottom();
       terminal.focus();
     } else if (data.type === "exit") {
       run.status = data.status;
+      run.workerTiming = data.timing;
       endRun(run, data.status === 0 ? "Terminé." : `Terminé (code ${data.status}).`);
     } else if (data.type === "error") {
-      terminal.write(`\r\n\x1b[31m${data.message}\x1b[0m\r\n`);
+      screen.write(`\r\n\x1b[31m${data.message}\x1b[0m\r\n`);
       endRun(run, "Erreur de l'interpréteur.");
     }
   };
+  // The files go as bytes, handed over rather than copied.
+  const bytes = Object.fromEntries(Object.entries(files).map(([name, text]) => [name, encoder.encode(text)]));
   worker.postMessage({
     type: "start",
     module: wasmModule,
     args,
-    files,
+    files: bytes,
     input: input === undefined ? undefined : encoder.encode(input),
     rapide,
     horloge,
     terminal: consoleMode,
-  });
+  }, Object.values(bytes).map((b) => b.buffer));
   return run;
 }
 // The run is over once its output is on screen: the write is parsed, then drawn.
 function endRun(run, text) {
   run.worker.terminate();
+  if (spare === null) spare = readyWorker();
   if (current === run) current = null;
   const total = run.chunks.reduce((sum, chunk) => sum + chunk.length, 0);
   const all = new Uint8Array(total);
@@ -353,9 +369,9 @@ function endRun(run, text) {
     at += chunk.length;
   }
   // Milliseconds from the start: the interpreter done, then its output drawn.
-  const timing = { ended: performance.now() - run.started };
+  const timing = { ended: performance.now() - run.started, worker: run.workerTiming };
   window.kivo.lastRun = { status: run.status, pauses: run.pauses, timing };
-  terminal.write("", () => {
+  screen.write("", () => {
     let done = false;
     const finish = () => {
       if (done) return;
@@ -364,19 +380,24 @@ function endRun(run, text) {
       if (current === null) setIdle(text);
       run.finish(new TextDecoder().decode(all));
     };
-    requestAnimationFrame(() => requestAnimationFrame(finish));
+    // xterm.js draws in the frame its parsing asked for, before this callback.
+    requestAnimationFrame(finish);
     setTimeout(finish, 500);
   });
 }
 function stopRun() {
   if (!current) return;
   const run = current;
-  terminal.write("\r\n\x1b[33m■ Programme arrêté.\x1b[0m\r\n");
+  screen.write("\r\n\x1b[33m■ Programme arrêté.\x1b[0m\r\n");
   endRun(run, "Arrêté.");
 }
 
+// The files beside a program: its own (they win over the examples'), the examples'.
 function runFiles(source, files, name) {
   return { ...exampleFiles, ...files, [name]: source };
+}
+function ownFiles(source, files, name) {
+  return { ...files, [name]: source };
 }
 // A click on "programme.ki:3" (an explanation, a message) shows that line.
 function showPlace(file, lineNumber) {
@@ -394,7 +415,7 @@ function executeScript() {
   // The explanations (💡 programme.ki:3: ...) come with every error, as at a terminal.
   startRun({
     args: ["--expliquer", shown.name],
-    files: runFiles(shown.source, shown.files, shown.name),
+    files: ownFiles(shown.source, shown.files, shown.name),
     rapide: $("rapide").checked,
     label: shown.name,
   });
@@ -402,7 +423,7 @@ function executeScript() {
 }
 function startConsole() {
   if (!wasmModule || current) return;
-  startRun({ args: [], files: runFiles(program().source, program().files, program().name), consoleMode: true, rapide: $("rapide").checked, label: "console" });
+  startRun({ args: [], files: ownFiles(program().source, program().files, program().name), consoleMode: true, rapide: $("rapide").checked, label: "console" });
   terminal.focus();
 }
 
@@ -417,7 +438,7 @@ terminal.onData((data) => {
     if (!current) return;
     if (char === "\r" || char === "\n") {
       const line = lineEditor.typed;
-      terminal.write("\r\n");
+      screen.write("\r\n");
       if (consoleMode) {
         lineEditor.remember(line);
         learn(line);
@@ -481,7 +502,7 @@ window.addEventListener(
 
 $("executer").addEventListener("click", executeScript);
 $("arreter").addEventListener("click", stopRun);
-$("effacer").addEventListener("click", () => terminal.reset());
+$("effacer").addEventListener("click", () => screen.reset());
 $("console").addEventListener("click", startConsole);
 $("rapide").checked = localStorage.getItem("kivo.rapide") === "1";
 $("rapide").addEventListener("change", () => {
@@ -532,7 +553,7 @@ window.kivo = {
     await ready;
     return startRun({
       args: [AUTOMATION_PROGRAM],
-      files: runFiles(String(source), files, AUTOMATION_PROGRAM),
+      files: ownFiles(String(source), files, AUTOMATION_PROGRAM),
       input: String(input),
       rapide,
       horloge,

@@ -41,7 +41,8 @@ export function createTerminal(pane) {
     fontSize: 14,
     // 14 px text in rows of 1.0 cuts the underscore off at a pixel ratio of 1.
     lineHeight: 1.25,
-    scrollback: 5000,
+    // Lines kept above the screen; a flood beyond them is never drawn (TerminalOutput).
+    scrollback: 2000,
     theme: THEME,
     minimumContrastRatio: 4.5,
     screenReaderMode: true,
@@ -84,11 +85,86 @@ export function terminalText(terminal) {
   return lines.join("\n").replace(/\n+$/, "");
 }
 
+// What reaches the terminal. A program's output is drawn once a frame, whatever the
+// number of chunks; a flood keeps only the lines the scrollback can hold (with the
+// colour they began in), so the page keeps answering and a long run is not spent
+// drawing lines that scroll away unseen. Anything else is written at once, after it.
+export class TerminalOutput {
+  constructor(terminal) {
+    this.terminal = terminal;
+    this.pending = [];
+    this.frame = null;
+    // Anything shown since the terminal was last cleared.
+    this.used = false;
+  }
+
+  reset() {
+    this.pending = [];
+    this.used = false;
+    this.terminal.reset();
+  }
+
+  add(bytes) {
+    this.used = true;
+    this.pending.push(bytes);
+    if (this.frame === null) this.frame = requestAnimationFrame(() => this.flush());
+  }
+
+  flush() {
+    if (this.frame !== null) cancelAnimationFrame(this.frame);
+    this.frame = null;
+    if (this.pending.length === 0) return;
+    const total = this.pending.reduce((sum, chunk) => sum + chunk.length, 0);
+    const all = new Uint8Array(total);
+    let at = 0;
+    for (const chunk of this.pending) {
+      all.set(chunk, at);
+      at += chunk.length;
+    }
+    this.pending = [];
+    this.terminal.write(keptTail(all, this.terminal.options.scrollback + this.terminal.rows));
+  }
+
+  write(text, drawn) {
+    if (text !== "") this.used = true;
+    this.flush();
+    this.terminal.write(text, drawn);
+  }
+}
+
+// The bytes after the `lines`-th newline from the end, behind the last colour set
+// before them; all of them when there are fewer lines.
+export function keptTail(bytes, lines) {
+  let count = 0;
+  let cut = -1;
+  for (let i = bytes.length - 1; i >= 0; i--) {
+    if (bytes[i] === 10 && ++count > lines) {
+      cut = i + 1;
+      break;
+    }
+  }
+  if (cut < 0) return bytes;
+  // The last SGR sequence (ESC [ ... m) before the cut still colours what follows.
+  for (let end = cut - 1; end >= 0; end--) {
+    if (bytes[end] !== 0x6d) continue;
+    let start = end - 1;
+    while (start >= 0 && ((bytes[start] >= 0x30 && bytes[start] <= 0x39) || bytes[start] === 0x3b)) start--;
+    if (start >= 1 && bytes[start] === 0x5b && bytes[start - 1] === 0x1b) {
+      const colour = bytes.subarray(start - 1, end + 1);
+      const kept = new Uint8Array(colour.length + bytes.length - cut);
+      kept.set(colour);
+      kept.set(bytes.subarray(cut), colour.length);
+      return kept;
+    }
+  }
+  return bytes.subarray(cut);
+}
+
 // The line being typed at the terminal, echoed as a terminal would, with history
 // (Up/Down) and completion (Tab) for the console.
 export class LineEditor {
-  constructor(terminal, { complete }) {
-    this.terminal = terminal;
+  constructor(screen, { complete }) {
+    this.screen = screen;
     this.complete = complete;
     this.typed = "";
     this.history = [];
@@ -107,7 +183,7 @@ export class LineEditor {
   replace(text) {
     this.erase();
     this.typed = text;
-    this.terminal.write(text);
+    this.screen.write(text);
   }
 
   // Keeps a line sent, for Up; an empty one or a repeat is not kept.
@@ -135,12 +211,12 @@ export class LineEditor {
     const chars = Array.from(this.typed);
     const last = chars.pop();
     this.typed = chars.join("");
-    this.terminal.write(/\p{Extended_Pictographic}/u.test(last) ? "\b\b  \b\b" : "\b \b");
+    this.screen.write(/\p{Extended_Pictographic}/u.test(last) ? "\b\b  \b\b" : "\b \b");
   }
 
   insert(text) {
     this.typed += text;
-    this.terminal.write(text);
+    this.screen.write(text);
   }
 
   // Tab: the longest common start of the names that continue the last word; a
@@ -156,7 +232,7 @@ export class LineEditor {
       this.lastTab = null;
     } else if (choices.length > 1) {
       if (this.lastTab === this.typed) {
-        this.terminal.write(`\r\n${choices.join("  ")}\r\nkivo> ${this.typed}`);
+        this.screen.write(`\r\n${choices.join("  ")}\r\nkivo> ${this.typed}`);
       }
       this.lastTab = this.typed;
     }

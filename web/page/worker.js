@@ -4,17 +4,25 @@
 "use strict";
 
 const HOME = "/home/web_user";
+const encoder = new TextEncoder();
 let options = null;
 
-// Output goes to the page in chunks: at each pause, each read, the end, or when full.
-// The interpreter's writes land here whole (not a call per byte).
+// Output goes to the page in chunks: at each real pause, each read, the end, or when
+// full, with the pauses made since the last chunk (a skipped pause sends nothing of
+// its own: a fast loop would flood the page with messages). The interpreter's writes
+// land here whole (not a call per byte).
 const outBuffer = new Uint8Array(64 * 1024);
 let outLength = 0;
+let pausesMade = [];
+// The pauses the page is told of, for its automation hook; past that, only counted.
+const MAX_PAUSES_TOLD = 100000;
+let pausesTold = 0;
 function flushOutput() {
-  if (outLength === 0) return;
+  if (outLength === 0 && pausesMade.length === 0) return;
   const bytes = outBuffer.slice(0, outLength);
   outLength = 0;
-  postMessage({ type: "out", bytes }, [bytes.buffer]);
+  postMessage({ type: "out", bytes, pauses: pausesMade }, [bytes.buffer]);
+  pausesMade = [];
 }
 function writeBytes(bytes) {
   for (let at = 0; at < bytes.length; ) {
@@ -60,9 +68,10 @@ const host = {
     return options.horloge ?? Math.floor(Date.now() / 1000);
   },
   pause(microseconds) {
-    flushOutput();
-    postMessage({ type: "pause", microseconds });
+    if (pausesTold++ < MAX_PAUSES_TOLD) pausesMade.push(microseconds);
     if (options.rapide || interruptPending) return undefined;
+    // What was printed before the pause is on screen during it.
+    flushOutput();
     return new Promise((resolve) => {
       const timer = setTimeout(done, microseconds / 1000);
       function done() {
@@ -101,45 +110,68 @@ const host = {
   },
 };
 
-function start(message) {
-  options = message;
-  createKivo({
+// The module for `compiled`, its runtime started and its file system ready.
+function instantiate(compiled, prepareFiles) {
+  return createKivo({
     kivoHost: host,
     thisProgram: "kivo",
     quit(status, toThrow) {
       throw toThrow;
     },
     instantiateWasm(imports, receive) {
-      const instance = new WebAssembly.Instance(message.module, imports);
-      receive(instance, message.module);
+      const instance = new WebAssembly.Instance(compiled, imports);
+      receive(instance, compiled);
       return instance.exports;
     },
-    preRun: [
-      (Module) => {
-        const FS = Module.FS;
-        FS.init(() => null, () => {}, () => {});
-        for (const fd of [1, 2]) {
-          const stream = FS.getStream(fd);
-          stream.stream_ops = { ...stream.stream_ops, write: (_, buffer, offset, length) => (writeBytes(buffer.subarray(offset, offset + length)), length) };
-        }
-        // The console is a terminal: Ctrl+C stops a statement, hints and explanations show.
-        if (message.terminal) for (const fd of [0, 1, 2]) FS.getStream(fd).tty = {};
-        // Scripts name their modules relative to the project folder, as on a computer.
-        for (const [name, text] of Object.entries(message.files)) {
-          const path = `${HOME}/${name}`;
-          const folder = path.slice(0, path.lastIndexOf("/"));
-          FS.mkdirTree(folder);
-          FS.writeFile(path, text);
-        }
-        FS.chdir(HOME);
-      },
-    ],
-  })
-    .then((Module) => Module.runMain(message.args))
+    preRun: [(Module) => prepareFiles(Module.FS)],
+  });
+}
+
+// A worker is made ready ahead of its run (the page keeps a spare one), so that a
+// run only writes its files and starts main.
+let prepared = null;
+function prepare(compiled, files = {}) {
+  prepared = instantiate(compiled, (FS) => {
+    FS.init(() => null, () => {}, () => {});
+    for (const fd of [1, 2]) {
+      const stream = FS.getStream(fd);
+      stream.stream_ops = { ...stream.stream_ops, write: (_, buffer, offset, length) => (writeBytes(buffer.subarray(offset, offset + length)), length) };
+    }
+    writeFiles(FS, files);
+  });
+}
+// Scripts name their modules relative to the project folder, as on a computer.
+function writeFiles(FS, files) {
+  for (const [name, text] of Object.entries(files)) {
+    const path = `${HOME}/${name}`;
+    FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+    // Bytes, or text through the browser's encoder (Emscripten's own encodes a
+    // character at a time).
+    FS.writeFile(path, typeof text === "string" ? encoder.encode(text) : text, { canOwn: true });
+  }
+}
+
+// Milliseconds from the start message: the run's files written, then main run.
+const timing = {};
+function start(message) {
+  options = message;
+  timing.started = performance.now();
+  if (!prepared) prepare(message.module);
+  prepared
+    .then((Module) => {
+      const FS = Module.FS;
+      // The console is a terminal: Ctrl+C stops a statement, hints and explanations show.
+      if (message.terminal) for (const fd of [0, 1, 2]) FS.getStream(fd).tty = {};
+      writeFiles(FS, message.files);
+      FS.chdir(HOME);
+      timing.ready = performance.now() - timing.started;
+      return Module.runMain(message.args);
+    })
     .then(
       (status) => {
         flushOutput();
-        postMessage({ type: "exit", status });
+        timing.main = performance.now() - timing.started - timing.ready;
+        postMessage({ type: "exit", status, timing });
       },
       (error) => {
         flushOutput();
@@ -153,24 +185,10 @@ function start(message) {
 let tools = null;
 function startTools(message) {
   options = {};
-  createKivo({
-    kivoHost: host,
-    thisProgram: "kivo",
-    quit(status, toThrow) {
-      throw toThrow;
-    },
-    instantiateWasm(imports, receive) {
-      const instance = new WebAssembly.Instance(message.module, imports);
-      receive(instance, message.module);
-      return instance.exports;
-    },
-    preRun: [
-      (Module) => {
-        Module.FS.init(() => null, () => {}, () => {});
-        Module.FS.mkdirTree(HOME);
-        Module.FS.chdir(HOME);
-      },
-    ],
+  instantiate(message.module, (FS) => {
+    FS.init(() => null, () => {}, () => {});
+    FS.mkdirTree(HOME);
+    FS.chdir(HOME);
   }).then((Module) => {
     tools = Module;
     postMessage({ type: "tools-ready" });
@@ -185,7 +203,7 @@ function placeFiles(files) {
     if (toolFiles.get(name) === text) continue;
     const path = `${HOME}/${name}`;
     FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
-    FS.writeFile(path, text);
+    FS.writeFile(path, encoder.encode(text));
   }
   toolFiles = new Map(Object.entries(files));
 }
@@ -206,7 +224,9 @@ function answerTools(message) {
 
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type === "tools") {
+  if (message.type === "prepare") {
+    prepare(message.module, message.files);
+  } else if (message.type === "tools") {
     startTools(message);
   } else if (message.type === "check" || message.type === "help") {
     answerTools(message);

@@ -3,6 +3,7 @@
 // on the host suspends the interpreter through Asyncify, so a pause really pauses
 // and a read really waits for the line typed in the terminal.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -203,8 +204,12 @@ bool read_line(std::string& line) {
     return true;
 }
 
-// The host's streams are always open.
-void guard_standard_streams() {}
+// The host's streams are always open. Its C library buffers standard output by line
+// whatever it is; a file or a pipe is written in blocks natively, and so it is here
+// (the console, a terminal, keeps its lines).
+void guard_standard_streams() {
+    if (isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+}
 
 namespace {
 

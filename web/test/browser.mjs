@@ -10,7 +10,7 @@
 // The browser is KIVO_CHROMIUM, else chromium (or chromium-browser) on PATH.
 import puppeteer from "puppeteer-core";
 import { execFileSync, spawnSync } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, cpSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -609,6 +609,65 @@ try {
     });
     check("explications: affichées avec la ligne, un clic y mène dans l'éditeur", (await textOf(lint)).includes("💡 bonjour.ki:2: prenom n'existe pas encore") && selected === 3, `ligne ${selected}`);
     await lint.close();
+  });
+
+  await step("vitesse", async () => {
+    if (!nativeKivo) return;
+    // The benchmark's straight-line workload (120,000 statements), natively to a file
+    // and in the page (until its output is drawn), one after the other, five times each.
+    const work = mkdtempSync(join(tmpdir(), "kivo-bench-"));
+    execFileSync("bash", [resolve(here, "..", "..", "bench", "workload.sh"), "20000", work]);
+    const script = readFileSync(join(work, "work-20000.ki"), "utf8");
+    const { page: fast } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    const native = [];
+    const inPage = [];
+    for (let i = 0; i < 6; i++) {
+      const out = openSync(join(work, "sortie"), "w");
+      const started = process.hrtime.bigint();
+      spawnSync(nativeKivo, ["work-20000.ki"], { cwd: work, stdio: ["ignore", out, "ignore"] });
+      const nativeMs = Number(process.hrtime.bigint() - started) / 1e6;
+      closeSync(out);
+      await fast.click("#effacer");
+      // A learner's runs are seconds apart: the spare worker is ready by then.
+      await new Promise((done) => setTimeout(done, 300));
+      const pageMs = await fast.evaluate(async (text) => {
+        const started = performance.now();
+        await window.kivo.run(text, { rapide: true });
+        return performance.now() - started;
+      }, script);
+      // The first round warms the page's compiled code up, as a learner's first run does.
+      if (i > 0) {
+        native.push(nativeMs);
+        inPage.push(pageMs);
+      }
+    }
+    figures.benchPageLastRun = await fast.evaluate(() => window.kivo.lastRun.timing);
+    // A flood of output: the page answers within a frame or two, and Arrêter stops it.
+    await fast.click("#rapide");
+    await replaceDoc(fast, "ki.for(i, 1, 100000000)");
+    await fast.click("#executer");
+    await waitText(fast, "Itération i = ");
+    const answers = [];
+    for (let i = 0; i < 5; i++) {
+      const asked = Date.now();
+      await fast.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+      answers.push(Date.now() - asked);
+    }
+    await fast.click("#arreter");
+    await waitStatus(fast, "Arrêté.", 2000);
+    figures.floodFrameMs = Math.max(...answers);
+    check("flot de sortie: la page répond et s'arrête", figures.floodFrameMs < 250, `${answers.join(", ")} ms par image`);
+    rmSync(work, { recursive: true, force: true });
+    const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+    figures.benchNativeMs = Math.round(median(native) * 10) / 10;
+    figures.benchPageMs = Math.round(median(inPage));
+    figures.benchRatio = Math.round((median(inPage) / median(native)) * 10) / 10;
+    // The goal is 4 times at most; on a machine shared with other builds the figure
+    // moves by a third, so the check only fails at twice the goal, where a real
+    // regression (a callback per byte, a slower build) lands.
+    check(`vitesse: la page à ${figures.benchRatio} fois le temps natif (but : 4 au plus ; échec au-delà de 8)`, figures.benchRatio <= 8,
+      `${figures.benchPageMs} ms contre ${figures.benchNativeMs} ms en natif`);
+    await fast.close();
   });
 
 } finally {

@@ -61,6 +61,24 @@ unsigned long long outermost_line(const Origin* origin) {
     return origin->place.line;
 }
 
+// The 1-based column of byte `at`, in characters as the checker counts them.
+std::size_t character_column(std::string_view text, std::size_t at) {
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+}
+
+// The byte where 1-based character `column` starts (the size of the text past its end).
+std::size_t byte_at_column(std::string_view text, std::size_t column) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++seen == column) return i;
+    }
+    return text.size();
+}
+
 std::string place_of(const Place& place) {
     std::string text = place.file;
     if (place.line != 0) text += ":" + std::to_string(place.line);
@@ -74,12 +92,23 @@ std::vector<std::string> line_notes(const State& state, std::string_view line, s
     auto add = [&notes](std::string note) {
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
     };
-    for (const Finding& finding : check_line_now(state, line, line_number)) add(finding.message);
-    // A line that loads a module or a C file: the checker reads that file as the run is
-    // about to, and says what it finds about the file itself (under the file's own place).
-    // A slip in a body is told when the body runs, judged against the run's state then.
+    // A call in a function's body is judged when the body runs, against the run's state
+    // then: a function defined further on is no slip at the definition line.
     std::string text(line);
     const Command* row = find_command(state, text.c_str());
+    std::size_t body_column = static_cast<std::size_t>(-1);
+    if (row != nullptr && row->arguments == Arguments::function) {
+        std::size_t open = text.find('(');
+        std::size_t comma = open == std::string::npos ? std::string::npos : text.find(',', open);
+        if (comma != std::string::npos) body_column = character_column(text, comma);
+    }
+    for (const Finding& finding : check_line_now(state, line, line_number)) {
+        bool body_call = finding.column > body_column &&
+                         text.compare(byte_at_column(text, finding.column), 3, "kiv") == 0;
+        if (!body_call) add(finding.message);
+    }
+    // A line that loads a module or a C file: the checker reads that file as the run is
+    // about to, and says what it finds about the file itself (under the file's own place).
     if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {
         const std::string name = "ligne.ki";
         check_source(state, name, text + "\n", disk_reader(), [&](const Finding& finding) {
@@ -177,7 +206,13 @@ std::size_t Explanations::note_line(const State& state) const {
 }
 
 void Explanations::before(State& state, const LineEvent& event) {
-    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr};
+    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr, ""};
+    if (event.command != nullptr) {
+        std::string_view text = event.line;
+        frame.subject = event.command->arguments == Arguments::call
+                            ? "l'appel de " + std::string(trimmed(text.substr(0, text.find('('))))
+                            : event.command->name;
+    }
     switch (event.kind) {
     case LineKind::statement:
     case LineKind::unknown:
@@ -253,7 +288,7 @@ void Explanations::after(State& state, const LineEvent& event) {
             frame.notes.push_back("ligne trop longue : au plus " + std::to_string(MAX_LINE_LENGTH) +
                                   " caractères ; coupez-la en plusieurs instructions");
         } else if (frame.command != nullptr) {
-            frame.notes.push_back(std::string(frame.command) + " a signalé une erreur : sa fiche en donne les causes, kivo --aide " +
+            frame.notes.push_back(frame.subject + " a signalé une erreur : sa fiche en donne les causes, kivo --aide " +
                                   frame.command);
         }
     }

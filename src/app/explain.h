@@ -57,6 +57,8 @@ private:
         unsigned long long errors_before;
         std::vector<std::string> notes;
         const char* command;
+        // What the fallback names: the command, or for a call "l'appel de kiv.nom".
+        std::string subject;
     };
 
     bool speak_;

@@ -128,6 +128,19 @@ TEST(Explain, TheRunSaysWhatItKnowsOfItsBlocks) {
               "💡 a.ki:3: un bloc est déjà ouvert (ligne 2) : les blocs ne s'imbriquent pas, celui-ci le remplace\n");
 }
 
+TEST(Explain, ACallInABodyIsJudgedWhenTheBodyRuns) {
+    auto state = fresh_state();
+    // kiv.b is defined after kiv.a: no slip where kiv.a is defined, and kiv.b is found at the call.
+    std::string said = explained(*state, {"ki.fonction(kiv.a, 'kiv.b()')", "ki.fonction(kiv.b, 'ki.consol(1)')", "kiv.a()"});
+    EXPECT_EQ(said.find("a.ki:1:"), std::string::npos) << said;
+    EXPECT_EQ(said.find("fonction inconnue"), std::string::npos) << said;
+    // A slip of a body's own statement is said where it is written, and again where it runs.
+    EXPECT_NE(said.find("💡 a.ki:2: commande inconnue ki.consol"), std::string::npos) << said;
+    EXPECT_NE(said.find("💡 a.ki:3: dans kiv.b (défini a.ki:2), appelée par kiv.a : commande inconnue ki.consol"),
+              std::string::npos)
+        << said;
+}
+
 TEST(Explain, SilentWhenNotAskedToSpeak) {
     auto state = fresh_state();
     Explanations explanations(false, true);

@@ -20,6 +20,7 @@
 #include "base/files.h"
 #include "base/input.h"
 #include "base/platform.h"
+#include "check/line_findings.h"
 #include "check/text.h"
 #include "interp/dispatcher.h"
 #include "rules/line.h"
@@ -249,13 +250,26 @@ private:
     void check_line(const Place& place, string_view line);
     void check_statement(const Place& place, string_view statement, const Command* row);
     void check_arguments(const Place& place, const Command& row, string_view statement);
+
+    // The line findings' view of the analysis, at one place.
+    class At final : public LineContext {
+    public:
+        At(Checker& checker, const Place& place) : checker_(checker), place_(place) {}
+        void report(const char* at, Severity severity, string message, string command) override {
+            checker_.report(place_, at, severity, std::move(message), std::move(command));
+        }
+        void read(string_view name, const char* command) override { checker_.read_variable(place_, name, command); }
+        bool is_set(string_view name) const override { return checker_.assigned_.count(string(name)) != 0; }
+        const string* text_of(string_view name) const override {
+            auto found = checker_.known_text_.find(string(name));
+            return found == checker_.known_text_.end() ? nullptr : &found->second;
+        }
+
+    private:
+        Checker& checker_;
+        const Place& place_;
+    };
     bool check_block_line(const Place& place, string_view statement);
-    void check_console(const Place& place, string_view arguments);
-    void check_expression(const Place& place, string_view expression, const char* command, bool condition, bool operators);
-    void check_operand(const Place& place, string_view operand, string_view whole, const char* command, bool condition,
-                       bool operators);
-    void check_condition(const Place& place, string_view condition, const char* command);
-    void check_double_quotes(const Place& place, const Command& row, string_view arguments);
     void define_function(const Place& place, string_view statement);
     void load_module(const Place& place, string_view path_text);
     void load_package(const Place& place, string_view path_text);
@@ -270,49 +284,9 @@ private:
     const Function* function_named(string_view name, std::size_t before, bool final = false) const;
     bool package_has(string_view c_name, std::size_t before, bool final = false) const;
     string unreadable(const string& path, const char* missing) const;
-    bool comma_between_pieces(const Place& place, string_view text);
-    bool number_for_console(const Place& place, string_view text);
     bool table_takes_function(const Place& place, string_view name, bool module);
     void package_loaded(const Place& place, const char* at, const string& path, const string& c_name);
-    void check_brace_after(const Place& place, const Command& row, string_view statement);
-    void check_color(const Place& place, string_view arguments);
-    void check_text_condition(const Place& place, string_view condition);
-    void check_stored_expression(const Place& place, string_view value);
 };
-
-bool is_integer(string_view text) {
-    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// '5' where a number is read: the quotes make it a name.
-bool quoted_number(string_view text) {
-    return text.size() >= 3 && text.front() == '\'' && text.back() == '\'' && is_integer(text.substr(1, text.size() - 2));
-}
-
-bool Checker::comma_between_pieces(const Place& place, string_view text) {
-    if (!contains(text, ",")) return false;
-    string joined;
-    for (string_view piece : split_all(text, ',')) {
-        if (!joined.empty()) joined += " + ";
-        joined += string(trim_view(piece));
-    }
-    report(place, text.data(), Severity::error,
-           "une virgule ne sépare pas les morceaux d'un texte : joignez-les avec +, ki.console(" + joined +
-               ") (voir kivo --aide ki.console)",
-           "ki.console");
-    return true;
-}
-
-bool Checker::number_for_console(const Place& place, string_view text) {
-    if (!is_integer(text)) return false;
-    report(place, text.data(), Severity::error,
-           "ki.console(" + string(text) + ") cherche une variable nommée " + string(text) +
-               " : un nombre s'affiche entre apostrophes, '" + string(text) + "', ou se calcule avec ki.math(" +
-               string(text) + ")",
-           "ki.console");
-    return true;
-}
 
 // The function table holds MAX_FUNCTIONS: the run refuses the next ki.fonction with
 // a message, and a module's definition is then counted but not kept.
@@ -337,77 +311,6 @@ void Checker::package_loaded(const Place& place, const char* at, const string& p
         }
     }
     package_functions_.push_back({c_name, line_, path});
-}
-
-// A '{' closing a statement other than ki.alors / ki.autre opens nothing.
-void Checker::check_brace_after(const Place& place, const Command& row, string_view statement) {
-    if (statement.empty() || statement.back() != '{') return;
-    bool loop = row.arguments == Arguments::for_loop || row.arguments == Arguments::while_loop ||
-                std::strcmp(row.name, "ki.loop") == 0;
-    report(place, statement.data() + statement.size() - 1, Severity::warning,
-           loop ? string("les boucles n'ont pas de corps : ce '{' ne fait rien, et les lignes qui suivent "
-                         "s'exécutent une seule fois, après la boucle (voir kivo --aide ") +
-                      row.name + ")"
-                : string("seuls ki.alors et ki.autre ouvrent un bloc : ce '{' ne fait rien"),
-           row.name);
-}
-
-// ki.color.console: a name of the colour table, in capitals, or DEFAULT.
-void Checker::check_color(const Place& place, string_view arguments) {
-    string_view name = quoted_raw(arguments) ? (arguments.size() == 1 ? arguments.substr(1) : arguments.substr(1, arguments.size() - 2))
-                                             : arguments;
-    const char* command = "ki.color.console";
-    if (name.size() >= COLOR_NAME_SIZE || name == "DEFAULT" || color_sequence(name) != nullptr) return;
-    static const char* const french[][2] = {{"ROUGE", "RED"},   {"VERT", "GREEN"},   {"JAUNE", "YELLOW"},
-                                             {"BLEU", "BLUE"},   {"BLANC", "WHITE"},  {"NOIR", "BLACK"},
-                                             {"ROSE", "PINK"},   {"VIOLET", "PURPLE"}, {"MARRON", "BROWN"}};
-    string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    string meant;
-    for (const auto& pair : french) {
-        if (upper == pair[0]) meant = pair[1];
-    }
-    if (meant.empty() && color_sequence(upper) != nullptr) meant = upper;
-    if (meant.empty()) {
-        std::vector<string> names{"DEFAULT"};
-        for (std::size_t i = 0; i < color_count(); ++i) names.emplace_back(color_name(i));
-        std::vector<string> near = nearest_names(upper, names);
-        if (near.size() == 1) meant = near.front();
-    }
-    string message = "couleur inconnue « " + string(name) + " » : la couleur ne change pas";
-    message += meant.empty() ? " ; couleurs : " + color_names() + ", DEFAULT" : " ; écrivez '" + meant + "'";
-    report(place, name.data(), Severity::warning, message + " (voir kivo --aide " + command + ")", command);
-}
-
-// ki.if(ok) on a variable holding a text: its number is 0, the condition always false.
-void Checker::check_text_condition(const Place& place, string_view condition) {
-    string_view name = trim_view(condition);
-    if (comparison_at(name).at != string_view::npos || operator_at(name) != string_view::npos) return;
-    auto known = known_text_.find(string(name));
-    if (known == known_text_.end()) return;
-    string_view value = trim_view(known->second);
-    if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
-    if (!value.empty() && value.front() >= '0' && value.front() <= '9') return;
-    report(place, name.data(), Severity::warning,
-           string(name) + " vaut le texte « " + known->second +
-               " », qui compte pour 0 : la condition est toujours fausse ; comparez un nombre, ki.if(" + string(name) +
-               " > 0) (voir kivo --aide ki.if)",
-           "ki.if");
-}
-
-// "ki.variable x = 3 * 4" keeps the text "3 * 4": nothing is computed.
-void Checker::check_stored_expression(const Place& place, string_view value) {
-    std::size_t op = operator_at(value);
-    if (op == string_view::npos) return;
-    auto operand = [&](string_view side) {
-        side = trim_view(side);
-        return is_integer(side) || assigned_.count(string(side)) != 0;
-    };
-    if (!operand(value.substr(0, op)) || !operand(value.substr(op + 1))) return;
-    report(place, value.data(), Severity::warning,
-           "ki.variable garde le texte « " + string(value) + " » tel quel, sans le calculer : ki.math(" + string(value) +
-               ") affiche le résultat",
-           "ki.variable");
 }
 
 const Function* Checker::function_named(string_view name, std::size_t before, bool final) const {
@@ -714,6 +617,7 @@ void Checker::check_statement(const Place& place, string_view statement, const C
 }
 
 void Checker::check_arguments(const Place& place, const Command& row, string_view statement) {
+    At here(*this, place);
     Arguments form = row.arguments;
     bool top = place.body_of.empty();
     // A statement that acts on the state: a line of the script, or a body followed through a call.
@@ -756,7 +660,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, value.data(), Severity::warning,
                    "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
         }
-        if (!value.empty() && value.front() != '\'' && value.front() != '"') check_stored_expression(place, value);
+        if (!value.empty() && value.front() != '\'' && value.front() != '"') check_stored_expression(here, value);
         if (live) {
             assign(place, left);
             // As the handler stores it: a leading quote and the last character dropped.
@@ -775,28 +679,28 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         return;
     }
     if (form != Arguments::console && form != Arguments::function && form != Arguments::c_snippet) {
-        check_double_quotes(place, row, arguments);
+        check_double_quotes(here, row, arguments);
     }
-    if (form != Arguments::c_snippet) check_brace_after(place, row, statement);
-    if (std::strcmp(name, "ki.color.console") == 0) check_color(place, arguments);
+    if (form != Arguments::c_snippet) check_brace_after(here, row, statement);
+    if (std::strcmp(name, "ki.color.console") == 0) check_color(here, arguments);
     string_view first, rest;
     switch (form) {
     case Arguments::console:
-        check_console(place, arguments);
+        check_console(here, arguments);
         break;
     case Arguments::math:
-        check_expression(place, arguments, name, false, true);
+        check_expression(here, arguments, name, false, true);
         break;
     case Arguments::condition:
         if (arguments.empty()) {
             report(place, arguments.data(), Severity::error, "condition vide", name);
         } else {
-            check_condition(place, arguments, name);
-            check_text_condition(place, arguments);
+            check_condition(here, arguments, name);
+            check_text_condition(here, arguments);
         }
         break;
     case Arguments::while_loop:
-        check_condition(place, arguments, name);
+        check_condition(here, arguments, name);
         // The loop sets x after its first turn when the condition mentions one.
         if (live && contains(arguments, "x")) assign(place, arguments.substr(arguments.find('x'), 1));
         break;
@@ -806,17 +710,17 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, arguments.data(), Severity::error, "trois arguments: ki.for(variable, début, fin)", name);
             break;
         }
-        check_expression(place, start, name, false, false);
-        check_expression(place, end, name, false, false);
+        check_expression(here, start, name, false, false);
+        check_expression(here, end, name, false, false);
         if (live) assign(place, trim_view(first));
         break;
     }
     case Arguments::number:
-        check_expression(place, arguments, name, false, false);
+        check_expression(here, arguments, name, false, false);
         break;
     case Arguments::numbers:
         for (string_view piece : split_all(arguments, ',')) {
-            if (!piece.empty()) check_expression(place, piece, name, false, false);
+            if (!piece.empty()) check_expression(here, piece, name, false, false);
         }
         break;
     case Arguments::input:
@@ -838,187 +742,6 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     default:
         break;
     }
-}
-
-void Checker::check_double_quotes(const Place& place, const Command& row, string_view arguments) {
-    for (string_view piece : split_all(arguments, ',')) {
-        string_view text = trim_view(piece);
-        if (!text.empty() && text.front() == '"') {
-            Arguments form = row.arguments;
-            bool path = form == Arguments::module || form == Arguments::package;
-            report(place, text.data(), path ? Severity::error : Severity::warning,
-                   path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
-                        : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
-                   row.name);
-            return;
-        }
-    }
-}
-
-// ki.console: a quoted text, a variable, or pieces joined by '+'.
-void Checker::check_console(const Place& place, string_view arguments) {
-    const char* name = "ki.console";
-    auto double_quoted = [&](string_view text) {
-        report(place, text.data(), Severity::error,
-               "guillemets doubles: « " + string(text) + " » est lu comme un nom de variable; écrivez 'texte' (voir kivo --aide ki.console)",
-               name);
-    };
-    if (contains(arguments, "+")) {
-        bool text_cut = false;
-        for_each_console_piece(arguments, [&](const ConsolePiece& console) {
-            string_view piece = console.raw;
-            string_view text = console.text;
-            if (console.quoted) return true;
-            if (text.empty()) {
-                // Looked up under the empty name, which «ki.input(, ...)» can set.
-                if (assigned_.count("") != 0) return true;
-                report(place, piece.data(), Severity::error, "morceau vide entre deux '+': il est cherché comme variable", name);
-            } else if (text.front() == '"') {
-                double_quoted(text);
-            } else if (comma_between_pieces(place, text)) {
-                // Said as the comma it is.
-            } else if (text.front() == '\'' || text.back() == '\'') {
-                // Both halves of a text cut by its '+' are one mistake.
-                if (text_cut) return true;
-                text_cut = true;
-                report(place, text.data(), Severity::error,
-                       "« " + string(text) + " » n'est ni un texte entre apostrophes ni une variable: un '+' coupe "
-                       "aussi les textes (voir kivo --aide ki.console)",
-                       name);
-            } else if (!number_for_console(place, text)) {
-                read_variable(place, text, name);
-            }
-            return true;
-        });
-        return;
-    }
-    if (quoted_raw(arguments)) return;
-    string_view text = trim_view(arguments);
-    if (text.empty()) {
-        report(place, arguments.data(), Severity::error, "ki.console() sans texte: écrivez ki.console('texte')", name);
-    } else if (quoted_raw(text)) {
-        report(place, arguments.data(), Severity::error,
-               "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
-    } else if (text.front() == '"') {
-        double_quoted(text);
-    } else if (comma_between_pieces(place, text)) {
-        // Said as the comma it is.
-    } else if (contains(text, "'")) {
-        report(place, text.data(), Severity::error,
-               "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);
-    } else if (text.size() != arguments.size()) {
-        report(place, arguments.data(), Severity::error,
-               "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
-               name);
-    } else if (!number_for_console(place, text)) {
-        read_variable(place, text, name);
-    }
-}
-
-// The evaluator computes one operation at most: the first '+', '-', '*' or '/' after the
-// first character; each side is a number (its leading digits) or a variable name.
-void Checker::check_expression(const Place& place, string_view expression, const char* command, bool condition,
-                               bool operators) {
-    string_view text = trim_view(expression);
-    if (text == "true" || text == "false") return;
-    if (text.empty()) {
-        report(place, expression.data(), Severity::error, "valeur vide: elle est cherchée comme variable", command);
-        return;
-    }
-    std::size_t bracket = text.find_first_of("()");
-    if (bracket != string_view::npos) {
-        report(place, text.data() + bracket, Severity::error,
-               "pas de parenthèses dans un calcul: une seule opération, sans priorité (voir kivo --aide " + string(command) + ")",
-               command);
-        return;
-    }
-    std::size_t op = operator_at(text);
-    if (op == string_view::npos) {
-        check_operand(place, text, text, command, condition, operators);
-        return;
-    }
-    check_operand(place, trim_view(text.substr(0, op)), text, command, condition, operators);
-    check_operand(place, trim_view(text.substr(op + 1)), text, command, condition, operators);
-}
-
-void Checker::check_operand(const Place& place, string_view operand, string_view whole, const char* command,
-                            bool condition, bool operators) {
-    const string entry = string(" (voir kivo --aide ") + command + ")";
-    const char* known = condition ? "ki.if compare avec < > <= >= et calcule avec + - * /" : "seuls + - * / calculent";
-    // The slips learners make most get their own words: "==", "!=", "=" and "%".
-    auto unknown = [&](string_view at) {
-        string message = "opérateur inconnu dans « " + string(whole) + " »: ";
-        string_view sign = at.substr(0, at.size() > 1 && at[1] == '=' ? 2 : 1);
-        if (condition && (sign == "==" || sign == "!=" || sign == "=")) {
-            message += "ki.if compare avec <, >, <= ou >= : il n'y a pas de " + string(sign);
-        } else if (sign.front() == '%') {
-            message += "il n'y a pas de % (reste d'une division) : seuls + - * / calculent";
-        } else {
-            message += known;
-        }
-        report(place, at.data(), Severity::error, message + entry, command);
-    };
-    if (operand.empty()) {
-        report(place, whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry,
-               command);
-        return;
-    }
-    char first = operand.front();
-    if ((first >= '0' && first <= '9') || first == '-') {
-        std::size_t end = first == '-' ? 1 : 0;
-        while (end < operand.size() && operand[end] >= '0' && operand[end] <= '9') ++end;
-        string_view ignored = trim_view(operand.substr(end));
-        if (ignored.empty() || !operators) return;
-        if (ignored.find_first_of("+-*/<>") != string_view::npos) {
-            report(place, ignored.data(), Severity::error,
-                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
-                       ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry,
-                   command);
-        } else if (std::isalnum(static_cast<unsigned char>(ignored.front())) || static_cast<unsigned char>(ignored.front()) >= 128) {
-            report(place, ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry,
-                   command);
-        } else {
-            unknown(ignored);
-        }
-        return;
-    }
-    if (operators) {
-        std::size_t extra = operand.find_first_of("+-*/<>");
-        if (extra != string_view::npos) {
-            report(place, operand.data() + extra, Severity::error,
-                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
-                       ": « " + string(operand) + " » est lu comme un nom de variable" + entry,
-                   command);
-            return;
-        }
-        std::size_t odd = operand.find_first_of("=!^%&|");
-        if (odd != string_view::npos) {
-            unknown(operand.substr(odd));
-            return;
-        }
-    }
-    if (quoted_number(operand)) {
-        report(place, operand.data(), Severity::error,
-               "« " + string(operand) + " » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, " +
-                   string(operand.substr(1, operand.size() - 2)) + entry,
-               command);
-        return;
-    }
-    read_variable(place, operand, command);
-}
-
-// As the condition statement does: ">=" anywhere, else "<=", else the first '<' or '>'.
-void Checker::check_condition(const Place& place, string_view condition, const char* command) {
-    string_view text = trim_view(condition);
-    Comparison comparison = comparison_at(text);
-    std::size_t op = comparison.at;
-    std::size_t length = comparison.length;
-    if (op == string_view::npos) {
-        check_expression(place, text, command, true, true);
-        return;
-    }
-    check_expression(place, text.substr(0, op), command, true, true);
-    check_expression(place, text.substr(op + length), command, true, true);
 }
 
 void Checker::read_variable(const Place& place, string_view name, const char* command) {

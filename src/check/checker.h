@@ -10,25 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "check/finding.h"
 #include "interp/command.h"
 #include "interp/hooks.h"
 #include "interp/state.h"
-
-enum class Severity { error, warning };
-
-struct Finding {
-    // The file as the script names it (or as given for the first one).
-    std::string file;
-    // 1-based; columns count characters (UTF-8), as editors do.
-    std::size_t line;
-    std::size_t column;
-    // Characters underlined from the column, at least 1.
-    std::size_t length;
-    Severity severity;
-    std::string message;
-    // The command the finding is about, or empty.
-    std::string command;
-};
 
 // "fichier:ligne:colonne: erreur|avertissement: message (commande)", the printed form.
 std::string format_finding(const Finding& finding);

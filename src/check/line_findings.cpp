@@ -1,0 +1,307 @@
+#include "check/line_findings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check/text.h"
+#include "interp/state.h"
+#include "rules/line.h"
+#include "rules/names.h"
+
+namespace {
+
+using namespace check;
+using std::string;
+using std::string_view;
+
+bool is_integer(string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// '5' where a number is read: the quotes make it a name.
+bool quoted_number(string_view text) {
+    return text.size() >= 3 && text.front() == '\'' && text.back() == '\'' && is_integer(text.substr(1, text.size() - 2));
+}
+
+bool comma_between_pieces(LineContext& line, string_view text) {
+    if (!contains(text, ",")) return false;
+    string joined;
+    for (string_view piece : split_all(text, ',')) {
+        if (!joined.empty()) joined += " + ";
+        joined += string(trim_view(piece));
+    }
+    line.report(text.data(), Severity::error,
+           "une virgule ne sépare pas les morceaux d'un texte : joignez-les avec +, ki.console(" + joined +
+               ") (voir kivo --aide ki.console)",
+           "ki.console");
+    return true;
+}
+
+bool number_for_console(LineContext& line, string_view text) {
+    if (!is_integer(text)) return false;
+    line.report(text.data(), Severity::error,
+           "ki.console(" + string(text) + ") cherche une variable nommée " + string(text) +
+               " : un nombre s'affiche entre apostrophes, '" + string(text) + "', ou se calcule avec ki.math(" +
+               string(text) + ")",
+           "ki.console");
+    return true;
+}
+
+void check_operand(LineContext& line, string_view operand, string_view whole, const char* command,
+                            bool condition, bool operators) {
+    const string entry = string(" (voir kivo --aide ") + command + ")";
+    const char* known = condition ? "ki.if compare avec < > <= >= et calcule avec + - * /" : "seuls + - * / calculent";
+    // The slips learners make most get their own words: "==", "!=", "=" and "%".
+    auto unknown = [&](string_view at) {
+        string message = "opérateur inconnu dans « " + string(whole) + " »: ";
+        string_view sign = at.substr(0, at.size() > 1 && at[1] == '=' ? 2 : 1);
+        if (condition && (sign == "==" || sign == "!=" || sign == "=")) {
+            message += "ki.if compare avec <, >, <= ou >= : il n'y a pas de " + string(sign);
+        } else if (sign.front() == '%') {
+            message += "il n'y a pas de % (reste d'une division) : seuls + - * / calculent";
+        } else {
+            message += known;
+        }
+        line.report(at.data(), Severity::error, message + entry, command);
+    };
+    if (operand.empty()) {
+        line.report(whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry,
+               command);
+        return;
+    }
+    char first = operand.front();
+    if ((first >= '0' && first <= '9') || first == '-') {
+        std::size_t end = first == '-' ? 1 : 0;
+        while (end < operand.size() && operand[end] >= '0' && operand[end] <= '9') ++end;
+        string_view ignored = trim_view(operand.substr(end));
+        if (ignored.empty() || !operators) return;
+        if (ignored.find_first_of("+-*/<>") != string_view::npos) {
+            line.report(ignored.data(), Severity::error,
+                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
+                       ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry,
+                   command);
+        } else if (std::isalnum(static_cast<unsigned char>(ignored.front())) || static_cast<unsigned char>(ignored.front()) >= 128) {
+            line.report(ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry,
+                   command);
+        } else {
+            unknown(ignored);
+        }
+        return;
+    }
+    if (operators) {
+        std::size_t extra = operand.find_first_of("+-*/<>");
+        if (extra != string_view::npos) {
+            line.report(operand.data() + extra, Severity::error,
+                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
+                       ": « " + string(operand) + " » est lu comme un nom de variable" + entry,
+                   command);
+            return;
+        }
+        std::size_t odd = operand.find_first_of("=!^%&|");
+        if (odd != string_view::npos) {
+            unknown(operand.substr(odd));
+            return;
+        }
+    }
+    if (quoted_number(operand)) {
+        line.report(operand.data(), Severity::error,
+               "« " + string(operand) + " » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, " +
+                   string(operand.substr(1, operand.size() - 2)) + entry,
+               command);
+        return;
+    }
+    line.read(operand, command);
+}
+
+}  // namespace
+
+// A '{' closing a statement other than ki.alors / ki.autre opens nothing.
+void check_brace_after(LineContext& line, const Command& row, string_view statement) {
+    if (statement.empty() || statement.back() != '{') return;
+    bool loop = row.arguments == Arguments::for_loop || row.arguments == Arguments::while_loop ||
+                std::strcmp(row.name, "ki.loop") == 0;
+    line.report(statement.data() + statement.size() - 1, Severity::warning,
+           loop ? string("les boucles n'ont pas de corps : ce '{' ne fait rien, et les lignes qui suivent "
+                         "s'exécutent une seule fois, après la boucle (voir kivo --aide ") +
+                      row.name + ")"
+                : string("seuls ki.alors et ki.autre ouvrent un bloc : ce '{' ne fait rien"),
+           row.name);
+}
+
+// ki.color.console: a name of the colour table, in capitals, or DEFAULT.
+void check_color(LineContext& line, string_view arguments) {
+    string_view name = quoted_raw(arguments) ? (arguments.size() == 1 ? arguments.substr(1) : arguments.substr(1, arguments.size() - 2))
+                                             : arguments;
+    const char* command = "ki.color.console";
+    if (name.size() >= COLOR_NAME_SIZE || name == "DEFAULT" || color_sequence(name) != nullptr) return;
+    static const char* const french[][2] = {{"ROUGE", "RED"},   {"VERT", "GREEN"},   {"JAUNE", "YELLOW"},
+                                             {"BLEU", "BLUE"},   {"BLANC", "WHITE"},  {"NOIR", "BLACK"},
+                                             {"ROSE", "PINK"},   {"VIOLET", "PURPLE"}, {"MARRON", "BROWN"}};
+    string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    string meant;
+    for (const auto& pair : french) {
+        if (upper == pair[0]) meant = pair[1];
+    }
+    if (meant.empty() && color_sequence(upper) != nullptr) meant = upper;
+    if (meant.empty()) {
+        std::vector<string> names{"DEFAULT"};
+        for (std::size_t i = 0; i < color_count(); ++i) names.emplace_back(color_name(i));
+        std::vector<string> near = nearest_names(upper, names);
+        if (near.size() == 1) meant = near.front();
+    }
+    string message = "couleur inconnue « " + string(name) + " » : la couleur ne change pas";
+    message += meant.empty() ? " ; couleurs : " + color_names() + ", DEFAULT" : " ; écrivez '" + meant + "'";
+    line.report(name.data(), Severity::warning, message + " (voir kivo --aide " + command + ")", command);
+}
+
+// ki.if(ok) on a variable holding a text: its number is 0, the condition always false.
+void check_text_condition(LineContext& line, string_view condition) {
+    string_view name = trim_view(condition);
+    if (comparison_at(name).at != string_view::npos || operator_at(name) != string_view::npos) return;
+    const string* known = line.text_of(name);
+    if (known == nullptr) return;
+    string_view value = trim_view(*known);
+    if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+    if (!value.empty() && value.front() >= '0' && value.front() <= '9') return;
+    line.report(name.data(), Severity::warning,
+           string(name) + " vaut le texte « " + *known +
+               " », qui compte pour 0 : la condition est toujours fausse ; comparez un nombre, ki.if(" + string(name) +
+               " > 0) (voir kivo --aide ki.if)",
+           "ki.if");
+}
+
+// "ki.variable x = 3 * 4" keeps the text "3 * 4": nothing is computed.
+void check_stored_expression(LineContext& line, string_view value) {
+    std::size_t op = operator_at(value);
+    if (op == string_view::npos) return;
+    auto operand = [&](string_view side) {
+        side = trim_view(side);
+        return is_integer(side) || line.is_set(side);
+    };
+    if (!operand(value.substr(0, op)) || !operand(value.substr(op + 1))) return;
+    line.report(value.data(), Severity::warning,
+           "ki.variable garde le texte « " + string(value) + " » tel quel, sans le calculer : ki.math(" + string(value) +
+               ") affiche le résultat",
+           "ki.variable");
+}
+
+void check_double_quotes(LineContext& line, const Command& row, string_view arguments) {
+    for (string_view piece : split_all(arguments, ',')) {
+        string_view text = trim_view(piece);
+        if (!text.empty() && text.front() == '"') {
+            Arguments form = row.arguments;
+            bool path = form == Arguments::module || form == Arguments::package;
+            line.report(text.data(), path ? Severity::error : Severity::warning,
+                   path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
+                        : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
+                   row.name);
+            return;
+        }
+    }
+}
+
+// ki.console: a quoted text, a variable, or pieces joined by '+'.
+void check_console(LineContext& line, string_view arguments) {
+    const char* name = "ki.console";
+    auto double_quoted = [&](string_view text) {
+        line.report(text.data(), Severity::error,
+               "guillemets doubles: « " + string(text) + " » est lu comme un nom de variable; écrivez 'texte' (voir kivo --aide ki.console)",
+               name);
+    };
+    if (contains(arguments, "+")) {
+        bool text_cut = false;
+        for_each_console_piece(arguments, [&](const ConsolePiece& console) {
+            string_view piece = console.raw;
+            string_view text = console.text;
+            if (console.quoted) return true;
+            if (text.empty()) {
+                // Looked up under the empty name, which «ki.input(, ...)» can set.
+                if (line.is_set("")) return true;
+                line.report(piece.data(), Severity::error, "morceau vide entre deux '+': il est cherché comme variable", name);
+            } else if (text.front() == '"') {
+                double_quoted(text);
+            } else if (comma_between_pieces(line, text)) {
+                // Said as the comma it is.
+            } else if (text.front() == '\'' || text.back() == '\'') {
+                // Both halves of a text cut by its '+' are one mistake.
+                if (text_cut) return true;
+                text_cut = true;
+                line.report(text.data(), Severity::error,
+                       "« " + string(text) + " » n'est ni un texte entre apostrophes ni une variable: un '+' coupe "
+                       "aussi les textes (voir kivo --aide ki.console)",
+                       name);
+            } else if (!number_for_console(line, text)) {
+                line.read(text, name);
+            }
+            return true;
+        });
+        return;
+    }
+    if (quoted_raw(arguments)) return;
+    string_view text = trim_view(arguments);
+    if (text.empty()) {
+        line.report(arguments.data(), Severity::error, "ki.console() sans texte: écrivez ki.console('texte')", name);
+    } else if (quoted_raw(text)) {
+        line.report(arguments.data(), Severity::error,
+               "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
+    } else if (text.front() == '"') {
+        double_quoted(text);
+    } else if (comma_between_pieces(line, text)) {
+        // Said as the comma it is.
+    } else if (contains(text, "'")) {
+        line.report(text.data(), Severity::error,
+               "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);
+    } else if (text.size() != arguments.size()) {
+        line.report(arguments.data(), Severity::error,
+               "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
+               name);
+    } else if (!number_for_console(line, text)) {
+        line.read(text, name);
+    }
+}
+
+// The evaluator computes one operation at most: the first '+', '-', '*' or '/' after the
+// first character; each side is a number (its leading digits) or a variable name.
+void check_expression(LineContext& line, string_view expression, const char* command, bool condition,
+                               bool operators) {
+    string_view text = trim_view(expression);
+    if (text == "true" || text == "false") return;
+    if (text.empty()) {
+        line.report(expression.data(), Severity::error, "valeur vide: elle est cherchée comme variable", command);
+        return;
+    }
+    std::size_t bracket = text.find_first_of("()");
+    if (bracket != string_view::npos) {
+        line.report(text.data() + bracket, Severity::error,
+               "pas de parenthèses dans un calcul: une seule opération, sans priorité (voir kivo --aide " + string(command) + ")",
+               command);
+        return;
+    }
+    std::size_t op = operator_at(text);
+    if (op == string_view::npos) {
+        check_operand(line, text, text, command, condition, operators);
+        return;
+    }
+    check_operand(line, trim_view(text.substr(0, op)), text, command, condition, operators);
+    check_operand(line, trim_view(text.substr(op + 1)), text, command, condition, operators);
+}
+
+// As the condition statement does: ">=" anywhere, else "<=", else the first '<' or '>'.
+void check_condition(LineContext& line, string_view condition, const char* command) {
+    string_view text = trim_view(condition);
+    Comparison comparison = comparison_at(text);
+    std::size_t op = comparison.at;
+    std::size_t length = comparison.length;
+    if (op == string_view::npos) {
+        check_expression(line, text, command, true, true);
+        return;
+    }
+    check_expression(line, text.substr(0, op), command, true, true);
+    check_expression(line, text.substr(op + length), command, true, true);
+}
+

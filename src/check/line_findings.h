@@ -1,0 +1,53 @@
+#pragma once
+// The findings of one line on its own: what a statement's arguments will do, read
+// with the interpreter's rules (src/rules). The analysis across lines (which
+// variables exist, which functions are defined, the blocks) answers through a
+// LineContext, so that the file checker and the one-line judging of the explanations
+// share these words.
+#include <string>
+#include <string_view>
+
+#include "check/finding.h"
+#include "interp/command.h"
+
+// What a line's findings need from the analysis around them.
+class LineContext {
+public:
+    // A finding at `at`, a position within the line's text.
+    virtual void report(const char* at, Severity severity, std::string message, std::string command) = 0;
+    // The line reads the variable `name` (its text lies within the line).
+    virtual void read(std::string_view name, const char* command) = 0;
+    // True when a variable of that name exists before the line.
+    virtual bool is_set(std::string_view name) const = 0;
+    // The text a variable holds when the analysis knows it, else nullptr.
+    virtual const std::string* text_of(std::string_view name) const = 0;
+
+protected:
+    ~LineContext() = default;
+};
+
+// ki.console: a quoted text, a variable, or pieces joined by '+'.
+void check_console(LineContext& line, std::string_view arguments);
+
+// One operation at most (ki.math, numbers); `condition` for the sides of a ki.if, and
+// `operators` false where only a number is read.
+void check_expression(LineContext& line, std::string_view expression, const char* command, bool condition,
+                      bool operators);
+
+// One comparison, each side an expression.
+void check_condition(LineContext& line, std::string_view condition, const char* command);
+
+// ki.if(ok) on a variable holding a text.
+void check_text_condition(LineContext& line, std::string_view condition);
+
+// Double quotes among the arguments of a row that reads texts or paths.
+void check_double_quotes(LineContext& line, const Command& row, std::string_view arguments);
+
+// A '{' ending a statement that opens no block (loops have no body).
+void check_brace_after(LineContext& line, const Command& row, std::string_view statement);
+
+// ki.color.console with a name outside the colour table.
+void check_color(LineContext& line, std::string_view arguments);
+
+// ki.variable storing a calculation as text.
+void check_stored_expression(LineContext& line, std::string_view value);

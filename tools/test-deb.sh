@@ -33,6 +33,12 @@ for file in usr/share/man/man1/kivo.1.gz usr/share/doc/kivo/copyright usr/share/
             usr/share/kivo/vscode/package.json usr/share/kivo/vscode/syntaxes/kivo.tmLanguage.json; do
   [ -f "$root/$file" ] || fail "missing /$file"
 done
+# The extension's language client comes with it, and none of the packaging tools.
+if [ -d "$here/../editors/vscode/node_modules" ]; then
+  [ -f "$root/usr/share/kivo/vscode/node_modules/vscode-languageclient/package.json" ] ||
+    fail "the VS Code extension lacks vscode-languageclient"
+fi
+[ ! -e "$root/usr/share/kivo/vscode/node_modules/@vscode" ] || fail "the VS Code extension ships its packaging tools"
 kivo=$root/usr/bin/kivo
 ! readelf -S "$kivo" | grep -q '\.debug_' || fail "/usr/bin/kivo keeps its debug information"
 # The changelog's last entry is the package's version.

@@ -206,12 +206,21 @@ std::size_t Explanations::note_line(const State& state) const {
 }
 
 void Explanations::before(State& state, const LineEvent& event) {
-    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr, ""};
+    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr, "", "", false};
     if (event.command != nullptr) {
         std::string_view text = event.line;
         frame.subject = event.command->arguments == Arguments::call
                             ? "l'appel de " + std::string(trimmed(text.substr(0, text.find('('))))
                             : event.command->name;
+    }
+    if (speak_ && event.command != nullptr && event.command->arguments == Arguments::input) {
+        std::string_view text = event.line;
+        std::size_t open = text.find('(');
+        std::size_t comma = open == std::string_view::npos ? open : text.find(',', open);
+        if (comma != std::string_view::npos) {
+            frame.input_variable = std::string(trimmed(text.substr(open + 1, comma - open - 1)));
+            frame.input_variable_existed = has_variable(state, frame.input_variable);
+        }
     }
     switch (event.kind) {
     case LineKind::statement:
@@ -291,6 +300,12 @@ void Explanations::after(State& state, const LineEvent& event) {
             frame.notes.push_back(frame.subject + " a signalé une erreur : sa fiche en donne les causes, kivo --aide " +
                                   frame.command);
         }
+    }
+    // A ki.input that read nothing: the end of the input (Ctrl-D at a terminal).
+    if (!frame.input_variable.empty() && !frame.input_variable_existed && !unexplained_error &&
+        !has_variable(state, frame.input_variable)) {
+        frame.notes.push_back("fin de l'entrée : ki.input n'a lu aucune réponse, " + frame.input_variable +
+                              " n'existe donc pas");
     }
     for (const std::string& note : frame.notes) say(state.origin, note);
     explained_through_ = errors;

@@ -59,6 +59,9 @@ private:
         const char* command;
         // What the fallback names: the command, or for a call "l'appel de kiv.nom".
         std::string subject;
+        // ki.input: the variable it sets when a line is read, and whether it was there before.
+        std::string input_variable;
+        bool input_variable_existed = false;
     };
 
     bool speak_;

@@ -30,6 +30,13 @@ const files = Object.fromEntries(
   exampleNames.map((name) => [`examples/${name}`, readFileSync(join(examplesDir, name), "utf8")]),
 );
 
+// The help panel's documents: the tutorial and the reference, as the docs folder has them.
+const docsDir = join(here, "..", "docs");
+const docs = {
+  tutoriel: readFileSync(join(docsDir, "tutoriel.md"), "utf8"),
+  reference: readFileSync(join(docsDir, "reference.md"), "utf8"),
+};
+
 // The command names, read from the command table as the other editors' colouring is.
 const { commandNames } = createRequire(import.meta.url)("../editors/generate.js");
 
@@ -42,7 +49,7 @@ const virtualModules = {
       if (args.path === "kivo:worker")
         return { contents: `${readFileSync(join(buildDir, "kivo.js"), "utf8")}\n${workerScript}`, loader: "text" };
       if (args.path === "kivo:data")
-        return { contents: JSON.stringify({ commandNames: commandNames(), examples, files }), loader: "json" };
+        return { contents: JSON.stringify({ commandNames: commandNames(), examples, files, docs }), loader: "json" };
       return undefined;
     });
   },

@@ -9,7 +9,8 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirro
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import wasmBytes from "kivo:wasm";
 import workerSource from "kivo:worker";
-import { commandNames, examples, files as exampleFiles } from "kivo:data";
+import { commandNames, docs, examples, files as exampleFiles } from "kivo:data";
+import { renderMarkdown } from "./help.js";
 import { kivoLanguage } from "./kivo-language.js";
 import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
@@ -512,6 +513,48 @@ $("rapide").addEventListener("change", () => {
     // not kept: the switch still applies to this visit
   }
 });
+
+// --- Help: the tutorial and the reference beside the editor; "Essayer" opens an
+// example as a program (the same one again if it is already there) and runs it.
+let helpShown = null;
+function showHelp(which) {
+  helpShown = which;
+  for (const id of ["tutoriel", "reference"]) $(`onglet-${id}`).setAttribute("aria-selected", String(id === which));
+  const content = $("contenu-aide");
+  content.replaceChildren(
+    renderMarkdown(docs[which], {
+      tryable: (code, place) => which === "tutoriel" || place.example,
+      tryIt,
+    }),
+  );
+  content.scrollTop = 0;
+}
+function tryIt(code, place) {
+  const command = /ki\.[\p{L}\p{N}_.]+/u.exec(place.heading);
+  const name = place.file ? place.file.split("/").pop() : `essai-${command ? command[0] : "exemple"}.ki`;
+  const same = store.programs.findIndex((p) => p.source === code);
+  if (same >= 0) selectProgram(same);
+  else {
+    const files = {};
+    for (const module of modulesNamed(code)) if (module in exampleFiles) files[module] = exampleFiles[module];
+    addProgram(name, code, files);
+  }
+  // On a phone the panel covers the terminal: it steps aside for the run.
+  if (matchMedia("(max-width: 800px)").matches) toggleHelp(false);
+  if (current) stopRun();
+  executeScript();
+}
+function toggleHelp(open = $("panneau-aide").hidden) {
+  $("panneau-aide").hidden = !open;
+  $("aide").setAttribute("aria-expanded", String(open));
+  if (open && helpShown === null) showHelp("tutoriel");
+  if (open) $("contenu-aide").focus();
+  else $("aide").focus();
+}
+$("aide").addEventListener("click", () => toggleHelp());
+$("fermer-aide").addEventListener("click", () => toggleHelp(false));
+$("onglet-tutoriel").addEventListener("click", () => showHelp("tutoriel"));
+$("onglet-reference").addEventListener("click", () => showHelp("reference"));
 
 // --- Sharing
 $("partager").addEventListener("click", async () => {

@@ -670,6 +670,31 @@ try {
     await fast.close();
   });
 
+  await step("aide dans la page", async () => {
+    const { page: helped, problems } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    await helped.click("#aide");
+    await helped.waitForSelector("#contenu-aide .essayer");
+    const steps = await helped.$$eval("#contenu-aide h4", (h) => h.map((e) => e.textContent));
+    await helped.click("#contenu-aide .essayer");
+    await waitStatus(helped, "Terminé.");
+    const program = await helped.$eval("#programmes option:checked", (o) => o.textContent);
+    check("aide: les étapes du tutoriel, « Essayer » ouvre et lance l'exemple",
+      steps[0] === "1. Afficher un texte (5 minutes)" && program === "01_bonjour.ki" && (await textOf(helped)).includes("Je découvre Kivo."), `${steps[0]} / ${program}`);
+    await helped.click("#onglet-reference");
+    const titles = await helped.$$eval("#contenu-aide h5", (h) => h.map((e) => e.textContent));
+    const tries = await helped.$$eval("#contenu-aide .essayer", (b) => b.length);
+    check("aide: la référence, chaque commande avec ses exemples à essayer", titles.includes("ki.console") && titles.length >= 70 && tries >= 70, `${titles.length} commandes, ${tries} exemples`);
+    const serious = await (async () => {
+      await helped.addScriptTag({ path: resolve(here, "..", "node_modules", "axe-core", "axe.min.js") });
+      return helped.evaluate(async () =>
+        (await window.axe.run(document)).violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`),
+      );
+    })();
+    check("axe-core, panneau d'aide ouvert: aucune violation sérieuse ou critique", serious.length === 0, serious.join("; "));
+    check("aide: aucune erreur de page", problems.length === 0, problems.join("; "));
+    await helped.close();
+  });
+
 } finally {
   await browser.close();
   server.close();

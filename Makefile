@@ -5,7 +5,7 @@ BUILD_WEB  ?= build-web
 SCRIPT     ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb install-user
+.PHONY: all deps deps-build deps-tests build build-san run test test-fast clean fuzz fuzz-corpus bench docs deb install-user uninstall-user
 
 all: build
 
@@ -59,6 +59,10 @@ docs: build
 install-user: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target kivo
 	@bash tools/install-user.sh $(BUILD)
+
+# Removes what install-user put in ~/.local.
+uninstall-user:
+	@bash tools/install-user.sh --remove
 
 # Debian package of the release build, written into $(BUILD).
 deb: build

@@ -3,9 +3,18 @@
 # its manual in ~/.local/share/man, the reference, tutorial and examples in
 # ~/.local/share/doc/kivo. Says how to put ~/.local/bin on the PATH when it is missing.
 #   bash tools/install-user.sh BUILD_DIR
+#   bash tools/install-user.sh --remove      make uninstall-user: removes those, nothing else
 set -euo pipefail
-build=${1:?usage: install-user.sh BUILD_DIR}
 prefix="${HOME:?HOME is not set}/.local"
+if [ "${1:-}" = "--remove" ]; then
+    # Named one by one, not read from a build folder's manifest: that lists the last
+    # install of any prefix (a sudo one under /usr/local included).
+    rm -f "$prefix/bin/kivo" "$prefix"/share/man/man1/kivo.1 "$prefix"/share/man/man1/kivo.1.gz
+    rm -rf "$prefix/share/doc/kivo"
+    echo "kivo est retiré de $prefix."
+    exit 0
+fi
+build=${1:?usage: install-user.sh BUILD_DIR | --remove}
 cmake --install "$build" --prefix "$prefix" > /dev/null
 echo "kivo est installé dans $prefix/bin (son manuel : man kivo)."
 case ":${PATH:-}:" in

@@ -55,4 +55,12 @@ done < <(awk '/<!-- exemple:/ { example = 1 } /<!-- fin -->/ { example = 0 }
               inside && !example && /^ *kivo / && !/mon_script\.ki|copies\// { sub(/^ +/, ""); print }' \
              "$ROOT/README.md" "$ROOT/docs/tutoriel.md")
 [ "$count" -ge 6 ] || fail "the README and the tutorial show $count kivo commands, expected their first steps"
+
+# make uninstall-user takes back what was installed, and only that.
+touch "$bin/autre"
+bash "$ROOT/tools/install-user.sh" --remove > removed 2>&1 || fail "uninstall failed: $(cat removed)"
+for gone in "$bin/kivo" "$HOME/.local/share/man/man1/kivo.1.gz" "$HOME/.local/share/doc/kivo"; do
+    [ -e "$gone" ] && fail "still there after uninstall: $gone"
+done
+[ -e "$bin/autre" ] || fail "uninstall removed another program of ~/.local/bin"
 finish

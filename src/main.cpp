@@ -282,7 +282,7 @@ void run_prompt(State& state, bool terminal, const Explanations& explanations) {
 
 int main(int argc, char** argv) {
     guard_standard_streams();
-    if (argc >= 2 && is_exercise_mode(argv[1])) return run_exercise_mode(argc, argv);
+    if (int mode = exercise_mode_index(argc, argv)) return run_exercise_mode(argc, argv, mode);
     // kivo --verifier takes every word after it as a script to check.
     bool checking = argc >= 2 && std::strcmp(argv[1], "--verifier") == 0;
     Options options = parse_options(checking ? 1 : argc, argv, std::getenv("NO_COLOR"));

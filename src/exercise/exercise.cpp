@@ -87,11 +87,12 @@ bool usage_error(const std::string& message) {
     return false;
 }
 
-bool parse_request(int argc, char** argv, Request& request) {
-    request.grading = std::strcmp(argv[1], "--corriger") == 0;
+bool parse_request(int argc, char** argv, int mode, Request& request) {
+    request.grading = std::strcmp(argv[mode], "--corriger") == 0;
     std::vector<std::string> words;
     bool options_ended = false;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
+        if (i == mode) continue;
         std::string word = argv[i];
         if (options_ended || word.rfind("--", 0) != 0) {
             words.push_back(word);
@@ -105,6 +106,8 @@ bool parse_request(int argc, char** argv, Request& request) {
             request.limits.allow_c = true;
         } else if (word == "--sans-couleur") {
             request.colours = false;
+        } else if (word == "--rapide") {
+            // Every test runs with it already.
         } else if (word == "--limite") {
             if (i + 1 >= argc || !read_seconds(argv[i + 1], request.limits.seconds)) {
                 return usage_error("--limite attend un nombre de secondes entre 0 et 3600 (par exemple --limite 5)");
@@ -456,13 +459,16 @@ void refuse_c(Statement& statement) {
 
 }  // namespace
 
-bool is_exercise_mode(const char* word) {
-    return word != nullptr && (std::strcmp(word, "--exercice") == 0 || std::strcmp(word, "--corriger") == 0);
+int exercise_mode_index(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--exercice") == 0 || std::strcmp(argv[i], "--corriger") == 0) return i;
+    }
+    return 0;
 }
 
-int run_exercise_mode(int argc, char** argv) {
+int run_exercise_mode(int argc, char** argv, int mode) {
     Request request;
-    if (!parse_request(argc, argv, request)) return 2;
+    if (!parse_request(argc, argv, mode, request)) return 2;
     const char* no_color = std::getenv("NO_COLOR");
     bool no_color_set = no_color != nullptr && no_color[0] != '\0';
     set_escapes_enabled(request.colours && !no_color_set && isatty(STDOUT_FILENO) != 0);

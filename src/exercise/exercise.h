@@ -7,12 +7,13 @@
 #include "interp/command.h"
 #include "interp/state.h"
 
-// True for the words that open these modes as the first argument.
-bool is_exercise_mode(const char* word);
+// The position of --exercice or --corriger among the options (before any "--"), or 0:
+// `kivo --sans-couleur --exercice ...` is the mode too.
+int exercise_mode_index(int argc, char** argv);
 
-// `argv[1]` is the mode's word. Status 0 when every test passes, 1 otherwise, 2 for a
-// malformed exercise file or command line.
-int run_exercise_mode(int argc, char** argv);
+// `argv[mode]` is the mode's word (see exercise_mode_index). Status 0 when every test
+// passes, 1 otherwise, 2 for a malformed exercise file or command line.
+int run_exercise_mode(int argc, char** argv, int mode);
 
 // kivo --sans-c (what a graded script runs under): ki.execute.c and ki.package.charge
 // print a refusal instead of running C. The state's table becomes `table`, a copy with

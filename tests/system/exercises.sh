@@ -73,6 +73,9 @@ juste.ki|--limite 0|2|--limite attend un nombre de secondes
 juste.ki|--inconnue|2|option inconnue « --inconnue »
 TABLE
 
+# The mode's word may follow the options that come first elsewhere.
+"$KIVO" --sans-couleur --exercice somme.kex juste.ki >/dev/null || fail "--sans-couleur --exercice: status $?"
+
 # Nothing of the runs is left: no folder, no process.
 [ -z "$(ls -A tmp)" ] || fail "folders left in TMPDIR: $(ls -A tmp)"
 pgrep -f "$WORK/tmp" >/dev/null && fail "processes left running in the test folders"

@@ -253,12 +253,12 @@ void Explanations::after(State& state, const LineEvent& event) {
     frames_.pop_back();
     switch (event.kind) {
     case LineKind::opens_block:
-        // "} ki.autre {" closes the block before it opens the next one.
         if (!condition_seen_) {
             frame.notes.push_back(block_word_ + (block_word_ == "ki.alors" ? " sans ki.if avant : ce bloc n'est jamais exécuté"
                                                                            : " sans ki.if avant : ce bloc est toujours exécuté") +
                                   " (voir kivo --aide ki.if)");
         } else if (block_open_ && event.line[0] != '}') {
+            // ("} ki.autre {" closes the block before it opens the next one.)
             frame.notes.push_back("un bloc est déjà ouvert (ligne " + std::to_string(block_line_) +
                                   ") : les blocs ne s'imbriquent pas, celui-ci le remplace");
         }

@@ -116,7 +116,8 @@ bool has_kivo_extension(const char* path) {
 
 // False when the script could not be opened (a directory, a FIFO or a device counts
 // as unopenable: none of them is a script, and a FIFO would block).
-bool execute_kivo_file(State& state, const char* filename, const Explanations& explanations) {
+// Not inlined: the browser build catches RunEnded only in functions it names.
+[[gnu::noinline]] bool execute_kivo_file(State& state, const char* filename, const Explanations& explanations) {
     std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         kivo_error("Impossible d'ouvrir le fichier");
@@ -143,7 +144,7 @@ bool execute_kivo_file(State& state, const char* filename, const Explanations& e
 
 // kivo -: the script comes on standard input, which ki.input reads too, so it is
 // read a line at a time and never ahead.
-void execute_kivo_stdin(State& state, const Explanations& explanations) {
+[[gnu::noinline]] void execute_kivo_stdin(State& state, const Explanations& explanations) {
     std::string line;
     Origin origin{{STDIN_FILE_NAME, 0}};
     state.origin = &origin;

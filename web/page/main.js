@@ -16,6 +16,7 @@ import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniq
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
 import { LineEditor, TerminalOutput, createTerminal, terminalText } from "./terminal.js";
 import { Tools, editorTools } from "./editor-tools.js";
+import { createStepper, stepperExtensions } from "./stepper.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -55,6 +56,8 @@ const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: "text/jav
 let wasmModule = null;
 let spare = null;
 let current = null;
+// "Pas à pas" (stepper.js), made once the page's parts exist.
+let stepper = null;
 const timings = { ready: null, firstOutput: null };
 const compiled = WebAssembly.compile(wasmBytes).then(
   (module) => {
@@ -75,7 +78,10 @@ function readyWorker() {
 }
 
 // --- Editor: one view; each file shown gets a state of its own.
+// Breakpoints of "Pas à pas", by file name.
+const breakpoints = new Map();
 const editorExtensions = [
+  stepperExtensions(() => shownFile ?? program().name, breakpoints),
   editorTools(tools, commandNames, () => ({
     name: shownFile ?? program().name,
     files: runFiles(program().source, program().files, program().name),
@@ -300,25 +306,28 @@ const ready = Promise.all([compiled, openShared()]).then(() => {
 
 function setIdle(text) {
   if (text) setStatus(text);
+  if (stepper) stepper.refresh();
   $("executer").disabled = false;
   $("console").disabled = false;
   $("arreter").disabled = true;
   $("console").setAttribute("aria-pressed", "false");
 }
 
-function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, label }) {
+// `onStep` receives the objects of --trace=json (standard error then carries them).
+function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, label, onStep }) {
   if (current) stopRun();
   // Each run after the first begins under a line naming it.
   if (screen.used) screen.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
   // The next spare is made once this run is over, not while it runs.
   const worker = spare ?? readyWorker();
   spare = null;
-  const run = { worker, chunks: [], pauses: [], status: null, consoleMode, started: performance.now() };
+  const run = { worker, chunks: [], pauses: [], status: null, consoleMode, started: performance.now(), onStep };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
   lineEditor.reset();
   $("executer").disabled = true;
   $("arreter").disabled = false;
+  $("pas-a-pas").disabled = true;
   $("console").setAttribute("aria-pressed", String(consoleMode));
   setStatus(consoleMode ? "Console : tapez vos instructions, 'exit' pour quitter." : "Exécution…");
   worker.onmessage = ({ data }) => {
@@ -329,7 +338,11 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
       if (data.bytes.length === 0) return;
       run.chunks.push(data.bytes);
       screen.add(data.bytes);
+    } else if (data.type === "step") {
+      if (run.onStep) run.onStep(data.step);
     } else if (data.type === "waiting") {
+      // The stepper's own wait is said by its panel.
+      if (run.onStep && stepper && stepper.isWaiting()) return;
       if (!consoleMode) setStatus("⌨ Le programme attend une réponse : tapez-la dans le terminal, puis Entrée.");
       screen.flush();
       terminal.scrollToBottom();
@@ -354,6 +367,7 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
     rapide,
     horloge,
     terminal: consoleMode,
+    steps: onStep !== undefined,
   }, Object.values(bytes).map((b) => b.buffer));
   return run;
 }
@@ -501,6 +515,23 @@ window.addEventListener(
   true,
 );
 
+stepper = createStepper(
+  {
+    anchor: $("executer"),
+    panelAnchor: $("terminal"),
+    editor,
+    startRun,
+    isRunning: () => current !== null || !wasmModule,
+    program,
+    runFiles: (shown) => ownFiles(shown.source, shown.files, shown.name),
+    showFile,
+    shownFileName: () => shownFile,
+    setStatus,
+    rapide: () => $("rapide").checked,
+  },
+  breakpoints,
+);
+
 $("executer").addEventListener("click", executeScript);
 $("arreter").addEventListener("click", stopRun);
 $("effacer").addEventListener("click", () => screen.reset());
@@ -602,5 +633,22 @@ window.kivo = {
       horloge,
       label: AUTOMATION_PROGRAM,
     }).finished;
+  },
+  // Runs a script with its pauses skipped and resolves to {output, steps}: one step
+  // per statement run, {file, line, text, variables} (and the calls under way and the
+  // block state), `variables` holding every variable after the statement.
+  async trace(source, { input = "", files = {}, horloge } = {}) {
+    await ready;
+    const steps = [];
+    const output = await startRun({
+      args: ["--trace=json", "--rapide", AUTOMATION_PROGRAM],
+      files: ownFiles(String(source), files, AUTOMATION_PROGRAM),
+      input: String(input),
+      rapide: true,
+      horloge,
+      label: `${AUTOMATION_PROGRAM} (trace)`,
+      onStep: (step) => steps.push(step),
+    }).finished;
+    return { output, steps };
   },
 };

@@ -34,6 +34,32 @@ function writeBytes(bytes) {
   }
 }
 
+// With --trace=json the interpreter's standard error carries one JSON object a line
+// (a step, or a stop waiting for the stepper's answer): each goes to the page as a
+// message, after the output printed before it; any other line is output.
+const stepDecoder = new TextDecoder();
+let stepText = "";
+function writeSteps(bytes) {
+  stepText += stepDecoder.decode(bytes, { stream: true });
+  let newline;
+  while ((newline = stepText.indexOf("\n")) >= 0) {
+    const line = stepText.slice(0, newline);
+    stepText = stepText.slice(newline + 1);
+    let step = null;
+    try {
+      step = line.startsWith("{") ? JSON.parse(line) : null;
+    } catch {
+      step = null;
+    }
+    if (step === null) {
+      writeBytes(encoder.encode(`${line}\n`));
+      continue;
+    }
+    flushOutput();
+    postMessage({ type: "step", step });
+  }
+}
+
 // Ctrl+C at the console: it ends a pause or a wait for a line at once, and the
 // interpreter asks for it between statements.
 let interruptPending = false;
@@ -135,7 +161,9 @@ function prepare(compiled, files = {}) {
     FS.init(() => null, () => {}, () => {});
     for (const fd of [1, 2]) {
       const stream = FS.getStream(fd);
-      stream.stream_ops = { ...stream.stream_ops, write: (_, buffer, offset, length) => (writeBytes(buffer.subarray(offset, offset + length)), length) };
+      // Decided at each write: the run's options come after the worker is prepared.
+      const write = (bytes) => (fd === 2 && options && options.steps ? writeSteps : writeBytes)(bytes);
+      stream.stream_ops = { ...stream.stream_ops, write: (_, buffer, offset, length) => (write(buffer.subarray(offset, offset + length)), length) };
     }
     writeFiles(FS, files);
   });

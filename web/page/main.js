@@ -14,7 +14,7 @@ import { renderMarkdown } from "./help.js";
 import { kivoLanguage } from "./kivo-language.js";
 import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
-import { LineEditor, TerminalOutput, createTerminal, terminalText } from "./terminal.js";
+import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
 import { Tools, editorTools } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
 
@@ -376,13 +376,7 @@ function endRun(run, text) {
   run.worker.terminate();
   if (spare === null) spare = readyWorker();
   if (current === run) current = null;
-  const total = run.chunks.reduce((sum, chunk) => sum + chunk.length, 0);
-  const all = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of run.chunks) {
-    all.set(chunk, at);
-    at += chunk.length;
-  }
+  const all = joinBytes(run.chunks);
   // Milliseconds from the start: the interpreter done, then its output drawn.
   const timing = { ended: performance.now() - run.started, worker: run.workerTiming };
   window.kivo.lastRun = { status: run.status, pauses: run.pauses, timing };

@@ -114,13 +114,7 @@ export class TerminalOutput {
     if (this.frame !== null) cancelAnimationFrame(this.frame);
     this.frame = null;
     if (this.pending.length === 0) return;
-    const total = this.pending.reduce((sum, chunk) => sum + chunk.length, 0);
-    const all = new Uint8Array(total);
-    let at = 0;
-    for (const chunk of this.pending) {
-      all.set(chunk, at);
-      at += chunk.length;
-    }
+    const all = joinBytes(this.pending);
     this.pending = [];
     this.terminal.write(keptTail(all, this.terminal.options.scrollback + this.terminal.rows));
   }
@@ -130,6 +124,17 @@ export class TerminalOutput {
     this.flush();
     this.terminal.write(text, drawn);
   }
+}
+
+// The chunks one after the other, in one array.
+export function joinBytes(chunks) {
+  const all = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    all.set(chunk, at);
+    at += chunk.length;
+  }
+  return all;
 }
 
 // The bytes after the `lines`-th newline from the end, behind the last colour set

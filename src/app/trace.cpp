@@ -165,7 +165,8 @@ void Watcher::wait_for_command(const State& state) {
         std::string command;
         if (!read_line(command)) {
             // Ctrl-D: nothing more will be typed, so the run ends here.
-            std::fputs("\n⏹️ Fin de l'entrée : programme arrêté.\n", out_);
+            // The read itself ends the line at a terminal.
+            std::fputs("⏹️ Fin de l'entrée : programme arrêté.\n", out_);
             throw RunEnded{};
         }
         std::string word = trimmed_copy(command.c_str());

@@ -178,8 +178,6 @@ string_view name_around(string_view line, std::size_t at, std::size_t& start) {
     return name;
 }
 
-bool starts_with(string_view text, string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // True when the text before the cursor leaves a '(' open, quotes passed over.
 bool inside_parentheses(string_view before) {
     int depth = 0;
@@ -573,7 +571,7 @@ struct Session::Impl {
 
     string shown_path(const string& path) const {
         string prefix = root + "/";
-        return starts_with(path, prefix) ? path.substr(prefix.size()) : path;
+        return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
     }
 
     json location(const Document& doc, const NamePlace& place, std::size_t length) {
@@ -592,12 +590,12 @@ struct Session::Impl {
         std::size_t end = start + name.size();
         json range = range_json({at.position.line, utf16_units(at.line, start)}, {at.position.line, utf16_units(at.line, end)});
         string markdown;
-        if (starts_with(name, "kiv.")) {
+        if (name.starts_with("kiv.")) {
             if (const Name* function = function_named(analysis(*at.doc), name)) {
                 markdown = "```kivo\n" + line_of(function->place) + "\n```\n\nFonction `" + name + "`, définie ligne " +
                            std::to_string(function->place.line) + " de " + shown_path(function->place.path);
             }
-        } else if (!starts_with(name, "ki.")) {
+        } else if (!name.starts_with("ki.")) {
             for (const Name& variable : analysis(*at.doc).variables) {
                 if (variable.name != name) continue;
                 markdown = "Variable `" + name + "`, donnée en dernier ligne " + std::to_string(variable.place.line) +
@@ -606,8 +604,8 @@ struct Session::Impl {
         }
         if (markdown.empty()) {
             // A command's name, or else the entry of the row that the line runs.
-            const HelpEntry* entry = starts_with(name, "ki") ? find_help_entry(name.c_str()) : nullptr;
-            if (entry == nullptr && starts_with(name, "ki")) {
+            const HelpEntry* entry = name.starts_with("ki") ? find_help_entry(name.c_str()) : nullptr;
+            if (entry == nullptr && name.starts_with("ki")) {
                 const Command* row = find_command(state, string(at.line).c_str());
                 if (row != nullptr) entry = find_help_entry(row->name);
             }
@@ -630,8 +628,8 @@ struct Session::Impl {
             items.push_back(std::move(item));
         };
         const Analysis& facts = analysis(*at.doc);
-        bool functions_only = starts_with(typed, "kiv");
-        if (inside_parentheses(before) && !starts_with(typed, "ki")) {
+        bool functions_only = typed.starts_with("kiv");
+        if (inside_parentheses(before) && !typed.starts_with("ki")) {
             for (const Name& variable : facts.variables) {
                 add({{"label", variable.name},
                      {"kind", COMPLETION_VARIABLE},
@@ -655,7 +653,7 @@ struct Session::Impl {
         const Analysis& facts = analysis(*at.doc);
         std::size_t start = 0;
         string name(name_around(at.line, at.byte, start));
-        if (starts_with(name, "kiv.")) {
+        if (name.starts_with("kiv.")) {
             if (const Name* function = function_named(facts, name)) {
                 return location(*at.doc, function->place, function->name.size());
             }

@@ -3,11 +3,15 @@
 import { Client } from './client.mjs';
 
 const [kivo, count = '10000'] = process.argv.slice(2);
+// Names stay within the interpreter's tables (100 variables, 100 functions, and a second
+// definition of a name takes a row too): 90 functions, then 90 variables set again and again.
 const lines = ["ki.fonction(kiv.rien, '')"];
-for (let i = 0; lines.length < Number(count); i += 5) {
-  lines.push(`ki.variable v${i} = ${i}`, `ki.console('Ligne' + v${i})`, `ki.math(v${i} + 2)`,
-    `ki.fonction(kiv.f${i}, 'kiv.rien()')`, `kiv.f${i}()`);
+for (let n = 0; n < 90; ++n) lines.push(`ki.fonction(kiv.f${n}, 'kiv.rien()')`);
+for (let i = 0; lines.length < Number(count); ++i) {
+  const n = i % 90;
+  lines.push(`ki.variable v${n} = ${i}`, `ki.console('Ligne' + v${n})`, `ki.math(v${n} + 2)`, `kiv.f${n}()`);
 }
+lines.length = Number(count);
 const uri = 'file:///tmp/kivo-timing.ki';
 const client = new Client(kivo);
 await client.request('initialize', { rootUri: 'file:///tmp', capabilities: {} });

@@ -38,8 +38,12 @@ void check_written(std::string_view framed) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto state = std::make_unique<State>();
-    install_kivo_commands(*state);
+    // The server only reads the state: one serves every input.
+    static const std::unique_ptr<State> state = [] {
+        auto made = std::make_unique<State>();
+        install_kivo_commands(*made);
+        return made;
+    }();
     lsp::Session session(*state, check_written, [](const std::string&) { return std::optional<std::string>(); });
     std::size_t at = 0;
     // Handed over in small reads, so frames are cut everywhere.

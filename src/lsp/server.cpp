@@ -178,16 +178,21 @@ string_view name_around(string_view line, std::size_t at, std::size_t& start) {
     return name;
 }
 
-// True when the text before the cursor leaves a '(' open, quotes passed over.
-bool inside_parentheses(string_view before) {
-    int depth = 0;
+// Where the cursor stands in its line: inside a text, and inside how many open
+// parentheses (those in texts passed over).
+struct Nesting {
+    int parentheses = 0;
     bool quoted = false;
+};
+
+Nesting nesting_before(string_view before) {
+    Nesting at;
     for (char c : before) {
-        if (c == '\'') quoted = !quoted;
-        else if (!quoted && c == '(') ++depth;
-        else if (!quoted && c == ')' && depth > 0) --depth;
+        if (c == '\'') at.quoted = !at.quoted;
+        else if (!at.quoted && c == '(') ++at.parentheses;
+        else if (!at.quoted && c == ')' && at.parentheses > 0) --at.parentheses;
     }
-    return depth > 0;
+    return at;
 }
 
 // The --aide entry of a command, as Markdown.
@@ -629,7 +634,10 @@ struct Session::Impl {
         };
         const Analysis& facts = analysis(*at.doc);
         bool functions_only = typed.starts_with("kiv");
-        if (inside_parentheses(before) && !typed.starts_with("ki")) {
+        // Inside a text (a function's code among them) the commands and functions are offered,
+        // inside parentheses the variables.
+        Nesting nesting = nesting_before(before);
+        if (!nesting.quoted && nesting.parentheses > 0 && !typed.starts_with("ki")) {
             for (const Name& variable : facts.variables) {
                 add({{"label", variable.name},
                      {"kind", COMPLETION_VARIABLE},

@@ -198,6 +198,8 @@ test('diagnostics, names, definitions and symbols from the checker', async () =>
     (await client.request('textDocument/completion', at(line, character))).result.items.map((item) => item.label);
   // Inside the parentheses of line 7, after "'x' + ": the variables.
   assert.deepEqual(await labels(7, 17), ['nom']);
+  // Inside the text of line 7 (after "'x"), no variable.
+  assert.ok(!(await labels(7, 13)).includes('nom'));
   // After "kiv." the functions of the script and of its module; after "ki" the commands too.
   assert.deepEqual((await labels(5, 4)).sort(), ['kiv.accueil', 'kiv.nouveau', 'kiv.saluer']);
   const names = await labels(5, 2);

@@ -114,6 +114,18 @@ bool has_kivo_extension(const char* path) {
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
 }
 
+// Runs the lines `next` gives until it gives none. Apart from the functions that catch
+// RunEnded: the browser build pays for catching in those (a call through JavaScript for
+// each call they make), so the statements are run from here.
+template <typename NextLine>
+[[gnu::noinline]] void run_lines(State& state, Origin& origin, NextLine next) {
+    while (char* line = next()) {
+        ++origin.place.line;
+        // interpret_line trims, passes over comments and refuses overlong lines.
+        interpret_line(state, line);
+    }
+}
+
 // False when the script could not be opened (a directory, a FIFO or a device counts
 // as unopenable: none of them is a script, and a FIFO would block).
 // Not inlined: the browser build catches RunEnded only in functions it names.
@@ -128,11 +140,7 @@ bool has_kivo_extension(const char* path) {
     Origin origin{{filename, 0}};
     state.origin = &origin;
     try {
-        while (char* line = reader.next()) {
-            ++origin.place.line;
-            // interpret_line trims, passes over comments and refuses overlong lines.
-            interpret_line(state, line);
-        }
+        run_lines(state, origin, [&reader] { return reader.next(); });
         explanations.end_of_script();
     } catch (const RunEnded&) {
         // q typed while stepping: the end of the script, reached early.
@@ -149,10 +157,7 @@ bool has_kivo_extension(const char* path) {
     Origin origin{{STDIN_FILE_NAME, 0}};
     state.origin = &origin;
     try {
-        while (read_line(line)) {
-            ++origin.place.line;
-            interpret_line(state, line.data());
-        }
+        run_lines(state, origin, [&line]() -> char* { return read_line(line) ? line.data() : nullptr; });
         explanations.end_of_script();
     } catch (const RunEnded&) {
     }

@@ -119,9 +119,11 @@ struct WebSeam {
 };
 WebSeam seam;
 
-// Whether Ctrl+C came: asked of the host, and kept until acted on.
+// Whether Ctrl+C came: asked of the host, and kept until acted on. Only the console
+// hears it (a script's run is stopped by ending its worker), so a script's statements
+// do not call out to the host for it.
 bool ctrl_c_pending() {
-    if (kivo_host_take_interrupt() != 0) seam.ctrl_c = true;
+    if (seam.statements_stop_on_ctrl_c && kivo_host_take_interrupt() != 0) seam.ctrl_c = true;
     return seam.ctrl_c;
 }
 

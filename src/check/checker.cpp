@@ -646,9 +646,8 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, statement.data(), Severity::error, "signe '=' manquant: ki.variable nom = valeur", name);
             return;
         }
-        string_view left = trim_view(statement.substr(0, equals));
+        string_view left = variable_name(statement.substr(0, equals), name);
         string_view value = trim_view(statement.substr(equals + 1));
-        if (contains(left, name)) left = trim_view(left.substr(std::strlen(name)));
         if (left.empty()) {
             report(place, statement.data() + equals, Severity::error, "nom de variable vide", name);
             return;

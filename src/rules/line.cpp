@@ -107,6 +107,12 @@ ConsolePiece console_piece(std::string_view raw) {
     return {raw, text, false};
 }
 
+std::string_view variable_name(std::string_view before_equals, std::string_view command) {
+    std::string_view name = trimmed(before_equals);
+    if (contains(name, command)) name = trimmed(name.substr(command.size()));
+    return name;
+}
+
 CallParts call_parts(std::string_view line) {
     std::size_t open = line.find('(');
     if (open == std::string_view::npos) return {trimmed(line), line.substr(line.size())};

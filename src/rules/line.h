@@ -76,6 +76,13 @@ void for_each_console_piece(std::string_view joined, Visit&& visit) {
     }
 }
 
+// ---- Variables ---------------------------------------------------------------
+
+// The name ki.variable sets, from the text before the line's first '=': trimmed, and
+// without the command's name (`command`) when it holds it; as many bytes are dropped
+// from its start wherever the name holds it (the handler's rule).
+std::string_view variable_name(std::string_view before_equals, std::string_view command);
+
 // ---- Calls -------------------------------------------------------------------
 
 // A kiv. call: its name is the text before the first '(', trimmed (the whole line

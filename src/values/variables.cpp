@@ -6,6 +6,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "rules/line.h"
 
 namespace {
 
@@ -52,24 +53,13 @@ void handle_variable(Statement& statement) {
         kivo_error("Syntaxe incorrecte pour variable - signe '=' manquant");
         return;
     }
+    std::string_view cut = variable_name(std::string_view(line, static_cast<std::size_t>(equals - line)),
+                                         statement.command.name);
     *equals = '\0';
-    char* name = line;
+    char* name = line + (cut.data() - line);
+    name[cut.size()] = '\0';
     char* value = equals + 1;
     trim(value);
-    const char* command = statement.command.name;
-    std::size_t command_length = std::strlen(command);
-    // Mostly the name follows the command at the start of the line: then trimming
-    // what follows it is all the trimming the name needs.
-    if (std::strncmp(name, command, command_length) == 0) {
-        name += command_length;
-        trim(name);
-    } else {
-        trim(name);
-        if (std::strstr(name, command) != nullptr) {
-            name += command_length;
-            trim(name);
-        }
-    }
     if (name[0] == '\0') {
         kivo_error("Nom de variable vide");
         return;

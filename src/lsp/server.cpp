@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/args.h"
 #include "lsp/framing.h"
 
 namespace lsp {
@@ -37,9 +38,7 @@ namespace lsp {
 bool server_built_in() { return false; }
 
 int run_language_server(const State&) {
-    std::fputs("kivo : le serveur de langage (--lsp) n'est pas compris dans cette version "
-               "(construite sans nlohmann-json)\n",
-               stderr);
+    kivo_notice("le serveur de langage (--lsp) n'est pas compris dans cette version (construite sans nlohmann-json)");
     return 2;
 }
 

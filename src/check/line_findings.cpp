@@ -170,8 +170,8 @@ void check_text_condition(LineContext& line, string_view condition) {
     if (!value.empty() && value.front() >= '0' && value.front() <= '9') return;
     line.report(name.data(), Severity::warning,
            string(name) + " vaut le texte « " + *known +
-               " », qui compte pour 0 : la condition est toujours fausse ; comparez un nombre, ki.if(" + string(name) +
-               " > 0) (voir kivo --aide ki.if)",
+               " », qui compte pour 0 : la condition est toujours fausse ; ki.if teste un nombre (ki.variable " +
+               string(name) + " = 1, puis ki.if(" + string(name) + " > 0)) (voir kivo --aide ki.if)",
            "ki.if");
 }
 

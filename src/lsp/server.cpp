@@ -584,6 +584,19 @@ struct Session::Impl {
         return {{"uri", uri}, {"range", name_range(LineIndex(text), place.line, place.column, length)}};
     }
 
+    // The path of the ki.lire.module('...') or ki.package.charge('...') under the cursor.
+    const Name* file_at(const Analysis& facts, const Cursor& at) const {
+        for (const auto* names : {&facts.modules, &facts.packages}) {
+            for (const Name& file : *names) {
+                if (file.place.path != at.doc->path || file.place.line != at.position.line + 1) continue;
+                std::size_t first = bytes_for_characters(at.line, file.place.column > 0 ? file.place.column - 1 : 0);
+                // From the '(' before the path to the end of the line.
+                if (at.byte + 1 >= first) return &file;
+            }
+        }
+        return nullptr;
+    }
+
     // ---- requests on a document
 
     json hover(const json& params) {
@@ -604,6 +617,16 @@ struct Session::Impl {
                 if (variable.name != name) continue;
                 markdown = "Variable `" + name + "`, donnée en dernier ligne " + std::to_string(variable.place.line) +
                            " de " + shown_path(variable.place.path) + " :\n\n```kivo\n" + line_of(variable.place) + "\n```";
+            }
+        }
+        const Name* file = markdown.empty() ? file_at(analysis(*at.doc), at) : nullptr;
+        if (file != nullptr) {
+            // What the module or the C file brings, as the check found it.
+            string target = resolve_path(root, file->name);
+            markdown = "`" + file->name + "` (" + shown_path(target) + ")";
+            for (const Name& function : analysis(*at.doc).functions) {
+                if (function.place.path != target) continue;
+                markdown += "\n- `" + function.name + "`, ligne " + std::to_string(function.place.line);
             }
         }
         if (markdown.empty()) {
@@ -665,21 +688,14 @@ struct Session::Impl {
                 return location(*at.doc, function->place, function->name.size());
             }
         }
-        // A path written in ki.lire.module('...') or ki.package.charge('...') on this line.
-        std::size_t column = utf16_units(at.line, at.byte);
-        for (const auto* names : {&facts.modules, &facts.packages}) {
-            for (const Name& file : *names) {
-                if (file.place.path != at.doc->path || file.place.line != at.position.line + 1) continue;
-                std::size_t first = utf16_units(at.line, bytes_for_characters(at.line, file.place.column - 1));
-                if (column + 1 < first) continue;
-                string target = resolve_path(root, file.name);
-                if (!read_file(target)) return nullptr;
-                string uri = uri_from_path(target);
-                for (const auto& [open_uri, doc] : documents) {
-                    if (doc.path == target) uri = open_uri;
-                }
-                return {{"uri", uri}, {"range", range_json({0, 0}, {0, 0})}};
+        if (const Name* file = file_at(facts, at)) {
+            string target = resolve_path(root, file->name);
+            if (!read_file(target)) return nullptr;
+            string uri = uri_from_path(target);
+            for (const auto& [open_uri, doc] : documents) {
+                if (doc.path == target) uri = open_uri;
             }
+            return {{"uri", uri}, {"range", range_json({0, 0}, {0, 0})}};
         }
         return nullptr;
     }

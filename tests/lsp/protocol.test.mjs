@@ -193,6 +193,7 @@ test('diagnostics, names, definitions and symbols from the checker', async () =>
   assert.match((await hover(3, 20)).contents.value, /^Variable `nom`, donnée en dernier ligne 3 de essai\.ki :\n\n```kivo\nki\.variable nom = 'Léa'\n```/);
   assert.match((await hover(5, 6)).contents.value, /^```kivo\nki\.fonction\(kiv\.accueil, 'kiv\.saluer\(\)'\)\n```\n\nFonction `kiv\.accueil`, définie ligne 5 de essai\.ki/);
   assert.match((await hover(4, 28)).contents.value, /ligne 1 de outils\.kim/);
+  assert.equal((await hover(1, 20)).contents.value, "`outils.kim` (outils.kim)\n- `kiv.saluer`, ligne 1\n- `kiv.nouveau`, ligne 2");
 
   const labels = async (line, character) =>
     (await client.request('textDocument/completion', at(line, character))).result.items.map((item) => item.label);

@@ -8,7 +8,7 @@
 // using native commands) must print in the page exactly what it prints natively.
 //   node web/test/browser.mjs SCREENSHOT.png [KIVO FAKE_CLOCK_LIBRARY]
 // The browser is KIVO_CHROMIUM, else chromium (or chromium-browser) on PATH.
-import puppeteer from "puppeteer-core";
+import { checks, launchChromium } from "./chromium.mjs";
 import { execFileSync, spawnSync } from "node:child_process";
 import { closeSync, cpSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -26,25 +26,8 @@ const [nativeKivo, fakeClock] = process.argv.slice(3).map((path) => resolve(path
 const MAX_COMPRESSED = 1.5e6;
 const MAX_FIRST_OUTPUT_MS = 1000;
 
-function findChromium() {
-  if (process.env.KIVO_CHROMIUM) return process.env.KIVO_CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error("Chromium introuvable (installez le paquet chromium ou indiquez KIVO_CHROMIUM)");
-}
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "ÉCHEC"} ${name}${detail ? ` — ${detail}` : ""}`);
-}
+const { check, end } = checks();
 
 const figures = {};
 const sizes = ["index.html", "kivo.js", "kivo.css"].map((name) => gzipSync(readFileSync(join(dist, name)), { level: 9 }).length);
@@ -67,19 +50,8 @@ await new Promise((done) => server.listen(0, "127.0.0.1", done));
 const servedUrl = `http://127.0.0.1:${server.address().port}/`;
 const fileUrl = pathToFileURL(join(dist, "index.html")).href;
 
-const profile = mkdtempSync(join(tmpdir(), "kivo-chromium-"));
-const args = [
-  "--headless",
-  "--disable-gpu",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  `--user-data-dir=${profile}`,
-  "--window-size=1400,900",
-];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: findChromium(), ignoreDefaultArgs: true, args, protocolTimeout: 60000 });
+const chromium = await launchChromium();
+const { browser } = chromium;
 
 const docOf = (page) => page.evaluate(() => window.kivo.editor.state.doc.toString());
 const replaceDoc = (page, text) =>
@@ -696,11 +668,9 @@ try {
   });
 
 } finally {
-  await browser.close();
+  await chromium.close();
   server.close();
-  rmSync(profile, { recursive: true, force: true });
 }
 
 console.log(`chiffres: ${JSON.stringify(figures)}`);
-console.log(`navigateur: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end("navigateur");

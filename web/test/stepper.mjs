@@ -3,35 +3,15 @@
 // in the editor and the variables in the panel (the changed ones marked); a
 // breakpoint set in the gutter is where Continuer stops next; Arrêter ends the run.
 //   node web/test/stepper.mjs
-import puppeteer from "puppeteer-core";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { checks, launchChromium } from "./chromium.mjs";
+import { dirname, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const fileUrl = pathToFileURL(resolve(here, "..", "dist", "index.html")).href;
 
-function findChromium() {
-  if (process.env.KIVO_CHROMIUM) return process.env.KIVO_CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error("Chromium introuvable (installez le paquet chromium ou indiquez KIVO_CHROMIUM)");
-}
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "ÉCHEC"} ${name}${detail ? ` — ${detail}` : ""}`);
-}
+const { check, end } = checks();
 
 const SCRIPT = [
   "ki.variable x = 7",
@@ -48,11 +28,8 @@ const MODULE = "ki.fonction(kiv.deux, 'ki.variable y = 2; ki.console(y)')\n";
 // In the page: the same without the module.
 const UI_SCRIPT = SCRIPT.split("\n").filter((line) => !/module|kiv\./.test(line)).join("\n");
 
-const profile = mkdtempSync(join(tmpdir(), "kivo-chromium-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", `--user-data-dir=${profile}`, "--window-size=1400,900"];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: findChromium(), ignoreDefaultArgs: true, args, protocolTimeout: 60000 });
+const chromium = await launchChromium();
+const { browser } = chromium;
 
 const status = (page) => page.evaluate(() => document.getElementById("etat").textContent);
 async function waitStatus(page, fragment) {
@@ -133,8 +110,6 @@ try {
     check("Pas à pas", false, error.message);
   }
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await chromium.close();
 }
-console.log(`pas à pas: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+end("pas à pas");

@@ -104,6 +104,7 @@ constexpr int SEVERITY_WARNING = 2;
 constexpr int COMPLETION_FUNCTION = 3;
 constexpr int COMPLETION_VARIABLE = 6;
 constexpr int COMPLETION_KEYWORD = 14;
+constexpr int COMPLETION_FILE = 17;
 constexpr int SYMBOL_FILE = 1;
 constexpr int SYMBOL_FUNCTION = 12;
 constexpr int SYMBOL_BLOCK = 3;  // Namespace: the nearest kind to a block of lines
@@ -111,6 +112,9 @@ constexpr int SYNC_INCREMENTAL = 2;
 
 // Far deeper than any message of the protocol (initialize's capabilities are the deepest).
 constexpr int MAX_JSON_DEPTH = 64;
+
+// Module and C file paths offered at once: a folder with more is a home folder, not a class's.
+constexpr std::size_t MAX_LISTED_FILES = 200;
 
 // Text written by anyone (a module on the disk) may hold bytes that are not UTF-8.
 string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -584,6 +588,26 @@ struct Session::Impl {
         return {{"uri", uri}, {"range", name_range(LineIndex(text), place.line, place.column, length)}};
     }
 
+    // The files with that extension in the root folder and its folders, two levels down,
+    // as paths from the root; hidden folders passed over; at most MAX_LISTED_FILES.
+    std::vector<string> files_in_root(const char* extension) const {
+        std::vector<string> found;
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator walk(
+            root, std::filesystem::directory_options::skip_permission_denied, error);
+        for (; !error && walk != std::filesystem::recursive_directory_iterator() && found.size() < MAX_LISTED_FILES;
+             walk.increment(error)) {
+            const std::filesystem::path& path = walk->path();
+            bool hidden = path.filename().string().starts_with(".") || path.filename() == "node_modules";
+            if (walk->is_directory(error) && (hidden || walk.depth() >= 2)) walk.disable_recursion_pending();
+            if (!hidden && path.extension() == extension && walk->is_regular_file(error)) {
+                found.push_back(path.lexically_relative(root).string());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
     // The path of the ki.lire.module('...') or ki.package.charge('...') under the cursor.
     const Name* file_at(const Analysis& facts, const Cursor& at) const {
         for (const auto* names : {&facts.modules, &facts.packages}) {
@@ -659,6 +683,18 @@ struct Session::Impl {
         // Inside a text (a function's code among them) the commands and functions are offered,
         // inside parentheses the variables.
         Nesting nesting = nesting_before(before);
+        if (nesting.quoted) {
+            // The path of a module or a C file, inside its quotes: the files of the folder.
+            const Command* row = find_command(state, string(at.line).c_str());
+            if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {
+                std::size_t quote = before.rfind('\'');
+                replace = range_json({at.position.line, utf16_units(at.line, quote + 1)}, at.position);
+                for (const string& file : files_in_root(row->arguments == Arguments::module ? ".kim" : ".c")) {
+                    add({{"label", file}, {"kind", COMPLETION_FILE}});
+                }
+                return {{"isIncomplete", false}, {"items", items}};
+            }
+        }
         if (!nesting.quoted && nesting.parentheses > 0 && !typed.starts_with("ki")) {
             for (const Name& variable : facts.variables) {
                 add({{"label", variable.name},

@@ -199,6 +199,13 @@ test('diagnostics, names, definitions and symbols from the checker', async () =>
     (await client.request('textDocument/completion', at(line, character))).result.items.map((item) => item.label);
   // Inside the parentheses of line 7, after "'x' + ": the variables.
   assert.deepEqual(await labels(7, 17), ['nom']);
+  // Inside the quotes of ki.lire.module, the modules of the folder (from the root, with their folders).
+  fs.mkdirSync(path.join(root, 'lib/.cache'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'lib/autres.kim'), '');
+  fs.writeFileSync(path.join(root, 'lib/.cache/cache.kim'), '');
+  const modules = (await client.request('textDocument/completion', at(1, 18))).result.items;
+  assert.deepEqual(modules.map((item) => item.label), ['lib/autres.kim', 'outils.kim']);
+  assert.deepEqual(modules[0].textEdit.range, { start: { line: 1, character: 16 }, end: { line: 1, character: 18 } });
   // Inside the text of line 7 (after "'x"), no variable.
   assert.ok(!(await labels(7, 13)).includes('nom'));
   // After "kiv." the functions of the script and of its module; after "ki" the commands too.

@@ -12,7 +12,7 @@ import workerSource from "kivo:worker";
 import { commandNames, docs, examples, files as exampleFiles } from "kivo:data";
 import { renderMarkdown } from "./help.js";
 import { kivoLanguage } from "./kivo-language.js";
-import { loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
+import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
 import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
 import { Tools, editorTools } from "./editor-tools.js";
@@ -156,6 +156,9 @@ function addProgram(name, source, files = {}) {
 }
 renderPrograms();
 showFile(null);
+window.addEventListener("storage", (event) => {
+  if (followOtherTab(store, event)) renderPrograms();
+});
 
 $("programmes").addEventListener("change", (event) => selectProgram(Number(event.target.value)));
 const closeMenu = () => $("menu-programmes").removeAttribute("open");
@@ -176,7 +179,7 @@ $("renommer").addEventListener("click", () => {
 $("supprimer").addEventListener("click", () => {
   closeMenu();
   if (!confirm(`Supprimer ${program().name} de ce navigateur ? (Télécharger le garde sur l'ordinateur.)`)) return;
-  store.programs.splice(store.current, 1);
+  forgetProgram(store.programs.splice(store.current, 1)[0]);
   if (store.programs.length === 0) store.programs.push({ name: "programme.ki", source: "", files: {} });
   selectProgram(Math.min(store.current, store.programs.length - 1));
 });

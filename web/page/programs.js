@@ -1,33 +1,107 @@
 // "Mes programmes": every program the learner keeps in this browser, with the
-// module files beside it, saved in localStorage as it is typed. One record holds
-// them all, so a save is one write and a reload finds exactly what was there.
-const KEY = "kivo.programmes.v1";
+// module files beside it, saved in localStorage as it is typed. Each program has a
+// key of its own ("kivo.programme.<id>"), so that two tabs of the page (a shared link
+// opened beside the draft) never write over each other's programs; the order and the
+// program shown are one more key.
+const PREFIX = "kivo.programme.";
+const ORDER = "kivo.programmes.ordre";
+const FIRST_FORM = "kivo.programmes.v1";
 
-// A program is { name: "bonjour.ki", source, files: { "module.kim": text } }.
+const newId = () => `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`;
+const valid = (p) => p && typeof p.name === "string" && typeof p.source === "string";
+const record = (program) => JSON.stringify({ name: program.name, source: program.source, files: program.files });
+
+// What was last written for each id, so a save writes only the programs that changed.
+const written = new Map();
+
+// A program is { id, name: "bonjour.ki", source, files: { "module.kim": text } }.
 export function loadPrograms(firstProgram) {
+  const programs = [];
+  let order = [];
+  let current = null;
   try {
-    const saved = JSON.parse(localStorage.getItem(KEY));
-    if (saved && Array.isArray(saved.programs) && saved.programs.length > 0) {
-      const programs = saved.programs.filter((p) => p && typeof p.name === "string" && typeof p.source === "string");
-      for (const program of programs) if (!program.files || typeof program.files !== "object") program.files = {};
-      if (programs.length > 0) return { programs, current: Math.min(Math.max(0, saved.current | 0), programs.length - 1) };
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (!key.startsWith(PREFIX)) continue;
+      const saved = JSON.parse(localStorage.getItem(key));
+      if (!valid(saved)) continue;
+      const program = { id: key.slice(PREFIX.length), name: saved.name, source: saved.source, files: saved.files ?? {} };
+      written.set(program.id, record(program));
+      programs.push(program);
+    }
+    const kept = JSON.parse(localStorage.getItem(ORDER) ?? "{}");
+    order = Array.isArray(kept.order) ? kept.order : [];
+    current = kept.current ?? null;
+    // The first form kept them all under one key: each becomes a program of its own.
+    const first = JSON.parse(localStorage.getItem(FIRST_FORM) ?? "null");
+    if (first && Array.isArray(first.programs)) {
+      for (const saved of first.programs.filter(valid)) programs.push({ id: newId(), name: saved.name, source: saved.source, files: saved.files ?? {} });
     }
   } catch {
     // Nothing readable saved (first visit, storage disabled): start afresh.
   }
-  return { programs: [{ files: {}, ...firstProgram }], current: 0 };
+  const rank = (p) => (order.includes(p.id) ? order.indexOf(p.id) : order.length);
+  programs.sort((a, b) => rank(a) - rank(b));
+  if (programs.length === 0) programs.push({ id: newId(), files: {}, ...firstProgram });
+  return { programs, current: Math.max(0, programs.findIndex((p) => p.id === current)) };
 }
 
 // Returns null when saved, else the French reason (storage full or refused).
 export function savePrograms(store) {
   try {
-    localStorage.setItem(KEY, JSON.stringify(store));
+    for (const program of store.programs) {
+      program.id ??= newId();
+      const text = record(program);
+      if (written.get(program.id) === text) continue;
+      localStorage.setItem(PREFIX + program.id, text);
+      written.set(program.id, text);
+    }
+    localStorage.setItem(ORDER, JSON.stringify({ order: store.programs.map((p) => p.id), current: store.programs[store.current]?.id }));
+    localStorage.removeItem(FIRST_FORM);
     return null;
   } catch (error) {
     return error && error.name === "QuotaExceededError"
       ? "Espace du navigateur plein : le brouillon n'est plus enregistré. Téléchargez vos programmes (.ki) ou supprimez-en."
       : "Ce navigateur n'enregistre rien (stockage local refusé) : téléchargez votre programme (.ki) avant de fermer.";
   }
+}
+
+export function forgetProgram(program) {
+  written.delete(program.id);
+  try {
+    localStorage.removeItem(PREFIX + program.id);
+  } catch {
+    // storage refused: nothing was kept
+  }
+}
+
+// Another tab saved or deleted a program: the same change here, except on the
+// program shown, which this tab's next save keeps as it is typed here. True when
+// the list changed.
+export function followOtherTab(store, event) {
+  if (!event.key || !event.key.startsWith(PREFIX)) return false;
+  const id = event.key.slice(PREFIX.length);
+  const at = store.programs.findIndex((p) => p.id === id);
+  if (at === store.current && at >= 0) return false;
+  let saved = null;
+  try {
+    saved = JSON.parse(event.newValue);
+  } catch {
+    return false;
+  }
+  if (saved === null) {
+    if (at < 0) return false;
+    store.programs.splice(at, 1);
+    if (at < store.current) store.current--;
+    written.delete(id);
+    return true;
+  }
+  if (!valid(saved)) return false;
+  const program = { id, name: saved.name, source: saved.source, files: saved.files ?? {} };
+  written.set(id, record(program));
+  if (at >= 0) store.programs[at] = program;
+  else store.programs.push(program);
+  return true;
 }
 
 // A program name is a file name ending in .ki, with no folder part.

@@ -268,6 +268,18 @@ try {
     await draft.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 10000 });
     await draft.select("#programmes", "0");
     check("lien partagé puis rechargement: le brouillon est intact", (await docOf(draft)) === typing && (await names()).length === 2);
+    // Two tabs: a link opened in another tab, then more typing here: both are kept.
+    const { page: other } = await openPage(`${fileUrl}#code=${Buffer.from("ki.console('autre onglet')").toString("base64url")}`, { context });
+    await other.waitForFunction(() => window.kivo.timings.ready !== null);
+    await draft.select("#programmes", "0");
+    await replaceDoc(draft, `${typing}\nki.console('encore')`);
+    await draft.reload();
+    await draft.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 10000 });
+    const kept = await draft.evaluate(() => [...document.querySelectorAll("#programmes option")].map((o) => o.textContent));
+    await draft.select("#programmes", "0");
+    check("deux onglets: ni le programme de l'autre ni la frappe d'ici ne se perdent",
+      kept.includes("partagé-2.ki") && (await docOf(draft)).endsWith("ki.console('encore')"), kept.join());
+    await other.close();
     // New, rename, download, open a file, delete.
     draft.on("dialog", (dialog) => (dialog.type() === "prompt" ? dialog.accept("essai") : dialog.accept()));
     await draft.evaluate(() => {

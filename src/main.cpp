@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
         if (!parse_breakpoint(text, stop)) {
             kivo_notice("--arret attend un numéro de ligne (--arret 12) ou un fichier et une ligne "
                         "(--arret m.kim:2), pas « %s »",
-                        text.c_str());
+                        shown_word(text).c_str());
             return 2;
         }
         watch.stops.push_back(stop);

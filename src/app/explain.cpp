@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/platform.h"
 #include "check/checker.h"
 #include "interp/command.h"
@@ -195,7 +196,8 @@ void Explanations::write(const std::string& line) const {
     if (!speak_) return;
     // Standard output first, so that the explanation follows what its line printed.
     flush_output();
-    std::fputs(line.c_str(), stderr);
+    // The checker's words quote the line, and the line may hold an escape sequence.
+    std::fputs(visible_text(line).c_str(), stderr);
     std::fputc('\n', stderr);
 }
 

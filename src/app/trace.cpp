@@ -3,31 +3,17 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "base/escapes.h"
 #include "base/json.h"
 #include "base/numbers.h"
 #include "base/platform.h"
 
 namespace {
 
-// A text as the trace shows it: control bytes (an escape sequence stored in a
-// variable) are written as \xNN so they cannot drive the terminal.
-std::string printable(const char* value) {
-    std::string text;
-    for (const char* p = value; *p != '\0'; ++p) {
-        auto byte = static_cast<unsigned char>(*p);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        } else {
-            text += *p;
-        }
-    }
-    return text;
-}
-
+// Values, names and places come from the script: shown with visible_text, so that an
+// escape sequence stored in a variable or a name cannot drive the terminal.
 std::string quoted(const char* value) {
-    return "'" + printable(value) + "'";
+    return "'" + visible_text(value) + "'";
 }
 
 // What a calculation reads from a variable's text (leading blanks, a sign, digits).
@@ -133,9 +119,9 @@ void Watcher::after(State& state, const LineEvent& event) {
 void Watcher::show_statement(const State& state, const LineEvent& event, bool stop) const {
     flush_output();
     const Origin* origin = state.origin;
-    std::string where = origin != nullptr ? place_text(origin->place) : "?";
-    std::string function = origin != nullptr && origin->function != nullptr ? std::string(origin->function) + " › " : "";
-    std::string text = printable(trimmed_copy(event.line).c_str());
+    std::string where = origin != nullptr ? visible_text(place_text(origin->place)) : "?";
+    std::string function = origin != nullptr && origin->function != nullptr ? visible_text(origin->function) + " › " : "";
+    std::string text = visible_text(trimmed_copy(event.line));
     bool passed = event.kind == LineKind::passed_over;
     if (!stop) {
         // The trace: "+" for what runs, "-" for a line its block passes over.
@@ -148,9 +134,9 @@ void Watcher::show_statement(const State& state, const LineEvent& event, bool st
     std::fprintf(out_, "▶ %s: %s%s%s%s\n", where.c_str(), on, function.c_str(), text.c_str(), off);
     // The calls in progress, innermost first.
     for (const Origin* frame = origin; frame != nullptr && frame->function != nullptr; frame = frame->caller) {
-        std::string called = frame->caller != nullptr ? " ← appelée en " + place_text(frame->caller->place) : "";
-        std::fprintf(out_, "  dans %s (définie en %s)%s\n", frame->function, place_text(frame->place).c_str(),
-                     called.c_str());
+        std::string called = frame->caller != nullptr ? " ← appelée en " + visible_text(place_text(frame->caller->place)) : "";
+        std::fprintf(out_, "  dans %s (définie en %s)%s\n", visible_text(frame->function).c_str(),
+                     visible_text(place_text(frame->place)).c_str(), called.c_str());
     }
 }
 
@@ -182,7 +168,7 @@ void Watcher::wait_for_command(const State& state) {
         } else if (word == "aide" || word == "?" || word == "h") {
             std::fputs(step_help, out_);
         } else {
-            std::fprintf(out_, "Commande inconnue « %s » : tapez aide pour la liste.\n", printable(word.c_str()).c_str());
+            std::fprintf(out_, "Commande inconnue « %s » : tapez aide pour la liste.\n", visible_text(word).c_str());
         }
     }
 }
@@ -193,7 +179,7 @@ void Watcher::list_variables(const State& state) const {
         return;
     }
     for (const Variable& variable : state.variables) {
-        std::fprintf(out_, "  %s = %s   (%s)\n", variable.name, quoted(variable.value).c_str(),
+        std::fprintf(out_, "  %s = %s   (%s)\n", visible_text(variable.name).c_str(), quoted(variable.value).c_str(),
                      number_reading(variable.value).c_str());
     }
 }
@@ -208,7 +194,7 @@ void Watcher::report_changes(const State& state) {
                 flush_output();
                 flushed = true;
             }
-            std::fprintf(out_, "  %s = %s\n", variable.name, quoted(variable.value).c_str());
+            std::fprintf(out_, "  %s = %s\n", visible_text(variable.name).c_str(), quoted(variable.value).c_str());
             if (known) {
                 known_[index] = {variable.name, variable.value};
             } else {

@@ -114,7 +114,7 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
             }
             ++i;
         } else {
-            return usage_error("option inconnue « " + word + " »");
+            return usage_error("option inconnue « " + visible_text(word) + " »");
         }
     }
     if (words.empty()) return usage_error("il manque le fichier d'exercice (.kex)");
@@ -179,12 +179,13 @@ bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
     std::string text;
     std::string reason;
     if (!read_whole(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
-        kivo_notice("impossible de lire l'exercice « %s » : %s", path.c_str(), reason.c_str());
+        kivo_notice("impossible de lire l'exercice « %s » : %s", visible_text(path).c_str(), reason.c_str());
         return false;
     }
     KexError error;
     if (!parse_exercise(text, exercise, error)) {
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
+        // The message quotes the file's lines, which may hold control bytes.
+        std::fprintf(stderr, "%s:%d: %s\n", visible_text(path).c_str(), error.line, visible_text(error.message).c_str());
         if (json) {
             std::printf("{\"erreur\":{\"ligne\":%d,\"message\":%s}}\n", error.line, json_string(error.message).c_str());
         }
@@ -349,7 +350,7 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
     read_copy(copies[0]);
     std::printf("📝 %s\n", exercise.title.c_str());
     if (!copies[0].unreadable.empty()) {
-        std::printf("✗ %s : %s\n", copies[0].path.c_str(), copies[0].unreadable.c_str());
+        std::printf("✗ %s : %s\n", visible_text(copies[0].path).c_str(), copies[0].unreadable.c_str());
         return 1;
     }
     run_all(interpreter, exercise, request.limits, copies);
@@ -433,12 +434,18 @@ int grade(const Request& request, const Exercise& exercise, const std::string& i
     } else {
         std::printf("📝 %s : %zu copie%s, %zu test%s\n", exercise.title.c_str(), copies.size(), copies.size() > 1 ? "s" : "",
                     total, total > 1 ? "s" : "");
+        // A learner names their copy: a control byte in the name must not reach the terminal.
+        std::vector<std::string> names;
         std::size_t width = 0;
-        for (const Copy& copy : copies) width = std::max(width, display_width(copy.path));
         for (const Copy& copy : copies) {
+            names.push_back(visible_text(copy.path));
+            width = std::max(width, display_width(names.back()));
+        }
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            const Copy& copy = copies[i];
             std::string failure = first_failure(copy, exercise, request.limits);
-            std::string padding(width - display_width(copy.path), ' ');
-            std::printf("%s%s  %zu/%zu%s%s\n", copy.path.c_str(), padding.c_str(), passed_count(copy), total,
+            std::string padding(width - display_width(names[i]), ' ');
+            std::printf("%s%s  %zu/%zu%s%s\n", names[i].c_str(), padding.c_str(), passed_count(copy), total,
                         failure.empty() ? "" : "  premier échec : ", failure.c_str());
         }
         char average[32];

@@ -143,6 +143,10 @@ echo "kivo --corriger, 30 copies of 2 tests: ${elapsed} ms"
 text=$("$KIVO" --corriger somme.kex copies/*_a.ki)
 [ $? -eq 0 ] || fail "--corriger of right copies only: status is not 0"
 grep -qF "10 copies sur 10 réussissent tous les tests ; moyenne 2,0/2" <<<"$text" || fail "--corriger summary: $text"
+# A learner names their copy: an escape sequence in the name is shown, not sent to the terminal.
+mkdir nommees && cp juste.ki "nommees/x"$'\e'"[2J.ki"
+text=$("$KIVO" --corriger somme.kex nommees)
+grep -qF 'nommees/x\x1b[2J.ki  2/2' <<<"$text" || fail "--corriger shows a copy's name raw: $(cat -v <<<"$text")"
 
 # A teacher's Ctrl-C or SIGTERM stops every run at once and leaves nothing behind.
 for n in 1 2 3 4; do cp sans_fin.ki "boucle_$n.ki"; done

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/args.h"
 #include "check/text.h"
 #include "interp/state.h"
 #include "rules/line.h"
@@ -179,6 +180,8 @@ void check_text_condition(LineContext& line, string_view condition) {
 void check_stored_expression(LineContext& line, string_view value) {
     std::size_t op = operator_at(value);
     if (op == string_view::npos) return;
+    // "12-05" or "06-12-34" is a text meant as one (a date, a number to dial).
+    if (value[op] == '-' && !is_blank(value[op - 1]) && op + 1 < value.size() && !is_blank(value[op + 1])) return;
     auto operand = [&](string_view side) {
         side = trim_view(side);
         return is_integer(side) || line.is_set(side);

@@ -111,6 +111,7 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.math('5' + 2)\n", "s.ki:1:9: erreur: « '5' » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, 5"},
         {"ki.console(5)\n", "s.ki:1:12: erreur: ki.console(5) cherche une variable nommée 5 : un nombre s'affiche entre apostrophes"},
         {"ki.variable x = 3 * 4\n", "s.ki:1:17: avertissement: ki.variable garde le texte « 3 * 4 » tel quel, sans le calculer : ki.math(3 * 4)"},
+        {"ki.variable x = 3 - 4\nki.variable date = 12-05\n", "s.ki:1:17: avertissement: ki.variable garde le texte « 3 - 4 »"},
         {"ki.variable ok = 'oui'\nki.if(ok)\n", "s.ki:2:7: avertissement: ok vaut le texte « oui », qui compte pour 0 : la condition est toujours fausse"},
         {"ki.variable x = 1\nki.if(x != 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x != 1 »: ki.if compare avec <, >, <= ou >= : il n'y a pas de !="},
         {"ki.math(7 % 2)\n", "s.ki:1:11: erreur: opérateur inconnu dans « 7 % 2 »: il n'y a pas de % (reste d'une division)"},

@@ -2,7 +2,7 @@
 // WebAssembly: the checker's findings as lint marks, each command's --aide entry as
 // hover help, and completion of the command names, kiv. functions and variables.
 import { autocompletion } from "@codemirror/autocomplete";
-import { linter, lintGutter } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import { hoverTooltip } from "@codemirror/view";
 
 // Past this size a program is not checked as it is typed (it still runs).
@@ -79,10 +79,32 @@ function helpBox(text) {
   return dom;
 }
 
+// The explanations a run printed ("💡 programme.ki:3: ..."), marked in the editor
+// beside the checker's findings until the program is edited.
+let runNotes = { files: new Map(), texts: new Map() };
+export function showRunNotes(view, output, texts) {
+  const files = new Map();
+  for (const match of output.matchAll(/^💡 (\S+\.kim?):(\d+): (.*)$/gmu)) {
+    if (!files.has(match[1])) files.set(match[1], []);
+    files.get(match[1]).push({ line: Number(match[2]), message: match[3] });
+  }
+  runNotes = { files, texts };
+  forceLinting(view);
+}
+
 // `context()` gives { name, files } for the file shown: its name as a run sees it and
 // the files beside it.
 export function editorTools(tools, commandNames, context) {
   let outline = { functions: [], variables: [] };
+  const noteMarks = (doc, name) => {
+    if (runNotes.texts.get(name) !== doc.toString()) return [];
+    return (runNotes.files.get(name) ?? [])
+      .filter((note) => note.line >= 1 && note.line <= doc.lines)
+      .map((note) => {
+        const line = doc.line(note.line);
+        return { from: line.from, to: Math.max(line.from, line.to), severity: "info", message: `À l'exécution : ${note.message}`, source: "exécution" };
+      });
+  };
   const check = linter(
     async (view) => {
       const text = view.state.doc.toString();
@@ -94,7 +116,7 @@ export function editorTools(tools, commandNames, context) {
       outline = found;
       const doc = view.state.doc;
       if (doc.toString() !== text) return [];
-      return found.findings
+      const checked = found.findings
         .filter((finding) => finding.file === name && finding.line >= 1 && finding.line <= doc.lines)
         .map((finding) => {
           const line = doc.line(finding.line);
@@ -108,6 +130,7 @@ export function editorTools(tools, commandNames, context) {
             source: finding.command || undefined,
           };
         });
+      return [...checked, ...noteMarks(doc, name)].sort((a, b) => a.from - b.from);
     },
     { delay: 300 },
   );

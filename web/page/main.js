@@ -15,7 +15,7 @@ import { kivoLanguage } from "./kivo-language.js";
 import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
 import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
-import { Tools, editorTools } from "./editor-tools.js";
+import { Tools, editorTools, showRunNotes } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
 
 const $ = (id) => document.getElementById(id);
@@ -390,7 +390,10 @@ function endRun(run, text) {
       done = true;
       timing.drawn = performance.now() - run.started;
       if (current === null) setIdle(text);
-      run.finish(new TextDecoder().decode(all));
+      const output = new TextDecoder().decode(all);
+      // The run's explanations marked on their lines, for the program as it was run.
+      if (run.texts) showRunNotes(editor, output, run.texts);
+      run.finish(output);
     };
     // xterm.js draws in the frame its parsing asked for, before this callback.
     requestAnimationFrame(finish);
@@ -425,12 +428,13 @@ function executeScript() {
   if (!wasmModule || current) return;
   const shown = program();
   // The explanations (💡 programme.ki:3: ...) come with every error, as at a terminal.
-  startRun({
+  const run = startRun({
     args: ["--expliquer", shown.name],
     files: ownFiles(shown.source, shown.files, shown.name),
     rapide: $("rapide").checked,
     label: shown.name,
   });
+  run.texts = new Map([[shown.name, shown.source], ...Object.entries(shown.files)]);
   terminal.focus();
 }
 function startConsole() {

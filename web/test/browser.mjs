@@ -591,6 +591,12 @@ try {
       const state = window.kivo.editor.state;
       return state.doc.lineAt(state.selection.main.head).number;
     });
+    await lint.waitForSelector(".cm-lintRange-info", { timeout: 5000 }).catch(() => {});
+    // The lines holding a run's mark (an error of the checker may cut it in pieces).
+    const info = await lint.evaluate(() =>
+      [...document.querySelectorAll(".cm-line")].map((line, i) => (line.querySelector(".cm-lintRange-info") ? i + 1 : 0)).filter(Boolean),
+    );
+    check("explications: marquées sur leur ligne dans l'éditeur après l'exécution", [2, 3].every((n) => info.includes(n)) && !info.includes(1) && !info.includes(4), JSON.stringify(info));
     check("explications: affichées avec la ligne, un clic y mène dans l'éditeur", (await textOf(lint)).includes("💡 bonjour.ki:2: prenom n'existe pas encore") && selected === 3, `ligne ${selected}`);
     await lint.close();
   });

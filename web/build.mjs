@@ -18,9 +18,12 @@ const workerScript = (await transform(readFileSync(join(here, "page", "worker.js
 
 // The example scripts for the menu (the folder's own first), and every example file
 // at its project path, since scripts name their modules from the project's root.
-const exampleNames = readdirSync(examplesDir, { recursive: true })
+const allNames = readdirSync(examplesDir, { recursive: true })
   .filter((name) => statSync(join(examplesDir, name)).isFile())
   .sort((a, b) => a.split("/").length - b.split("/").length || a.localeCompare(b));
+// The exercises have a menu of their own (below), and their solutions are not handed out.
+const exerciseFolder = "exercices/";
+const exampleNames = allNames.filter((name) => !name.startsWith(exerciseFolder));
 const examples = exampleNames
   .filter((name) => name.endsWith(".ki"))
   .map((name) => ({ name, text: readFileSync(join(examplesDir, name), "utf8") }))
@@ -37,8 +40,27 @@ const docs = {
   reference: readFileSync(join(docsDir, "reference.md"), "utf8"),
 };
 
+// The shipped exercises (examples/exercices/NN_nom.kex), read by the interpreter's
+// own reader (kivo_page_exercise, as `kivo --exercice ex.kex --json`): a malformed
+// one stops the build.
+const require = createRequire(import.meta.url);
+const reader = await require(join(buildDir, "kivo.js"))({
+  wasmBinary: readFileSync(join(buildDir, "kivo.wasm")),
+  kivoHost: {},
+  print() {},
+  printErr() {},
+});
+const exercises = allNames
+  .filter((name) => name.startsWith(exerciseFolder) && /^[^/]+\.kex$/.test(name.slice(exerciseFolder.length)))
+  .map((name) => {
+    const text = readFileSync(join(examplesDir, name), "utf8");
+    const read = JSON.parse(reader.ccall("kivo_page_exercise", "string", ["string"], [text]));
+    if (read.erreur) throw new Error(`examples/${name}:${read.erreur.ligne}: ${read.erreur.message}`);
+    return { id: name.slice(exerciseFolder.length, -".kex".length), text, ...read };
+  });
+
 // The command names, read from the command table as the other editors' colouring is.
-const { commandNames } = createRequire(import.meta.url)("../editors/generate.js");
+const { commandNames } = require("../editors/generate.js");
 
 const virtualModules = {
   name: "kivo",
@@ -49,7 +71,7 @@ const virtualModules = {
       if (args.path === "kivo:worker")
         return { contents: `${readFileSync(join(buildDir, "kivo.js"), "utf8")}\n${workerScript}`, loader: "text" };
       if (args.path === "kivo:data")
-        return { contents: JSON.stringify({ commandNames: commandNames(), examples, files, docs }), loader: "json" };
+        return { contents: JSON.stringify({ commandNames: commandNames(), examples, files, docs, exercises }), loader: "json" };
       return undefined;
     });
   },

@@ -128,3 +128,21 @@ ShownLines shown_lines(const Difference& difference) {
     if (utf8 != static_cast<locale_t>(0)) freelocale(utf8);
     return shown;
 }
+
+std::string describe_difference(const Difference& difference) {
+    const std::string nothing = "(rien)";
+    const std::string line = std::to_string(difference.line);
+    std::string text;
+    if (difference.obtained_ended) {
+        text = "    la sortie s'arrête avant la ligne " + line + "\n";
+    } else if (difference.expected_ended) {
+        text = "    ligne " + line + " en trop : la sortie attendue s'arrête avant\n";
+    } else {
+        text = "    la ligne " + line + " diffère\n";
+    }
+    ShownLines shown = shown_lines(difference);
+    text += "    attendu : " + (difference.expected_ended ? nothing : shown.expected) + "\n";
+    text += "    obtenu  : " + (difference.obtained_ended ? nothing : shown.obtained) + "\n";
+    if (!difference.expected_ended && !difference.obtained_ended) text += "              " + std::string(shown.caret, ' ') + "^\n";
+    return text;
+}

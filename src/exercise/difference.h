@@ -31,3 +31,8 @@ struct ShownLines {
     std::size_t caret = 0;
 };
 ShownLines shown_lines(const Difference& difference);
+
+// The difference as the learner reads it (at a terminal and in the page): what differs
+// at which line, then `attendu :` and `obtenu  :` one above the other ("(rien)" for a
+// side that ended) and a `^` under the first differing character; each line indented.
+std::string describe_difference(const Difference& difference);

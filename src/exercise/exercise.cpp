@@ -16,7 +16,6 @@
 #include "base/args.h"
 #include "base/escapes.h"
 #include "base/files.h"
-#include "base/json.h"
 #include "base/platform.h"
 #include "exercise/attempts.h"
 #include "exercise/difference.h"
@@ -154,27 +153,6 @@ bool read_whole(const std::string& path, std::size_t limit, std::string& text, s
     return true;
 }
 
-// The exercise as read, one JSON object: what a page or a tool needs, so that none of
-// them reads the .kex format again. A malformed file gives {"erreur":{"ligne","message"}}.
-void print_json(const Exercise& exercise) {
-    std::string out = "{\"titre\":" + json_string(exercise.title) + ",\"consigne\":" + json_string(exercise.instructions) +
-                      ",\"depart\":" + json_string(exercise.starter) + ",\"indices\":[";
-    for (std::size_t i = 0; i < exercise.hints.size(); ++i) out += (i > 0 ? "," : "") + json_string(exercise.hints[i]);
-    out += "],\"fichiers\":[";
-    for (std::size_t i = 0; i < exercise.files.size(); ++i) {
-        out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(exercise.files[i].name) +
-               ",\"contenu\":" + json_string(exercise.files[i].contents) + "}";
-    }
-    out += "],\"tests\":[";
-    for (std::size_t i = 0; i < exercise.tests.size(); ++i) {
-        const ExerciseTest& test = exercise.tests[i];
-        out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(test.name) + ",\"entree\":" +
-               json_string(test.input) + ",\"sortie\":" + json_string(test.output) +
-               ",\"horloge\":" + (test.clock_fixed ? std::to_string(test.clock) : "null") + "}";
-    }
-    std::printf("%s]}\n", out.c_str());
-}
-
 bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
     std::string text;
     std::string reason;
@@ -187,7 +165,7 @@ bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
         // The message quotes the file's lines, which may hold control bytes.
         std::fprintf(stderr, "%s:%d: %s\n", visible_text(path).c_str(), error.line, visible_text(error.message).c_str());
         if (json) {
-            std::printf("{\"erreur\":{\"ligne\":%d,\"message\":%s}}\n", error.line, json_string(error.message).c_str());
+            std::printf("%s\n", kex_error_json(error).c_str());
         }
         return false;
     }
@@ -312,23 +290,6 @@ std::string typed_lines(const std::string& input) {
     return shown;
 }
 
-void print_difference(const Difference& difference) {
-    const char* const nothing = "(rien)";
-    if (difference.obtained_ended) {
-        std::printf("    la sortie s'arrête avant la ligne %zu\n", difference.line);
-    } else if (difference.expected_ended) {
-        std::printf("    ligne %zu en trop : la sortie attendue s'arrête avant\n", difference.line);
-    } else {
-        std::printf("    la ligne %zu diffère\n", difference.line);
-    }
-    ShownLines shown = shown_lines(difference);
-    std::printf("    attendu : %s\n", difference.expected_ended ? nothing : shown.expected.c_str());
-    std::printf("    obtenu  : %s\n", difference.obtained_ended ? nothing : shown.obtained.c_str());
-    if (!difference.expected_ended && !difference.obtained_ended) {
-        std::printf("              %s^\n", std::string(shown.caret, ' ').c_str());
-    }
-}
-
 void print_exercise(const Exercise& exercise, const std::string& path) {
     std::printf("📝 %s\n", exercise.title.c_str());
     if (!exercise.instructions.empty()) std::printf("\n%s", exercise.instructions.c_str());
@@ -366,7 +327,7 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
         if (!reason.empty()) {
             std::printf("    %s\n", reason.c_str());
         } else {
-            print_difference(verdict.difference);
+            std::printf("%s", describe_difference(verdict.difference).c_str());
         }
     }
     if (interrupt_requested() != 0) return 128 + interrupt_requested();
@@ -483,7 +444,7 @@ int run_exercise_mode(int argc, char** argv, int mode) {
     if (!load_exercise(request.exercise_path, exercise, request.json)) return output_written() ? 2 : 1;
     int status = 0;
     if (request.json) {
-        print_json(exercise);
+        std::printf("%s\n", exercise_json(exercise).c_str());
     } else if (!request.grading && request.scripts.empty()) {
         print_exercise(exercise, request.exercise_path);
     } else {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/json.h"
+
 namespace {
 
 // True when `text` is well-formed UTF-8 without NUL bytes.
@@ -205,4 +207,27 @@ bool parse_exercise(const std::string& text, Exercise& exercise, KexError& error
         }
     }
     return build(sections, exercise, error);
+}
+
+std::string exercise_json(const Exercise& exercise) {
+    std::string out = "{\"titre\":" + json_string(exercise.title) + ",\"consigne\":" + json_string(exercise.instructions) +
+                      ",\"depart\":" + json_string(exercise.starter) + ",\"indices\":[";
+    for (std::size_t i = 0; i < exercise.hints.size(); ++i) out += (i > 0 ? "," : "") + json_string(exercise.hints[i]);
+    out += "],\"fichiers\":[";
+    for (std::size_t i = 0; i < exercise.files.size(); ++i) {
+        out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(exercise.files[i].name) +
+               ",\"contenu\":" + json_string(exercise.files[i].contents) + "}";
+    }
+    out += "],\"tests\":[";
+    for (std::size_t i = 0; i < exercise.tests.size(); ++i) {
+        const ExerciseTest& test = exercise.tests[i];
+        out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(test.name) + ",\"entree\":" +
+               json_string(test.input) + ",\"sortie\":" + json_string(test.output) +
+               ",\"horloge\":" + (test.clock_fixed ? std::to_string(test.clock) : "null") + "}";
+    }
+    return out + "]}";
+}
+
+std::string kex_error_json(const KexError& error) {
+    return "{\"erreur\":{\"ligne\":" + std::to_string(error.line) + ",\"message\":" + json_string(error.message) + "}}";
 }

@@ -43,3 +43,9 @@ inline constexpr const char* SCRIPT_COPY_NAME = "script.ki";
 // their empty lines at the end (a blank line between two sections is layout), and
 // every line ends in '\n'. False with `error` set for a file that cannot be used.
 bool parse_exercise(const std::string& text, Exercise& exercise, KexError& error);
+
+// The exercise as read, one JSON object (titre, consigne, depart, indices, fichiers,
+// tests): what a page or a tool needs, so that none of them reads the format again.
+std::string exercise_json(const Exercise& exercise);
+// {"erreur":{"ligne":N,"message":"..."}} for a file that cannot be used.
+std::string kex_error_json(const KexError& error);

@@ -9,7 +9,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirro
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import wasmBytes from "kivo:wasm";
 import workerSource from "kivo:worker";
-import { commandNames, docs, examples, files as exampleFiles } from "kivo:data";
+import { commandNames, docs, examples, exercises, files as exampleFiles } from "kivo:data";
 import { renderMarkdown } from "./help.js";
 import { kivoLanguage } from "./kivo-language.js";
 import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
@@ -17,6 +17,7 @@ import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
 import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
 import { Tools, editorTools, showRunNotes } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
+import { createExercises } from "./exercises.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -316,8 +317,9 @@ function setIdle(text) {
   $("console").setAttribute("aria-pressed", "false");
 }
 
-// `onStep` receives the objects of --trace=json (standard error then carries them).
-function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, label, onStep }) {
+// `onStep` receives the objects of --trace=json (standard error then carries them);
+// with `errorsApart` standard error is shown but is not part of the run's output.
+function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, errorsApart = false, label, onStep }) {
   if (current) stopRun();
   // Each run after the first begins under a line naming it.
   if (screen.used) screen.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
@@ -340,6 +342,8 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
       run.pauses.push(...data.pauses);
       if (data.bytes.length === 0) return;
       run.chunks.push(data.bytes);
+      screen.add(data.bytes);
+    } else if (data.type === "err") {
       screen.add(data.bytes);
     } else if (data.type === "step") {
       if (run.onStep) run.onStep(data.step);
@@ -371,6 +375,7 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
     horloge,
     terminal: consoleMode,
     steps: onStep !== undefined,
+    errorsApart,
   }, Object.values(bytes).map((b) => b.buffer));
   return run;
 }
@@ -533,6 +538,27 @@ stepper = createStepper(
   breakpoints,
 );
 
+// "Exercices" (exercises.js): a menu, a panel beside the editor, "Vérifier".
+const exercisePage = createExercises(
+  {
+    menuAnchor: $("exemples").closest("label"),
+    panelAnchor: $("zone-editeur"),
+    programMenu: $("programmes"),
+    stopButton: $("arreter"),
+    tools,
+    store,
+    program,
+    addProgram,
+    selectProgram,
+    saveNow,
+    startRun,
+    stopRun,
+    isRunning: () => current !== null || !wasmModule,
+    setStatus,
+  },
+  exercises,
+);
+
 $("executer").addEventListener("click", executeScript);
 $("arreter").addEventListener("click", stopRun);
 $("effacer").addEventListener("click", () => screen.reset());
@@ -624,6 +650,7 @@ window.kivo = {
   terminalText: () => terminalText(terminal),
   editor,
   terminal,
+  exercises: exercisePage,
   async run(source, { input = "", rapide = false, horloge, files = {} } = {}) {
     await ready;
     return startRun({

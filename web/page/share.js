@@ -22,11 +22,22 @@ async function through(stream, bytes) {
   return new Uint8Array(await new Response(piped).arrayBuffer());
 }
 
+// A text deflated then in base64url, and back (null for a text cut short or altered).
+export async function packText(text) {
+  return toBase64url(await through(new CompressionStream("deflate-raw"), encoder.encode(text)));
+}
+export async function unpackText(packed) {
+  try {
+    return decoder.decode(await through(new DecompressionStream("deflate-raw"), fromBase64url(packed)));
+  } catch {
+    return null;
+  }
+}
+
 // The fragment for a program: "z=" then the deflated JSON { source, files? }.
 export async function encodeShared(source, files = {}) {
   const payload = Object.keys(files).length > 0 ? { source, files } : { source };
-  const packed = await through(new CompressionStream("deflate-raw"), encoder.encode(JSON.stringify(payload)));
-  return `z=${toBase64url(packed)}`;
+  return `z=${await packText(JSON.stringify(payload))}`;
 }
 
 // { source, files } from a fragment ("#z=..." or the first "#code=..."), or null.
@@ -34,7 +45,8 @@ export async function decodeShared(hash) {
   try {
     const packed = /^#z=([A-Za-z0-9_-]+)$/.exec(hash);
     if (packed) {
-      const text = decoder.decode(await through(new DecompressionStream("deflate-raw"), fromBase64url(packed[1])));
+      const text = await unpackText(packed[1]);
+      if (text === null) return null;
       const payload = JSON.parse(text);
       if (typeof payload.source !== "string") return null;
       const files = {};

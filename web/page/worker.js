@@ -60,6 +60,13 @@ function writeSteps(bytes) {
   }
 }
 
+// A checked run's standard error is not its output (an exercise compares standard
+// output only): it goes to the page apart, after what was printed before it.
+function writeErrors(bytes) {
+  flushOutput();
+  postMessage({ type: "err", bytes: bytes.slice() });
+}
+
 // Ctrl+C at the console: it ends a pause or a wait for a line at once, and the
 // interpreter asks for it between statements.
 let interruptPending = false;
@@ -162,7 +169,7 @@ function prepare(compiled, files = {}) {
     for (const fd of [1, 2]) {
       const stream = FS.getStream(fd);
       // Decided at each write: the run's options come after the worker is prepared.
-      const write = (bytes) => (fd === 2 && options && options.steps ? writeSteps : writeBytes)(bytes);
+      const write = (bytes) => (fd === 2 && options ? (options.steps ? writeSteps : options.errorsApart ? writeErrors : writeBytes) : writeBytes)(bytes);
       stream.stream_ops = { ...stream.stream_ops, write: (_, buffer, offset, length) => (write(buffer.subarray(offset, offset + length)), length) };
     }
     writeFiles(FS, files);
@@ -241,6 +248,10 @@ function answerTools(message) {
     if (message.type === "check") {
       placeFiles(message.files);
       answer = tools.ccall("kivo_page_check", "string", ["string", "string"], [message.name, message.text]);
+    } else if (message.type === "exercise") {
+      answer = tools.ccall("kivo_page_exercise", "string", ["string"], [message.text]);
+    } else if (message.type === "difference") {
+      answer = tools.ccall("kivo_page_difference", "string", ["string", "string"], [message.expected, message.obtained]);
     } else {
       answer = tools.ccall("kivo_page_help", "string", ["string"], [message.name]);
     }
@@ -256,7 +267,7 @@ self.onmessage = (event) => {
     prepare(message.module, message.files);
   } else if (message.type === "tools") {
     startTools(message);
-  } else if (message.type === "check" || message.type === "help") {
+  } else if (["check", "help", "exercise", "difference"].includes(message.type)) {
     answerTools(message);
   } else if (message.type === "start") {
     if (message.input !== undefined) {

@@ -1,7 +1,8 @@
-// What the page's editor asks of the interpreter's own readers, in a module that runs
-// no program: the checker's findings and outline of a file (for the lint marks and the
-// completion) and one command's --aide entry (for the hover help). Each answer is JSON
-// or text, kept until the next call.
+// What the page asks of the interpreter's own readers, in a module that runs no
+// program: the checker's findings and outline of a file (for the lint marks and the
+// completion), one command's --aide entry (for the hover help), and for the exercises
+// a .kex file as read and the first difference of a test's output. Each answer is
+// JSON or text, kept until the next call.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -11,7 +12,10 @@
 #include <string_view>
 
 #include "app/command_table.h"
+#include "base/json.h"
 #include "check/checker.h"
+#include "exercise/difference.h"
+#include "exercise/kex.h"
 #include "help/help.h"
 #include "interp/state.h"
 
@@ -115,5 +119,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_help(const char* name) {
     std::fclose(out);
     if (found && buffer != nullptr) kept.answer.assign(buffer, size);
     std::free(buffer);
+    return kept.answer.c_str();
+}
+
+// The .kex `text` as `kivo --exercice ex.kex --json` prints it (or its error object).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_exercise(const char* text) {
+    PageTools& kept = tools();
+    Exercise exercise;
+    KexError error;
+    kept.answer = parse_exercise(text, exercise, error) ? exercise_json(exercise) : kex_error_json(error);
+    return kept.answer.c_str();
+}
+
+// A test's verdict: {"same":true}, or {"same":false,"line":N,"text":"..."} with the
+// difference as `kivo --exercice` prints it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_difference(const char* expected, const char* obtained) {
+    PageTools& kept = tools();
+    Difference difference = first_difference(expected, obtained);
+    kept.answer = difference.same ? std::string("{\"same\":true}")
+                                  : "{\"same\":false,\"line\":" + std::to_string(difference.line) +
+                                        ",\"text\":" + json_string(describe_difference(difference)) + "}";
     return kept.answer.c_str();
 }

@@ -1,0 +1,305 @@
+// "Exercices": the shipped exercises (examples/exercices/NN_nom.kex, read at build
+// time by the interpreter's own reader) and a teacher's own .kex (opened from a file
+// or an "#exercice=" link, read in the tools worker by the same reader). An exercise
+// opens as a program of its own with its starter code and files; "Vérifier" runs each
+// test as `kivo --exercice` does (a fresh run with --sans-couleur --rapide --sans-c,
+// the keyboard lines, the exercise's files beside the script) and the interpreter's
+// own comparison gives the first difference. Progress and the failed checks in a row
+// (which pick the hint) are kept in localStorage.
+import "./exercises.css";
+import { packText, unpackText } from "./share.js";
+
+const KEY = "kivo.exercices.v1";
+// As natively: a test stops after 10 s, or past 1 MiB of output.
+const TIME_LIMIT_MS = 10000;
+const OUTPUT_CAP = 1 << 20;
+const SCRIPT = "script.ki";
+
+function element(tag, properties = {}, ...children) {
+  const node = Object.assign(document.createElement(tag), properties);
+  node.append(...children);
+  return node;
+}
+
+// { [key]: { reussi, echecs, exercice? } }: `exercice` (the parsed file and its text)
+// is kept for an exercise that came by a link or a file, so that a reload finds it.
+function loadProgress() {
+  try {
+    const saved = JSON.parse(localStorage.getItem(KEY));
+    if (saved && typeof saved === "object") return saved;
+  } catch {
+    // nothing readable: no progress yet
+  }
+  return {};
+}
+function saveProgress(progress) {
+  try {
+    localStorage.setItem(KEY, JSON.stringify(progress));
+  } catch {
+    // not kept: the page still works for this visit
+  }
+}
+
+// A short key for an exercise that is not shipped: FNV-1a of its text.
+function textKey(text) {
+  let hash = 0x811c9dc5;
+  for (const byte of new TextEncoder().encode(text)) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  return `lien-${hash.toString(36)}`;
+}
+
+const testsPassed = (passed, total) => `${passed} test${passed > 1 ? "s" : ""} réussi${passed > 1 ? "s" : ""} sur ${total}`;
+
+// `page` gives what the page owns: menuAnchor, panelAnchor, tools (the tools worker),
+// store, program(), addProgram(name, source, files), selectProgram(i), saveNow(),
+// startRun(options), stopRun(), isRunning(), stopButton, setStatus(text).
+export function createExercises(page, shipped) {
+  const progress = loadProgress();
+  const byKey = new Map(shipped.map((exercise) => [exercise.id, exercise]));
+  let shown = null;
+  let checking = false;
+
+  // --- The menu, after the examples'.
+  const menu = element("select", { id: "exercices" });
+  const fileInput = element("input", { type: "file", accept: ".kex,text/plain", hidden: true });
+  function renderMenu() {
+    menu.replaceChildren(
+      new Option("— choisir —", ""),
+      ...shipped.map((exercise) => new Option(`${progress[exercise.id]?.reussi ? "✓ " : ""}${exercise.id.slice(0, 2)} · ${exercise.titre}`, exercise.id)),
+      new Option("Ouvrir un fichier .kex…", "ouvrir"),
+    );
+  }
+  renderMenu();
+  page.menuAnchor.after(element("label", {}, "Exercice ", menu), fileInput);
+  menu.addEventListener("change", () => {
+    const chosen = menu.value;
+    menu.value = "";
+    if (chosen === "ouvrir") fileInput.click();
+    else if (byKey.has(chosen)) open(byKey.get(chosen), chosen);
+  });
+  fileInput.addEventListener("change", async () => {
+    const file = fileInput.files[0];
+    fileInput.value = "";
+    if (file) await openText(await file.text(), file.name);
+  });
+
+  // --- The panel, beside the editor.
+  const title = element("h2");
+  const done = element("span", { className: "ex-reussi", hidden: true }, "✓ réussi");
+  const instructions = element("div", { className: "ex-consigne" });
+  const example = element("details", { className: "ex-exemple" });
+  const provided = element("p", { className: "ex-fichiers" });
+  const check = element("button", { type: "button", className: "principal", id: "verifier" }, "✔ Vérifier");
+  const link = element("button", { type: "button", id: "lien-exercice" }, "Lien de l'exercice");
+  const close = element("button", { type: "button", className: "ex-fermer", "aria-label": "Fermer l'exercice" }, "×");
+  const results = element("ol", { className: "ex-resultats", "aria-live": "polite" });
+  const summary = element("p", { className: "ex-bilan" });
+  const hint = element("p", { className: "ex-indice", hidden: true });
+  const linkField = element("input", { readOnly: true, hidden: true, "aria-label": "Lien de l'exercice" });
+  const panel = element(
+    "aside",
+    { id: "panneau-exercice", hidden: true, "aria-label": "Exercice" },
+    element("div", { className: "ex-entete" }, title, done, close),
+    instructions,
+    provided,
+    example,
+    element("div", { className: "ex-boutons" }, check, link),
+    linkField,
+    summary,
+    hint,
+    results,
+  );
+  page.panelAnchor.before(panel);
+
+  function show(exercise, key) {
+    shown = { exercise, key };
+    panel.hidden = false;
+    title.textContent = `📝 ${exercise.titre}`;
+    done.hidden = !progress[key]?.reussi;
+    instructions.textContent = exercise.consigne.trimEnd();
+    provided.textContent = exercise.fichiers.length
+      ? `Fichier${exercise.fichiers.length > 1 ? "s" : ""} fourni${exercise.fichiers.length > 1 ? "s" : ""} (dans les onglets) : ${exercise.fichiers.map((f) => f.nom).join(", ")}`
+      : "";
+    const first = exercise.tests[0];
+    example.replaceChildren(
+      element("summary", {}, `Exemple (test ${first.nom})`),
+      ...(first.entree ? [element("p", {}, "Au clavier :"), element("pre", {}, first.entree)] : []),
+      element("p", {}, "Sortie attendue :"),
+      element("pre", {}, first.sortie),
+    );
+    results.replaceChildren();
+    summary.textContent = `${exercise.tests.length} test${exercise.tests.length > 1 ? "s" : ""} : écrivez votre programme, puis Vérifier.`;
+    hint.hidden = true;
+    linkField.hidden = true;
+    check.disabled = false;
+  }
+
+  // The exercise opens as a program of its own, the starter code with the exercise's
+  // files; the learner's program for it, when there is one, is taken up again.
+  function open(exercise, key) {
+    const same = page.store.programs.findIndex((p) => p.exercice === key);
+    if (same >= 0) page.selectProgram(same);
+    else {
+      const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
+      page.addProgram(byKey.has(key) ? `${key}.ki` : "exercice.ki", exercise.depart, files);
+      page.program().exercice = key;
+      page.saveNow();
+    }
+    show(exercise, key);
+    page.setStatus(`Exercice « ${exercise.titre} » : la consigne est à gauche, le code de départ dans « ${page.program().name} ».`);
+  }
+
+  // A .kex text from a file or a link: a shipped one is itself, another is read by
+  // the interpreter in the tools worker and kept with the progress.
+  async function openText(text, origin) {
+    const known = shipped.find((exercise) => exercise.text === text);
+    if (known) return open(known, known.id);
+    const read = JSON.parse((await page.tools.ask({ type: "exercise", text })) ?? "null");
+    if (!read || read.erreur) {
+      page.setStatus(read ? `Exercice illisible (${origin}:${read.erreur.ligne}) : ${read.erreur.message}` : `Exercice illisible (${origin}).`);
+      return;
+    }
+    const key = textKey(text);
+    const exercise = { ...read, text };
+    progress[key] = { ...progress[key], exercice: exercise };
+    saveProgress(progress);
+    byKey.set(key, exercise);
+    open(exercise, key);
+  }
+
+  // "#exercice=" then the .kex text deflated in base64url; the link then leaves the
+  // address, so that a reload shows the learner's work.
+  async function openLinked() {
+    const match = /^#exercice=([A-Za-z0-9_-]+)$/.exec(location.hash);
+    if (!match) return;
+    window.history.replaceState(null, "", location.href.split("#")[0]);
+    const text = await unpackText(match[1]);
+    if (text === null) page.setStatus("Lien d'exercice abîmé : demandez-le à nouveau.");
+    else await openText(text, "lien");
+  }
+  window.addEventListener("hashchange", openLinked);
+
+  link.addEventListener("click", async () => {
+    if (!shown) return;
+    linkField.value = `${location.href.split("#")[0]}#exercice=${await packText(shown.exercise.text)}`;
+    linkField.hidden = false;
+    linkField.select();
+    if (navigator.clipboard) navigator.clipboard.writeText(linkField.value).catch(() => {});
+    page.setStatus("Lien de l'exercice prêt à partager : il ouvre la consigne et le code de départ.");
+  });
+  close.addEventListener("click", () => {
+    panel.hidden = true;
+    shown = null;
+  });
+
+  // The panel follows the program shown when it belongs to an exercise.
+  function follow() {
+    const key = page.program().exercice;
+    const exercise = key && (byKey.get(key) ?? progress[key]?.exercice);
+    if (!exercise) return;
+    byKey.set(key, exercise);
+    if (!checking && (!shown || shown.key !== key)) show(exercise, key);
+  }
+  page.programMenu.addEventListener("change", follow);
+
+  // --- Checking: one fresh run per test, in order.
+  let stoppedByLearner = false;
+  page.stopButton.addEventListener("click", () => {
+    if (checking) stoppedByLearner = true;
+  });
+
+  async function runTest(test, source, files) {
+    // --expliquer: the explanations of an error reach the terminal (standard error,
+    // not compared), as for a run of the program.
+    const args = ["--expliquer", "--sans-couleur", "--rapide", "--sans-c"];
+    if (test.horloge !== null) args.push("--horloge", String(test.horloge));
+    const run = page.startRun({
+      args: [...args, SCRIPT],
+      files: { ...files, [SCRIPT]: source },
+      input: test.entree,
+      rapide: true,
+      horloge: test.horloge ?? undefined,
+      errorsApart: true,
+      label: `test ${test.nom}`,
+    });
+    let reason = null;
+    const watch = setInterval(() => {
+      const size = run.chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+      if (size > OUTPUT_CAP) reason = "le script affiche plus de 1 Mo";
+      else if (performance.now() - run.started > TIME_LIMIT_MS) reason = `le script tourne encore après ${TIME_LIMIT_MS / 1000} s`;
+      if (reason) page.stopRun();
+    }, 100);
+    const output = await run.finished;
+    clearInterval(watch);
+    if (reason) return { passed: false, reason };
+    if (run.status === null) return { passed: false, reason: "le script a été arrêté" };
+    const difference = JSON.parse(await page.tools.ask({ type: "difference", expected: test.sortie, obtained: output }));
+    return { passed: difference.same, difference };
+  }
+
+  function showVerdict(test, verdict) {
+    const row = element("li", { className: verdict.passed ? "ok" : "echec" }, element("strong", {}, `${verdict.passed ? "✓" : "✗"} ${test.nom}`));
+    if (!verdict.passed) {
+      if (test.entree) row.append(element("p", {}, "Au clavier :"), element("pre", { className: "ex-clavier" }, test.entree));
+      if (verdict.reason) row.append(element("p", {}, verdict.reason));
+      else row.append(element("pre", { className: "ex-difference" }, verdict.difference.text.replace(/^ {4}/gm, "")));
+    }
+    results.append(row);
+  }
+
+  async function verify() {
+    if (!shown || checking || page.isRunning()) return;
+    const { exercise, key } = shown;
+    const source = page.program().source;
+    const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
+    checking = true;
+    stoppedByLearner = false;
+    check.disabled = true;
+    results.replaceChildren();
+    hint.hidden = true;
+    summary.textContent = "";
+    let passed = 0;
+    try {
+      for (const [index, test] of exercise.tests.entries()) {
+        page.setStatus(`Vérification : test ${index + 1} sur ${exercise.tests.length} (${test.nom})…`);
+        const verdict = await runTest(test, source, files);
+        if (stoppedByLearner) {
+          summary.textContent = "Vérification arrêtée.";
+          page.setStatus("Vérification arrêtée.");
+          return;
+        }
+        if (verdict.passed) passed++;
+        showVerdict(test, verdict);
+      }
+    } finally {
+      checking = false;
+      check.disabled = false;
+    }
+    const total = exercise.tests.length;
+    const record = (progress[key] = { ...progress[key] });
+    summary.textContent = testsPassed(passed, total);
+    if (passed === total) {
+      record.reussi = true;
+      record.echecs = 0;
+      hint.hidden = false;
+      hint.textContent = "🎉 Bravo, tous les tests passent !";
+    } else {
+      // Each failed check in a row shows the next hint; the last one stays.
+      record.echecs = (record.echecs ?? 0) + 1;
+      const count = exercise.indices.length;
+      if (count > 0) {
+        const which = Math.min(record.echecs, count);
+        hint.hidden = false;
+        hint.textContent = `💡 Indice ${which} sur ${count} : ${exercise.indices[which - 1].trimEnd()}`;
+      }
+    }
+    saveProgress(progress);
+    done.hidden = !record.reussi;
+    renderMenu();
+    page.setStatus(`Vérification : ${testsPassed(passed, total)}.`);
+  }
+  check.addEventListener("click", verify);
+
+  follow();
+  const linked = openLinked();
+  return { verify, ready: linked, isChecking: () => checking };
+}

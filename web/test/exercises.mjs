@@ -1,0 +1,146 @@
+// "Exercices" in headless Chromium: an exercise opens from the menu as a new program
+// (the draft kept) with its instructions beside the editor; "Vérifier" with the
+// shipped wrong attempt shows ✗ with the first difference and the next hint at each
+// failure, with the solution ✓ for every test, kept after a reload; an "#exercice="
+// link opens its exercise (a shipped one with its module file, and a teacher's own,
+// whose standard error is not compared), and a damaged one is said so.
+//   node web/test/exercises.mjs
+import { readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { checks, launchChromium } from "./chromium.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "..", "..");
+const fileUrl = pathToFileURL(resolve(here, "..", "dist", "index.html")).href;
+const shipped = (folder, name) => readFileSync(join(root, "examples", "exercices", folder, name), "utf8");
+
+const { check, end } = checks();
+
+const chromium = await launchChromium();
+const browser = chromium.browser;
+
+const text = (page, selector) => page.evaluate((s) => [...document.querySelectorAll(s)].map((n) => n.textContent).join("\n"), selector);
+const programNames = (page) => page.evaluate(() => [...document.getElementById("programmes").options].map((o) => o.textContent));
+const editorText = (page) => page.evaluate(() => window.kivo.editor.state.doc.toString());
+const setEditor = (page, source) =>
+  page.evaluate((s) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: s } }), source);
+async function load(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 15000 });
+}
+// Clicks Vérifier and waits for the summary of this check.
+async function verify(page) {
+  await page.click("#verifier");
+  await page.waitForFunction(() => / sur \d+$|arrêtée/.test(document.querySelector(".ex-bilan").textContent), { timeout: 30000, polling: 50 });
+  return { rows: await text(page, ".ex-resultats li"), summary: await text(page, ".ex-bilan"), hint: await text(page, ".ex-indice") };
+}
+async function choose(page, id) {
+  await page.select("#exercices", id);
+  await page.waitForFunction(() => !document.getElementById("panneau-exercice").hidden, { timeout: 5000 });
+}
+
+try {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1400, height: 900 });
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await load(page, fileUrl);
+
+  try {
+    const options = await page.evaluate(() => [...document.getElementById("exercices").options].map((o) => o.value));
+    check("le menu Exercices a les exercices livrés", options.filter((v) => /^\d\d_/.test(v)).length >= 12, options.join(" "));
+    const examples = await page.evaluate(() => [...document.getElementById("exemples").options].map((o) => o.value));
+    check("les solutions ne sont pas dans le menu des exemples", !examples.some((name) => name.startsWith("exercices/")), examples.join(" "));
+
+    await setEditor(page, "ki.console('mon brouillon')\n");
+    await choose(page, "03_saluer");
+    check("la consigne est à côté de l'éditeur",
+      (await text(page, "#panneau-exercice h2")).includes("Saluer quelqu'un") && (await text(page, ".ex-consigne")).includes("Comment t'appelles-tu ?"));
+    const names = await programNames(page);
+    check("le code de départ s'ouvre comme un nouveau programme, le brouillon gardé",
+      names.includes("03_saluer.ki") && names.includes("bonjour.ki") && (await editorText(page)) === shipped(".", "03_saluer.kex").split("=== depart\n")[1].split("=== ")[0].trimEnd() + "\n",
+      `${names.join(", ")} / ${JSON.stringify(await editorText(page))}`);
+    await page.evaluate(() => {
+      const menu = document.getElementById("programmes");
+      menu.value = [...menu.options].find((o) => o.textContent === "bonjour.ki").value;
+      menu.dispatchEvent(new Event("change"));
+    });
+    check("le brouillon n'a pas été écrasé", (await editorText(page)) === "ki.console('mon brouillon')\n", JSON.stringify(await editorText(page)));
+    // Chosen again, the exercise takes up the learner's program for it.
+    await choose(page, "03_saluer");
+    check("choisi de nouveau, l'exercice reprend son programme",
+      (await programNames(page)).filter((n) => n.startsWith("03_saluer")).length === 1 && (await editorText(page)).includes("ki.input(prenom"));
+
+    await setEditor(page, shipped("faux", "03_saluer.ki"));
+    let result = await verify(page);
+    check("Vérifier, faux : ✗ par test avec la première différence",
+      result.rows.includes("✗ lea") && result.rows.includes("✗ sami") && result.rows.includes("la ligne 1 diffère") &&
+        result.rows.includes("attendu : Comment t'appelles-tu ? Bonjour Lea !") && result.rows.includes("obtenu  : Comment t'appelles-tu ? Bonjour prenom !"),
+      JSON.stringify(result.rows));
+    const caret = await page.evaluate(() => document.querySelector(".ex-difference").textContent.split("\n")[3]);
+    check("Vérifier, faux : le ^ sous le premier caractère qui diffère", caret === `${" ".repeat(10 + "Comment t'appelles-tu ? Bonjour ".length)}^`, JSON.stringify(caret));
+    check("Vérifier, faux : le bilan et le premier indice",
+      result.summary === "0 test réussi sur 2" && result.hint.startsWith("💡 Indice 1 sur 2 : Dans ki.console"), `${result.summary} / ${result.hint}`);
+    result = await verify(page);
+    check("un deuxième échec montre l'indice suivant", result.hint.startsWith("💡 Indice 2 sur 2 :"), result.hint);
+
+    await setEditor(page, shipped("solutions", "03_saluer.ki"));
+    result = await verify(page);
+    check("Vérifier, solution : ✓ pour chaque test et Bravo",
+      result.rows === "✓ lea\n✓ sami" && result.summary === "2 tests réussis sur 2" && result.hint.includes("Bravo"), JSON.stringify(result));
+    const terminal = await page.evaluate(() => window.kivo.terminalText());
+    check("chaque test passe par le terminal, sous son nom", terminal.includes("──── test sami ────") && terminal.includes("Bonjour Sami !"));
+
+    await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
+    await load(page, fileUrl);
+    const option = await page.evaluate(() => [...document.getElementById("exercices").options].find((o) => o.value === "03_saluer").textContent);
+    check("après un rechargement : l'exercice réussi est coché dans le menu", option.startsWith("✓ "), option);
+    check("après un rechargement : le panneau revient avec le programme de l'exercice",
+      !(await page.evaluate(() => document.getElementById("panneau-exercice").hidden)) &&
+        (await text(page, "#panneau-exercice h2")).includes("Saluer") && !(await page.evaluate(() => document.querySelector(".ex-reussi").hidden)));
+
+    // A shipped exercise with a module file, through its link.
+    await choose(page, "10_module");
+    await page.click("#lien-exercice");
+    await page.waitForFunction(() => !document.querySelector("#panneau-exercice input").hidden, { timeout: 5000 });
+    const link = await page.evaluate(() => document.querySelector("#panneau-exercice input").value);
+    check("le lien de l'exercice est un #exercice= compressé", /#exercice=[A-Za-z0-9_-]+$/.test(link) && link.length < 1500, `${link.length} caractères`);
+    const other = await (await browser.createBrowserContext()).newPage();
+    other.on("pageerror", (error) => problems.push(error.message));
+    await load(other, link);
+    await other.waitForFunction(() => !document.getElementById("panneau-exercice").hidden, { timeout: 10000 });
+    check("un lien #exercice= ouvre l'exercice, son module dans un onglet, et quitte l'adresse",
+      (await text(other, "#panneau-exercice h2")).includes("Utiliser un module") && (await text(other, "#onglets")).includes("salutations.kim") &&
+        !(await other.evaluate(() => location.hash)));
+    await setEditor(other, shipped("solutions", "10_module.ki"));
+    result = await verify(other);
+    check("Vérifier trouve le fichier fourni à côté du script", result.summary === "1 test réussi sur 1", JSON.stringify(result));
+
+    // A teacher's own exercise: read by the interpreter in the page. The script's
+    // explanation goes to standard error, which is not compared.
+    const own = "=== titre\nMon exercice\n=== consigne\nAffiche a.\n=== depart\n}\n=== test un\n=== sortie\na\n";
+    const packed = await other.evaluate(async (t) => {
+      const bytes = new TextEncoder().encode(t);
+      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw"));
+      const out = new Uint8Array(await new Response(stream).arrayBuffer());
+      return btoa(String.fromCharCode(...out)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+    }, own);
+    await other.evaluate((hash) => (location.hash = hash), `exercice=${packed}`);
+    await other.waitForFunction(() => document.querySelector("#panneau-exercice h2").textContent.includes("Mon exercice"), { timeout: 10000 });
+    await setEditor(other, "}\nki.console('a')\n");
+    result = await verify(other);
+    check("l'exercice d'un professeur : lu dans la page, l'erreur standard n'est pas comparée",
+      result.rows === "✓ un" && (await other.evaluate(() => window.kivo.terminalText())).includes("💡 script.ki:1:"), JSON.stringify(result));
+    await other.evaluate(() => (location.hash = "exercice=AAAA"));
+    await other.waitForFunction(() => document.getElementById("etat").textContent.includes("abîmé") || document.getElementById("etat").textContent.includes("illisible"), { timeout: 10000 });
+    check("un lien abîmé est dit", true);
+    check("aucune erreur de page", problems.length === 0, problems.join("; "));
+  } catch (error) {
+    check("Exercices", false, error.message);
+  }
+} finally {
+  await chromium.close();
+}
+end("exercices");

@@ -21,8 +21,9 @@ function element(tag, properties = {}, ...children) {
   return node;
 }
 
-// { [key]: { reussi, echecs, exercice? } }: `exercice` (the parsed file and its text)
-// is kept for an exercise that came by a link or a file, so that a reload finds it.
+// { [key]: { reussi, echecs, programme, exercice? } }: `programme` is the id of the
+// learner's program for it; `exercice` (the parsed file and its text) is kept for an
+// exercise that came by a link or a file, so that a reload finds it.
 function loadProgress() {
   try {
     const saved = JSON.parse(localStorage.getItem(KEY));
@@ -136,13 +137,14 @@ export function createExercises(page, shipped) {
   // The exercise opens as a program of its own, the starter code with the exercise's
   // files; the learner's program for it, when there is one, is taken up again.
   function open(exercise, key) {
-    const same = page.store.programs.findIndex((p) => p.exercice === key);
+    const same = page.store.programs.findIndex((p) => p.id !== undefined && p.id === progress[key]?.programme);
     if (same >= 0) page.selectProgram(same);
     else {
       const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
+      // The program gets its id when saved (selected): the progress names it.
       page.addProgram(byKey.has(key) ? `${key}.ki` : "exercice.ki", exercise.depart, files);
-      page.program().exercice = key;
-      page.saveNow();
+      progress[key] = { ...progress[key], programme: page.program().id };
+      saveProgress(progress);
     }
     show(exercise, key);
     page.setStatus(`Exercice « ${exercise.titre} » : la consigne est à gauche, le code de départ dans « ${page.program().name} ».`);
@@ -193,8 +195,9 @@ export function createExercises(page, shipped) {
 
   // The panel follows the program shown when it belongs to an exercise.
   function follow() {
-    const key = page.program().exercice;
-    const exercise = key && (byKey.get(key) ?? progress[key]?.exercice);
+    const id = page.program().id;
+    const key = Object.keys(progress).find((k) => id !== undefined && progress[k].programme === id);
+    const exercise = key && (byKey.get(key) ?? progress[key].exercice);
     if (!exercise) return;
     byKey.set(key, exercise);
     if (!checking && (!shown || shown.key !== key)) show(exercise, key);

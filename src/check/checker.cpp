@@ -1229,10 +1229,7 @@ int run_checker(const State& state, int count, char** words) {
             set_escapes_enabled(false);
         } else if (!options_end && word.size() > 1 && word.front() == '-') {
             // Control bytes of the word are not written back to the terminal.
-            string shown(word);
-            for (char& c : shown) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-            }
+            string shown = visible_text(word);
             std::fprintf(stderr,
                          "kivo : option inconnue « %s » pour --verifier (un fichier qui commence par - : kivo --verifier -- %s)\n",
                          shown.c_str(), shown.c_str());
@@ -1246,11 +1243,15 @@ int run_checker(const State& state, int count, char** words) {
         return 2;
     }
     bool has_error = false;
+    // A script (or a file name) under check may hold escape sequences: at a terminal
+    // they are shown as \xNN instead of driving it; a pipe or a file gets the bytes.
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
     try {
         for (const char* path : paths) {
             check_path(state, path, [&](const Finding& finding) {
                 if (finding.severity == Severity::error) has_error = true;
-                std::printf("%s\n", format_finding(finding).c_str());
+                string line = format_finding(finding);
+                std::printf("%s\n", terminal ? visible_text(line).c_str() : line.c_str());
             });
         }
     } catch (const std::bad_alloc&) {

@@ -50,7 +50,8 @@ std::vector<std::string> random_lines(const State& state, std::size_t count) {
 }
 
 // The dispatcher and the checker take every line to do the same thing: skip it, open
-// or close a block, refuse it for its length, or run the same row.
+// or close a block, refuse it for its length, or run the same row. The lines: every
+// case, example and fuzz corpus input, and random ones.
 TEST(RulesAgree, DispatcherAndCheckerChooseTheSameRow) {
     auto state = fresh_state();
     std::vector<std::string> lines;
@@ -64,6 +65,10 @@ TEST(RulesAgree, DispatcherAndCheckerChooseTheSameRow) {
     }
     ASSERT_GT(from_files, 1000u);
     ASSERT_GT(lines.size(), from_files);
+    // The fuzzers' corpora: the odd lines that reached new code.
+    for (const char* corpus : {"corpus", "check-corpus"}) {
+        for (const auto& entry : fs::directory_iterator(root / "tests" / "fuzz" / corpus)) add_lines_of(entry.path(), lines);
+    }
     for (std::string& line : random_lines(*state, 20000)) lines.push_back(std::move(line));
 
     std::size_t statements = 0;

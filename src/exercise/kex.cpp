@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "base/json.h"
 
@@ -93,6 +94,9 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
     bool test_has_clock = false;
     bool exercise_clock_fixed = false;
     long long exercise_clock = 0;
+    // Names already given, looked up in a set: a file of many tests reads in n log n.
+    std::set<std::string> test_names;
+    std::set<std::string> file_names;
     auto close_test = [&]() {
         if (test != nullptr && !test_has_output) {
             return fail(error, test->line, "le test « " + test->name + " » n'a pas de section « === sortie »");
@@ -125,8 +129,8 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
                             "« === fichier NOM » attend un nom simple, sans dossier ni point au début, autre que " +
                                 std::string(SCRIPT_COPY_NAME));
             }
-            for (const ExerciseFile& file : exercise.files) {
-                if (file.name == section.name) return fail(error, section.line, "le fichier « " + section.name + " » est déjà donné");
+            if (!file_names.insert(section.name).second) {
+                return fail(error, section.line, "le fichier « " + section.name + " » est déjà donné");
             }
             exercise.files.push_back({section.name, joined(section.lines, false)});
         } else if (kind == "horloge") {
@@ -145,8 +149,8 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
         } else if (kind == "test") {
             if (!close_test()) return false;
             if (section.name.empty()) return fail(error, section.line, "« === test » attend un nom : === test NOM");
-            for (const ExerciseTest& other : exercise.tests) {
-                if (other.name == section.name) return fail(error, section.line, "deux tests s'appellent « " + section.name + " »");
+            if (!test_names.insert(section.name).second) {
+                return fail(error, section.line, "deux tests s'appellent « " + section.name + " »");
             }
             exercise.tests.emplace_back();
             test = &exercise.tests.back();

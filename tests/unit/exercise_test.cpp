@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "exercise/difference.h"
@@ -82,6 +83,7 @@ TEST(ExerciseFile, RefusesEachMalformedKindAtItsLine) {
         {"=== titre\nT\n=== horloge\n-5\n", 3, "nombre entier de secondes"},
         {"=== titre\nT\n=== fichier ../x.kim\n", 3, "un nom simple"},
         {"=== titre\nT\n=== fichier script.ki\n", 3, "un nom simple"},
+        {"=== titre\nT\n=== fichier a.kim\n=== fichier a.kim\n", 4, "« a.kim » est déjà donné"},
         {"=== titre\nT\n=== indice\n\n", 3, "l'indice est vide"},
         {"=== titre\nT\n=== test a\n=== sortie\nBonjour \xe9t\xe9\n", 5, "UTF-8"},
     };
@@ -92,6 +94,19 @@ TEST(ExerciseFile, RefusesEachMalformedKindAtItsLine) {
         EXPECT_EQ(error.line, c.line) << c.text;
         EXPECT_NE(error.message.find(c.message_part), std::string::npos) << c.text << " gave: " << error.message;
     }
+}
+
+// A file may hold 16 MiB: its tests' names are checked for doubles without comparing
+// each with all those before it (200,000 tests took minutes so).
+TEST(ExerciseFile, ManyTestsAreReadInLinearTime) {
+    std::string text = "=== titre\nT\n";
+    for (int i = 0; i < 200000; ++i) text += "=== test t" + std::to_string(i) + "\n=== sortie\nx\n";
+    Exercise exercise;
+    KexError error;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(parse_exercise(text, exercise, error)) << error.message;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(exercise.tests.size(), 200000U);
 }
 
 TEST(Difference, FirstLineThatDiffersAndItsColumn) {

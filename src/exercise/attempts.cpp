@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,13 @@ namespace {
 
 // Enough for every exercise of a year; the oldest entries go first.
 constexpr std::size_t MAX_ENTRIES = 500;
+// Past the last hint a count only needs to stay there: the file is text anyone may
+// edit, so what is read is kept between 0 and this, and a count never overflows.
+constexpr long MAX_COUNT = 1000000;
+
+int read_count(const std::string& text) {
+    return static_cast<int>(std::clamp(std::strtol(text.c_str(), nullptr, 10), 0L, MAX_COUNT));
+}
 
 std::string state_folder() {
     const char* state_home = std::getenv("XDG_STATE_HOME");
@@ -52,14 +60,14 @@ int record_attempt(const std::string& exercise_path, bool passed) {
         std::size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         std::string path = line.substr(tab + 1);
-        int value = std::atoi(line.substr(0, tab).c_str());
+        int value = read_count(line.substr(0, tab));
         if (path == key) {
             count = value;
         } else if (value > 0) {
             entries.emplace_back(value, path);
         }
     }
-    count = passed ? 0 : count + 1;
+    count = passed ? 0 : std::min(count + 1, static_cast<int>(MAX_COUNT));
     if (count > 0) entries.emplace_back(count, key);
     while (entries.size() > MAX_ENTRIES) entries.erase(entries.begin());
 

@@ -115,6 +115,10 @@ for script in faux.ki faux.ki faux.ki juste.ki faux.ki; do
     hints+=" "
 done
 [ "$hints" = "Indice 1 sur 2 Indice 2 sur 2 Indice 2 sur 2 - Indice 1 sur 2 " ] || fail "hints shown: $hints"
+# The count is a line of a text file, which anyone may edit: a huge one is the last hint.
+printf '2147483647\t%s\n' "$(realpath somme.kex)" > "$XDG_STATE_HOME/kivo/indices"
+out=$("$KIVO" --exercice somme.kex faux.ki 2>&1)
+grep -q 'Indice 2 sur 2' <<<"$out" || fail "a huge count in the hints file: $out"
 
 # The clock of a test is the one --horloge fixes, so a draw is the same at every run.
 printf 'ki.nombre.random(1, 1000)\n' > tirage.ki

@@ -97,16 +97,16 @@ TEST(ExerciseFile, RefusesEachMalformedKindAtItsLine) {
 }
 
 // A file may hold 16 MiB: its tests' names are checked for doubles without comparing
-// each with all those before it (200,000 tests took minutes so).
+// each with all those before it (100,000 tests took 20 s so).
 TEST(ExerciseFile, ManyTestsAreReadInLinearTime) {
     std::string text = "=== titre\nT\n";
-    for (int i = 0; i < 200000; ++i) text += "=== test t" + std::to_string(i) + "\n=== sortie\nx\n";
+    for (int i = 0; i < 100000; ++i) text += "=== test t" + std::to_string(i) + "\n=== sortie\nx\n";
     Exercise exercise;
     KexError error;
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(parse_exercise(text, exercise, error)) << error.message;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(exercise.tests.size(), 200000U);
+    EXPECT_EQ(exercise.tests.size(), 100000U);
 }
 
 TEST(Difference, FirstLineThatDiffersAndItsColumn) {

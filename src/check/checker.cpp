@@ -141,7 +141,7 @@ public:
     Checker(const State& state, const SourceReader& read, const std::function<void(const Finding&)>& sink)
         : state_(state), read_(read), sink_(sink) {
         for (const Command& row : state.commands) {
-            if (std::strcmp(row.name, "ki.") != 0 && std::strcmp(row.name, "kiv.") != 0) command_names_.push_back(row.name);
+            if (!is_catch_all_name(row.name)) command_names_.push_back(row.name);
         }
     }
 
@@ -165,7 +165,10 @@ private:
     // The text a variable holds when a ki.variable line of the script set it last.
     std::map<string, string> known_text_;
     std::set<string> followed_;
+    // The script's calls already followed: the function, with how many functions and
+    // package functions were there then (the same again changes nothing).
     std::set<std::tuple<string, std::size_t, std::size_t>> followed_calls_;
+    // How deep the call being followed is, and whether it went past MAX_CALL_DEPTH.
     int follow_depth_ = 0;
     bool too_deep_ = false;
     // Names of ki.fonction lines that another command ran instead, with that command.

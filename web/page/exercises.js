@@ -10,9 +10,8 @@ import "./exercises.css";
 import { packText, unpackText } from "./share.js";
 
 const KEY = "kivo.exercices.v1";
-// As natively: a test stops after 10 s, or past 1 MiB of output.
-const TIME_LIMIT_MS = 10000;
-const OUTPUT_CAP = 1 << 20;
+// As natively: a test stops after 10 s, or past 1 MiB of output (the tests lower them).
+const limits = { timeMs: 10000, outputBytes: 1 << 20 };
 const SCRIPT = "script.ki";
 
 function element(tag, properties = {}, ...children) {
@@ -210,7 +209,7 @@ export function createExercises(page, shipped) {
     if (checking) stoppedByLearner = true;
   });
 
-  async function runTest(test, source, files) {
+  async function runTest(test, source, files, status) {
     // --expliquer: the explanations of an error reach the terminal (standard error,
     // not compared), as for a run of the program.
     const args = ["--expliquer", "--sans-couleur", "--rapide", "--sans-c"];
@@ -224,11 +223,12 @@ export function createExercises(page, shipped) {
       errorsApart: true,
       label: `test ${test.nom}`,
     });
+    page.setStatus(status);
     let reason = null;
     const watch = setInterval(() => {
       const size = run.chunks.reduce((sum, chunk) => sum + chunk.length, 0);
-      if (size > OUTPUT_CAP) reason = "le script affiche plus de 1 Mo";
-      else if (performance.now() - run.started > TIME_LIMIT_MS) reason = `le script tourne encore après ${TIME_LIMIT_MS / 1000} s`;
+      if (size > limits.outputBytes) reason = `le script affiche plus de ${(limits.outputBytes / (1 << 20)).toLocaleString("fr-FR")} Mo`;
+      else if (performance.now() - run.started > limits.timeMs) reason = `le script tourne encore après ${(limits.timeMs / 1000).toLocaleString("fr-FR")} s`;
       if (reason) page.stopRun();
     }, 100);
     const output = await run.finished;
@@ -250,7 +250,11 @@ export function createExercises(page, shipped) {
   }
 
   async function verify() {
-    if (!shown || checking || page.isRunning()) return;
+    if (!shown || checking) return;
+    if (page.isRunning()) {
+      page.setStatus("Un programme tourne encore : arrêtez-le (■ Arrêter), puis Vérifier.");
+      return;
+    }
     const { exercise, key } = shown;
     const source = page.program().source;
     const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
@@ -259,12 +263,12 @@ export function createExercises(page, shipped) {
     check.disabled = true;
     results.replaceChildren();
     hint.hidden = true;
+    hint.textContent = "";
     summary.textContent = "";
     let passed = 0;
     try {
       for (const [index, test] of exercise.tests.entries()) {
-        page.setStatus(`Vérification : test ${index + 1} sur ${exercise.tests.length} (${test.nom})…`);
-        const verdict = await runTest(test, source, files);
+        const verdict = await runTest(test, source, files, `Vérification : test ${index + 1} sur ${exercise.tests.length} (${test.nom})…`);
         if (stoppedByLearner) {
           summary.textContent = "Vérification arrêtée.";
           page.setStatus("Vérification arrêtée.");
@@ -304,5 +308,5 @@ export function createExercises(page, shipped) {
 
   follow();
   const linked = openLinked();
-  return { verify, ready: linked, isChecking: () => checking };
+  return { verify, ready: linked, limits, isChecking: () => checking };
 }

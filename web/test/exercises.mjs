@@ -35,6 +35,13 @@ async function verify(page) {
   await page.waitForFunction(() => / sur \d+$|arrêtée/.test(document.querySelector(".ex-bilan").textContent), { timeout: 30000, polling: 50 });
   return { rows: await text(page, ".ex-resultats li"), summary: await text(page, ".ex-bilan"), hint: await text(page, ".ex-indice") };
 }
+// A .kex text as a link carries it: deflated, in base64url.
+const pack = (page, kex) =>
+  page.evaluate(async (t) => {
+    const stream = new Blob([new TextEncoder().encode(t)]).stream().pipeThrough(new CompressionStream("deflate-raw"));
+    const out = new Uint8Array(await new Response(stream).arrayBuffer());
+    return btoa(String.fromCharCode(...out)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }, kex);
 async function choose(page, id) {
   await page.select("#exercices", id);
   await page.waitForFunction(() => !document.getElementById("panneau-exercice").hidden, { timeout: 5000 });
@@ -121,18 +128,35 @@ try {
     // A teacher's own exercise: read by the interpreter in the page. The script's
     // explanation goes to standard error, which is not compared.
     const own = "=== titre\nMon exercice\n=== consigne\nAffiche a.\n=== depart\n}\n=== test un\n=== sortie\na\n";
-    const packed = await other.evaluate(async (t) => {
-      const bytes = new TextEncoder().encode(t);
-      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw"));
-      const out = new Uint8Array(await new Response(stream).arrayBuffer());
-      return btoa(String.fromCharCode(...out)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-    }, own);
-    await other.evaluate((hash) => (location.hash = hash), `exercice=${packed}`);
+    await other.evaluate((hash) => (location.hash = hash), `exercice=${await pack(other, own)}`);
     await other.waitForFunction(() => document.querySelector("#panneau-exercice h2").textContent.includes("Mon exercice"), { timeout: 10000 });
     await setEditor(other, "}\nki.console('a')\n");
     result = await verify(other);
     check("l'exercice d'un professeur : lu dans la page, l'erreur standard n'est pas comparée",
       result.rows === "✓ un" && (await other.evaluate(() => window.kivo.terminalText())).includes("💡 script.ki:1:"), JSON.stringify(result));
+    // A teacher's clock: the draws are those of that second, as with kivo --horloge.
+    const clocked = "=== titre\nTirage\n=== horloge\n1800000000\n=== test tirage\n=== sortie\nNombre aléatoire: 350\nTexte aléatoire: face\n";
+    await other.evaluate(async (hash) => (location.hash = hash), `exercice=${await pack(other, clocked)}`);
+    await other.waitForFunction(() => document.querySelector("#panneau-exercice h2").textContent.includes("Tirage"), { timeout: 10000 });
+    await setEditor(other, "ki.nombre.random(1, 1000)\nki.random.txt('pile', 'face')\n");
+    result = await verify(other);
+    check("=== horloge : le test tourne avec --horloge", result.rows === "✓ tirage", JSON.stringify(result));
+
+    // An endless loop that prints: stopped past the output cap, then (the cap lifted)
+    // at the time limit; Arrêter ends the check.
+    await setEditor(other, "ki.for(i, 1, 2000000000)\nki.console('une ligne pour remplir la sortie')\n");
+    result = await verify(other);
+    check("une sortie trop grosse arrête le test", result.rows.includes("✗ tirage") && result.rows.includes("le script affiche plus de 1 Mo"), JSON.stringify(result));
+    await other.evaluate(() => Object.assign(window.kivo.exercises.limits, { timeMs: 500, outputBytes: 1e12 }));
+    result = await verify(other);
+    check("un script trop long est arrêté à la limite de temps", result.rows.includes("le script tourne encore après 0,5 s"), JSON.stringify(result));
+    await other.evaluate(() => Object.assign(window.kivo.exercises.limits, { timeMs: 60000 }));
+    await other.click("#verifier");
+    await other.waitForFunction(() => document.getElementById("etat").textContent.startsWith("Vérification : test 1"), { timeout: 5000, polling: 20 });
+    await other.click("#arreter");
+    await other.waitForFunction(() => document.querySelector(".ex-bilan").textContent === "Vérification arrêtée.", { timeout: 5000 });
+    check("Arrêter pendant la vérification l'arrête", !(await other.evaluate(() => document.getElementById("verifier").disabled)));
+
     await other.evaluate(() => (location.hash = "exercice=AAAA"));
     await other.waitForFunction(() => document.getElementById("etat").textContent.includes("abîmé") || document.getElementById("etat").textContent.includes("illisible"), { timeout: 10000 });
     check("un lien abîmé est dit", true);

@@ -36,19 +36,19 @@ bool comma_between_pieces(LineContext& line, string_view text) {
         joined += string(trim_view(piece));
     }
     line.report(text.data(), Severity::error,
-           "une virgule ne sépare pas les morceaux d'un texte : joignez-les avec +, ki.console(" + joined +
-               ") (voir kivo --aide ki.console)",
-           "ki.console");
+                "une virgule ne sépare pas les morceaux d'un texte : joignez-les avec +, ki.console(" + joined +
+                    ") (voir kivo --aide ki.console)",
+                "ki.console");
     return true;
 }
 
 bool number_for_console(LineContext& line, string_view text) {
     if (!is_integer(text)) return false;
     line.report(text.data(), Severity::error,
-           "ki.console(" + string(text) + ") cherche une variable nommée " + string(text) +
-               " : un nombre s'affiche entre apostrophes, '" + string(text) + "', ou se calcule avec ki.math(" +
-               string(text) + ")",
-           "ki.console");
+                "ki.console(" + string(text) + ") cherche une variable nommée " + string(text) +
+                    " : un nombre s'affiche entre apostrophes, '" + string(text) + "', ou se calcule avec ki.math(" +
+                    string(text) + ")",
+                "ki.console");
     return true;
 }
 
@@ -71,7 +71,7 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
     };
     if (operand.empty()) {
         line.report(whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry,
-               command);
+                    command);
         return;
     }
     char first = operand.front();
@@ -82,12 +82,12 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         if (ignored.empty() || !operators) return;
         if (ignored.find_first_of("+-*/<>") != string_view::npos) {
             line.report(ignored.data(), Severity::error,
-                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
-                       ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry,
-                   command);
+                        string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
+                            ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry,
+                        command);
         } else if (std::isalnum(static_cast<unsigned char>(ignored.front())) || static_cast<unsigned char>(ignored.front()) >= 128) {
             line.report(ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry,
-                   command);
+                        command);
         } else {
             unknown(ignored);
         }
@@ -97,9 +97,9 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         std::size_t extra = operand.find_first_of("+-*/<>");
         if (extra != string_view::npos) {
             line.report(operand.data() + extra, Severity::error,
-                   string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
-                       ": « " + string(operand) + " » est lu comme un nom de variable" + entry,
-                   command);
+                        string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
+                            ": « " + string(operand) + " » est lu comme un nom de variable" + entry,
+                        command);
             return;
         }
         std::size_t odd = operand.find_first_of("=!^%&|");
@@ -110,9 +110,9 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
     }
     if (quoted_number(operand)) {
         line.report(operand.data(), Severity::error,
-               "« " + string(operand) + " » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, " +
-                   string(operand.substr(1, operand.size() - 2)) + entry,
-               command);
+                    "« " + string(operand) + " » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, " +
+                        string(operand.substr(1, operand.size() - 2)) + entry,
+                    command);
         return;
     }
     line.read(operand, command);
@@ -126,11 +126,11 @@ void check_brace_after(LineContext& line, const Command& row, string_view statem
     bool loop = row.arguments == Arguments::for_loop || row.arguments == Arguments::while_loop ||
                 std::strcmp(row.name, "ki.loop") == 0;
     line.report(statement.data() + statement.size() - 1, Severity::warning,
-           loop ? string("les boucles n'ont pas de corps : ce '{' ne fait rien, et les lignes qui suivent "
-                         "s'exécutent une seule fois, après la boucle (voir kivo --aide ") +
-                      row.name + ")"
-                : string("seuls ki.alors et ki.autre ouvrent un bloc : ce '{' ne fait rien"),
-           row.name);
+                loop ? string("les boucles n'ont pas de corps : ce '{' ne fait rien, et les lignes qui suivent "
+                              "s'exécutent une seule fois, après la boucle (voir kivo --aide ") +
+                           row.name + ")"
+                     : string("seuls ki.alors et ki.autre ouvrent un bloc : ce '{' ne fait rien"),
+                row.name);
 }
 
 // ki.color.console: a name of the colour table, in capitals, or DEFAULT.
@@ -170,10 +170,10 @@ void check_text_condition(LineContext& line, string_view condition) {
     if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
     if (!value.empty() && value.front() >= '0' && value.front() <= '9') return;
     line.report(name.data(), Severity::warning,
-           string(name) + " vaut le texte « " + *known +
-               " », qui compte pour 0 : la condition est toujours fausse ; ki.if teste un nombre (ki.variable " +
-               string(name) + " = 1, puis ki.if(" + string(name) + " > 0)) (voir kivo --aide ki.if)",
-           "ki.if");
+                string(name) + " vaut le texte « " + *known +
+                    " », qui compte pour 0 : la condition est toujours fausse ; ki.if teste un nombre (ki.variable " +
+                    string(name) + " = 1, puis ki.if(" + string(name) + " > 0)) (voir kivo --aide ki.if)",
+                "ki.if");
 }
 
 // "ki.variable x = 3 * 4" keeps the text "3 * 4": nothing is computed.
@@ -188,9 +188,9 @@ void check_stored_expression(LineContext& line, string_view value) {
     };
     if (!operand(value.substr(0, op)) || !operand(value.substr(op + 1))) return;
     line.report(value.data(), Severity::warning,
-           "ki.variable garde le texte « " + string(value) + " » tel quel, sans le calculer : ki.math(" + string(value) +
-               ") affiche le résultat",
-           "ki.variable");
+                "ki.variable garde le texte « " + string(value) + " » tel quel, sans le calculer : ki.math(" + string(value) +
+                    ") affiche le résultat",
+                "ki.variable");
 }
 
 void check_double_quotes(LineContext& line, const Command& row, string_view arguments) {
@@ -200,9 +200,9 @@ void check_double_quotes(LineContext& line, const Command& row, string_view argu
             Arguments form = row.arguments;
             bool path = form == Arguments::module || form == Arguments::package;
             line.report(text.data(), path ? Severity::error : Severity::warning,
-                   path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
-                        : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
-                   row.name);
+                        path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
+                             : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
+                        row.name);
             return;
         }
     }
@@ -213,8 +213,8 @@ void check_console(LineContext& line, string_view arguments) {
     const char* name = "ki.console";
     auto double_quoted = [&](string_view text) {
         line.report(text.data(), Severity::error,
-               "guillemets doubles: « " + string(text) + " » est lu comme un nom de variable; écrivez 'texte' (voir kivo --aide ki.console)",
-               name);
+                    "guillemets doubles: « " + string(text) + " » est lu comme un nom de variable; écrivez 'texte' (voir kivo --aide ki.console)",
+                    name);
     };
     if (contains(arguments, "+")) {
         bool text_cut = false;
@@ -235,9 +235,9 @@ void check_console(LineContext& line, string_view arguments) {
                 if (text_cut) return true;
                 text_cut = true;
                 line.report(text.data(), Severity::error,
-                       "« " + string(text) + " » n'est ni un texte entre apostrophes ni une variable: un '+' coupe "
-                       "aussi les textes (voir kivo --aide ki.console)",
-                       name);
+                            "« " + string(text) + " » n'est ni un texte entre apostrophes ni une variable: un '+' coupe "
+                            "aussi les textes (voir kivo --aide ki.console)",
+                            name);
             } else if (!number_for_console(line, text)) {
                 line.read(text, name);
             }
@@ -251,18 +251,18 @@ void check_console(LineContext& line, string_view arguments) {
         line.report(arguments.data(), Severity::error, "ki.console() sans texte: écrivez ki.console('texte')", name);
     } else if (quoted_raw(text)) {
         line.report(arguments.data(), Severity::error,
-               "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
+                    "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
     } else if (text.front() == '"') {
         double_quoted(text);
     } else if (comma_between_pieces(line, text)) {
         // Said as the comma it is.
     } else if (contains(text, "'")) {
         line.report(text.data(), Severity::error,
-               "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);
+                    "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);
     } else if (text.size() != arguments.size()) {
         line.report(arguments.data(), Severity::error,
-               "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
-               name);
+                    "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
+                    name);
     } else if (!number_for_console(line, text)) {
         line.read(text, name);
     }
@@ -281,8 +281,8 @@ void check_expression(LineContext& line, string_view expression, const char* com
     std::size_t bracket = text.find_first_of("()");
     if (bracket != string_view::npos) {
         line.report(text.data() + bracket, Severity::error,
-               "pas de parenthèses dans un calcul: une seule opération, sans priorité (voir kivo --aide " + string(command) + ")",
-               command);
+                    "pas de parenthèses dans un calcul: une seule opération, sans priorité (voir kivo --aide " + string(command) + ")",
+                    command);
         return;
     }
     std::size_t op = operator_at(text);

@@ -511,6 +511,11 @@ try {
       await shell.keyboard.press("c");
       await shell.keyboard.up("Control");
     };
+    // A module beside the program, whose function pauses: Ctrl+C inside a kiv. call.
+    shell.on("dialog", (dialog) => dialog.accept("attente.kim"));
+    await shell.click("#menu-programmes summary");
+    await shell.click("#ajouter-module");
+    await replaceDoc(shell, "ki.fonction(kiv.attendre, 'ki.delai(60000)')\n");
     await shell.click("#console");
     await waitText(shell, "kivo> ");
     await enter("ki.variable garde = 'gardé'");
@@ -542,6 +547,16 @@ try {
     await shell.keyboard.press("Enter");
     await shell.waitForFunction(() => window.kivo.terminalText().split("gardé\n").length === 4, { timeout: 5000 });
     check("console: Tab complète la commande et la variable", (await textOf(shell)).includes("kivo> ki.console(garde)"));
+    // Interrupted inside a function, the session still knows where it is.
+    await enter("ki.lire.module('attente.kim')");
+    await enter("kiv.attendre()");
+    await waitText(shell, "Source: attente.kim");
+    await new Promise((done) => setTimeout(done, 300));
+    await ctrlC();
+    await shell.waitForFunction(() => window.kivo.terminalText().split("Instruction interrompue").length === 3, { timeout: 5000 });
+    await enter("ki.console(inconnue)");
+    await waitText(shell, "💡 <invite>:8: inconnue n'existe pas encore");
+    check("console: Ctrl+C dans une fonction kiv., la ligne suivante est à sa place", true);
     check("console: aucune erreur de page", problems.length === 0, problems.join("; "));
     await shell.close();
   });

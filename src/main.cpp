@@ -201,11 +201,14 @@ std::string shown_word(const std::string& word) {
     return shown;
 }
 
-// How a run ends: 1 when its output could not be written or its input not read.
-int run_status() {
+// How a run ends: 1 when its output could not be written or its input not read, and
+// with --trace when the trace could not be (standard error full): no one can be told
+// there, and a tool reading the trace must not take a cut one for the whole run.
+int run_status(bool traced) {
     bool written = output_written();
     bool read = input_read();
-    return written && read ? 0 : 1;
+    bool trace_written = !traced || std::ferror(stderr) == 0;
+    return written && read && trace_written ? 0 : 1;
 }
 
 // --help, --version and --aide end as a script run does: what could not be written
@@ -375,7 +378,7 @@ int main(int argc, char** argv) {
         catch_interrupts();
         if (std::strcmp(path, "-") == 0) {
             execute_kivo_stdin(*state, explanations);
-            return run_status();
+            return run_status(watch.trace || watch.json);
         }
         if (!has_kivo_extension(path)) {
             kivo_error("Le fichier doit avoir l'extension .ki");
@@ -388,7 +391,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!execute_kivo_file(*state, path, explanations)) return 1;
-        return run_status();
+        return run_status(watch.trace || watch.json);
     }
     if (options.arguments.size() > 1) {
         explanations.say(nullptr, "kivo exécute un seul script à la fois : avec " + std::to_string(options.arguments.size()) +
@@ -403,5 +406,5 @@ int main(int argc, char** argv) {
     run_prompt(*state, terminal, explanations);
     // Cleaned up already; the state goes before the clean-ups that exit() runs.
     prompt_at_exit(nullptr);
-    return run_status();
+    return run_status(watch.trace || watch.json);
 }

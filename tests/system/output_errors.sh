@@ -38,6 +38,17 @@ for mode in --help --version --aide "--aide ki.console"; do
     n=$((n + 1))
 done
 
+# The trace is what --trace was asked for: a trace that cannot be written is no success.
+for trace in --trace --trace=json; do
+    "$KIVO" $trace s.ki > /dev/null 2> /dev/full
+    status=$?
+    [ "$status" -eq 1 ] || fail "$trace to a full standard error: status $status, expected 1"
+    "$KIVO" $trace - < s.ki > /dev/null 2> /dev/full
+    status=$?
+    [ "$status" -eq 1 ] || fail "$trace - to a full standard error: status $status, expected 1"
+done
+"$KIVO" s.ki > /dev/null 2> /dev/full || fail "without --trace, a full standard error changed the status"
+
 "$KIVO" s.ki > written 2> err5
 [ $? -eq 0 ] || fail "a normal run did not exit 0"
 [ -s err5 ] && fail "a normal run wrote to standard error"

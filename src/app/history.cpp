@@ -118,6 +118,7 @@ void LineHistory::append(const std::string& line) {
 
 std::string default_history_path() {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return "";
+    // Relative, it would name a file in whatever folder the session starts in.
+    if (home == nullptr || home[0] != '/') return "";
     return std::string(home) + "/.kivo_history";
 }

@@ -261,6 +261,9 @@ TEST(HistoryPath, FollowsHome) {
     EXPECT_EQ(default_history_path(), "/maison/.kivo_history");
     setenv("HOME", "", 1);
     EXPECT_EQ(default_history_path(), "");
+    // A relative HOME would put the history in whatever folder the prompt starts in.
+    setenv("HOME", "maison", 1);
+    EXPECT_EQ(default_history_path(), "");
     unsetenv("HOME");
     EXPECT_EQ(default_history_path(), "");
     if (saved != nullptr) setenv("HOME", kept.c_str(), 1);

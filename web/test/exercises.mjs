@@ -94,7 +94,9 @@ try {
     check("un deuxième échec montre l'indice suivant", result.hint.startsWith("💡 Indice 2 sur 2 :"), result.hint);
 
     await setEditor(page, shipped("solutions", "03_saluer.ki"));
+    const started = Date.now();
     result = await verify(page);
+    console.log(`chiffres: Vérifier, 2 tests réussis : ${Date.now() - started} ms`);
     check("Vérifier, solution : ✓ pour chaque test et Bravo",
       result.rows === "✓ lea\n✓ sami" && result.summary === "2 tests réussis sur 2" && result.hint.includes("Bravo"), JSON.stringify(result));
     const terminal = await page.evaluate(() => window.kivo.terminalText());

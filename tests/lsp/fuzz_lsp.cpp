@@ -4,8 +4,9 @@
 // The input is what a client writes on the server's standard input: frames, headers
 // and JSON bodies, whole or broken. It goes through the same reader and session as
 // `kivo --lsp`, with the session going idle (so checking and publishing) whenever the
-// reader holds no more input, and no file read from the disk. Every message the server
-// writes must be a well-framed JSON-RPC 2.0 object: anything else aborts.
+// reader holds no more input, and no file read from the disk (a folder may be listed for
+// a path's completion). Every message the server writes must be a well-framed JSON-RPC
+// 2.0 object: anything else aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -63,13 +63,13 @@ export function createExercises(page, shipped) {
   const fileInput = element("input", { type: "file", accept: ".kex,text/plain", hidden: true });
   function renderMenu() {
     menu.replaceChildren(
-      new Option("— choisir —", ""),
+      new Option("— choisir un exercice —", ""),
       ...shipped.map((exercise) => new Option(`${progress[exercise.id]?.reussi ? "✓ " : ""}${exercise.id.slice(0, 2)} · ${exercise.titre}`, exercise.id)),
       new Option("Ouvrir un fichier .kex…", "ouvrir"),
     );
   }
   renderMenu();
-  page.menuAnchor.after(element("label", {}, "Exercice ", menu), fileInput);
+  page.menuAnchor.after(element("label", {}, element("span", { className: "etiquette" }, "Exercice"), " ", menu), fileInput);
   menu.addEventListener("change", () => {
     const chosen = menu.value;
     menu.value = "";

@@ -5,7 +5,8 @@
 // link opens its exercise (a shipped one with its module file, and a teacher's own,
 // whose standard error is not compared), and a damaged one is said so.
 //   node web/test/exercises.mjs
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { checks, launchChromium } from "./chromium.mjs";
@@ -17,6 +18,7 @@ const shipped = (folder, name) => readFileSync(join(root, "examples", "exercices
 
 const { check, end } = checks();
 
+const scratch = mkdtempSync(join(tmpdir(), "kivo-exercices-"));
 const chromium = await launchChromium();
 const browser = chromium.browser;
 
@@ -159,6 +161,15 @@ try {
     await other.waitForFunction(() => document.querySelector(".ex-bilan").textContent === "Vérification arrêtée.", { timeout: 5000 });
     check("Arrêter pendant la vérification l'arrête", !(await other.evaluate(() => document.getElementById("verifier").disabled)));
 
+    // A teacher's file opened from the menu: a malformed one is refused with its line.
+    const kexFile = join(scratch, "casse.kex");
+    writeFileSync(kexFile, "=== titre\nCassé\n=== sortie\na\n");
+    const [chooser] = await Promise.all([other.waitForFileChooser({ timeout: 5000 }), other.select("#exercices", "ouvrir")]);
+    await chooser.accept([kexFile]);
+    await other.waitForFunction(() => document.getElementById("etat").textContent.startsWith("Exercice illisible"), { timeout: 10000 });
+    const refused = await other.evaluate(() => document.getElementById("etat").textContent);
+    check("un fichier .kex mal formé ouvert depuis le menu est refusé avec sa ligne", /^Exercice illisible \(casse\.kex:3\) : /.test(refused), refused);
+
     await other.evaluate(() => (location.hash = "exercice=AAAA"));
     await other.waitForFunction(() => document.getElementById("etat").textContent.includes("abîmé") || document.getElementById("etat").textContent.includes("illisible"), { timeout: 10000 });
     check("un lien abîmé est dit", true);
@@ -168,5 +179,6 @@ try {
   }
 } finally {
   await chromium.close();
+  rmSync(scratch, { recursive: true, force: true });
 }
 end("exercices");

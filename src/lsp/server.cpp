@@ -421,6 +421,7 @@ struct Session::Impl {
             {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}}},
             {"hoverProvider", true},
             {"completionProvider", {{"triggerCharacters", {".", "("}}, {"resolveProvider", false}}},
+            {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
             {"definitionProvider", true},
             {"documentSymbolProvider", true},
         };
@@ -714,6 +715,21 @@ struct Session::Impl {
         return {{"isIncomplete", false}, {"items", items}};
     }
 
+    // Inside a command's parentheses: its --aide syntax lines, the one naming the row first.
+    json signature_help(const json& params) {
+        Cursor at = cursor(params);
+        if (nesting_before(at.line.substr(0, at.byte)).parentheses == 0) return nullptr;
+        const Command* row = find_command(state, string(at.line).c_str());
+        const HelpEntry* entry = row != nullptr && !is_catch_all(*row) ? find_help_entry(row->name) : nullptr;
+        if (entry == nullptr || entry->syntax.empty()) return nullptr;
+        json signatures = json::array();
+        for (const string& form : entry->syntax) {
+            if (form.find(row->name) != string::npos) signatures.push_back({{"label", form}, {"documentation", entry->explanation}});
+        }
+        if (signatures.empty()) signatures.push_back({{"label", entry->syntax.front()}, {"documentation", entry->explanation}});
+        return {{"signatures", signatures}, {"activeSignature", 0}};
+    }
+
     json definition(const json& params) {
         Cursor at = cursor(params);
         const Analysis& facts = analysis(*at.doc);
@@ -787,6 +803,7 @@ const Session::Impl::Method* Session::Impl::find_method(const string& name) {
         {"textDocument/didClose", nullptr, &Impl::did_close},
         {"textDocument/hover", &Impl::hover, nullptr},
         {"textDocument/completion", &Impl::completion, nullptr},
+        {"textDocument/signatureHelp", &Impl::signature_help, nullptr},
         {"textDocument/definition", &Impl::definition, nullptr},
         {"textDocument/documentSymbol", &Impl::document_symbol, nullptr},
     };

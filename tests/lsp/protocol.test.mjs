@@ -35,6 +35,7 @@ test('initialize announces what is served, shutdown then exit ends with 0', asyn
   const { client, capabilities } = await started();
   assert.equal(capabilities.positionEncoding, 'utf-16');
   assert.deepEqual(capabilities.textDocumentSync, { openClose: true, change: 2 });
+  assert.deepEqual(capabilities.signatureHelpProvider.triggerCharacters, ['(', ',']);
   for (const provider of ['hoverProvider', 'definitionProvider', 'documentSymbolProvider']) {
     assert.equal(capabilities[provider], true, provider);
   }
@@ -138,6 +139,10 @@ test('hover and completion of commands over incremental changes counted in UTF-1
       { range: { start: { line: 0, character: 18 }, end: { line: 1, character: 0 } }, text: '\nki.delai(5)\nki.co' },
     ],
   });
+  // Inside ki.delai's parentheses, its syntax; outside them, none.
+  const signature = (await client.request('textDocument/signatureHelp', at(1, 9))).result;
+  assert.deepEqual(signature.signatures.map((s) => s.label), ['ki.delai(millisecondes)']);
+  assert.equal((await client.request('textDocument/signatureHelp', at(1, 2))).result, null);
   const delai = (await client.request('textDocument/hover', at(1, 5))).result;
   assert.match(delai.contents.value, /^\*\*ki\.delai\*\*/);
   const completion = (await client.request('textDocument/completion', at(2, 5))).result;

@@ -333,14 +333,8 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
     if (interrupt_requested() != 0) return 128 + interrupt_requested();
     std::size_t passed = passed_count(copy);
     bool all = passed == exercise.tests.size();
-    std::printf("%s\n", summary(passed, exercise.tests.size()).c_str());
     int attempts = record_attempt(request.exercise_path, all);
-    if (all) {
-        std::printf("🎉 Bravo, tous les tests passent !\n");
-    } else if (!exercise.hints.empty()) {
-        std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(std::max(attempts, 1)), exercise.hints.size());
-        std::printf("💡 Indice %zu sur %zu : %s", shown, exercise.hints.size(), exercise.hints[shown - 1].c_str());
-    }
+    std::printf("%s", check_ending(exercise, passed, attempts).c_str());
     return all ? 0 : 1;
 }
 
@@ -432,6 +426,18 @@ int exercise_mode_index(int argc, char** argv) {
         if (std::strcmp(argv[i], "--exercice") == 0 || std::strcmp(argv[i], "--corriger") == 0) return i;
     }
     return 0;
+}
+
+std::string check_ending(const Exercise& exercise, std::size_t passed, int failures) {
+    std::string text = summary(passed, exercise.tests.size()) + "\n";
+    if (passed == exercise.tests.size()) {
+        text += "🎉 Bravo, tous les tests passent !\n";
+    } else if (!exercise.hints.empty()) {
+        std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(std::max(failures, 1)), exercise.hints.size());
+        text += "💡 Indice " + std::to_string(shown) + " sur " + std::to_string(exercise.hints.size()) + " : " +
+                exercise.hints[shown - 1];
+    }
+    return text;
 }
 
 int run_exercise_mode(int argc, char** argv, int mode) {

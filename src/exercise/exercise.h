@@ -2,8 +2,11 @@
 // kivo --exercice (a learner checks a script alone) and kivo --corriger (a teacher
 // grades a class), both above the interpreter: each test runs the script in a fresh
 // interpreter process (see sandbox.h), and the modes compare what it printed.
+#include <cstddef>
+#include <string>
 #include <vector>
 
+#include "exercise/kex.h"
 #include "interp/command.h"
 #include "interp/state.h"
 
@@ -19,3 +22,8 @@ int run_exercise_mode(int argc, char** argv, int mode);
 // print a refusal instead of running C. The state's table becomes `table`, a copy with
 // those rows' handlers replaced, row for row, so that its index still applies.
 void refuse_native_code(State& state, std::vector<Command>& table);
+
+// What a check prints after its tests: "2 tests réussis sur 3", then "🎉 Bravo..." when
+// all pass, else the hint that `failures` (failed checks in a row, this one included)
+// picks: one more each time, the last one staying. The page shows the same lines.
+std::string check_ending(const Exercise& exercise, std::size_t passed, int failures);

@@ -47,8 +47,6 @@ function textKey(text) {
   return `lien-${hash.toString(36)}`;
 }
 
-const testsPassed = (passed, total) => `${passed} test${passed > 1 ? "s" : ""} réussi${passed > 1 ? "s" : ""} sur ${total}`;
-
 // `page` gives what the page owns: menuAnchor, panelAnchor, tools (the tools worker),
 // store, program(), addProgram(name, source, files), selectProgram(i), saveNow(),
 // startRun(options), stopRun(), isRunning(), stopButton, setStatus(text).
@@ -281,28 +279,21 @@ export function createExercises(page, shipped) {
       checking = false;
       check.disabled = false;
     }
-    const total = exercise.tests.length;
+    // The failed checks in a row (0 after a success) pick the hint: the interpreter
+    // writes the summary and the hint or Bravo, as at the terminal.
     const record = (progress[key] = { ...progress[key] });
-    summary.textContent = testsPassed(passed, total);
-    if (passed === total) {
-      record.reussi = true;
-      record.echecs = 0;
-      hint.hidden = false;
-      hint.textContent = "🎉 Bravo, tous les tests passent !";
-    } else {
-      // Each failed check in a row shows the next hint; the last one stays.
-      record.echecs = (record.echecs ?? 0) + 1;
-      const count = exercise.indices.length;
-      if (count > 0) {
-        const which = Math.min(record.echecs, count);
-        hint.hidden = false;
-        hint.textContent = `💡 Indice ${which} sur ${count} : ${exercise.indices[which - 1].trimEnd()}`;
-      }
-    }
+    const all = passed === exercise.tests.length;
+    record.echecs = all ? 0 : (record.echecs ?? 0) + 1;
+    if (all) record.reussi = true;
     saveProgress(progress);
+    const ending = (await page.tools.ask({ type: "ending", text: exercise.text, passed, failures: record.echecs })) ?? "";
+    const [line, ...rest] = ending.trimEnd().split("\n");
+    summary.textContent = line;
+    hint.textContent = rest.join("\n");
+    hint.hidden = rest.length === 0;
     done.hidden = !record.reussi;
     renderMenu();
-    page.setStatus(`Vérification : ${testsPassed(passed, total)}.`);
+    page.setStatus(`Vérification : ${line}.`);
   }
   check.addEventListener("click", verify);
 

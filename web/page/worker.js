@@ -250,6 +250,8 @@ function answerTools(message) {
       answer = tools.ccall("kivo_page_check", "string", ["string", "string"], [message.name, message.text]);
     } else if (message.type === "exercise") {
       answer = tools.ccall("kivo_page_exercise", "string", ["string"], [message.text]);
+    } else if (message.type === "ending") {
+      answer = tools.ccall("kivo_page_ending", "string", ["string", "number", "number"], [message.text, message.passed, message.failures]);
     } else if (message.type === "difference") {
       answer = tools.ccall("kivo_page_difference", "string", ["string", "string"], [message.expected, message.obtained]);
     } else {
@@ -267,7 +269,7 @@ self.onmessage = (event) => {
     prepare(message.module, message.files);
   } else if (message.type === "tools") {
     startTools(message);
-  } else if (["check", "help", "exercise", "difference"].includes(message.type)) {
+  } else if (["check", "help", "exercise", "difference", "ending"].includes(message.type)) {
     answerTools(message);
   } else if (message.type === "start") {
     if (message.input !== undefined) {

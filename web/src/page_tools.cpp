@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "check/checker.h"
 #include "exercise/difference.h"
+#include "exercise/exercise.h"
 #include "exercise/kex.h"
 #include "help/help.h"
 #include "interp/state.h"
@@ -139,5 +140,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_difference(const char* exp
     kept.answer = difference.same ? std::string("{\"same\":true}")
                                   : "{\"same\":false,\"line\":" + std::to_string(difference.line) +
                                         ",\"text\":" + json_string(describe_difference(difference)) + "}";
+    return kept.answer.c_str();
+}
+
+// What the check of the exercise `text` ends with (the summary, then Bravo or a hint),
+// as `kivo --exercice` prints it, for `passed` tests and `failures` failed checks in a row.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_ending(const char* text, int passed, int failures) {
+    PageTools& kept = tools();
+    Exercise exercise;
+    KexError error;
+    kept.answer = parse_exercise(text, exercise, error) && passed >= 0
+                      ? check_ending(exercise, static_cast<std::size_t>(passed), failures)
+                      : std::string();
     return kept.answer.c_str();
 }

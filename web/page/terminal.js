@@ -78,10 +78,17 @@ export function createTerminal(pane) {
   return terminal;
 }
 
+// The text of the terminal, a line cut by the terminal's width made whole again.
 export function terminalText(terminal) {
   const buffer = terminal.buffer.active;
   const lines = [];
-  for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true));
+  for (let i = 0; i < buffer.length; i++) {
+    // A row continued on the next keeps its last cells, spaces included.
+    const continued = i + 1 < buffer.length && buffer.getLine(i + 1).isWrapped;
+    const text = buffer.getLine(i).translateToString(!continued);
+    if (buffer.getLine(i).isWrapped && lines.length > 0) lines[lines.length - 1] += text;
+    else lines.push(text);
+  }
   return lines.join("\n").replace(/\n+$/, "");
 }
 

@@ -430,6 +430,7 @@ try {
       await replaceDoc(laid, `${"ki.console('ligne')\n".repeat(60)}ki.input(nom, 'Ton nom ? ')`);
       await laid.click("#executer");
       await waitStatus(laid, "attend une réponse");
+      await laid.waitForFunction(() => [...document.querySelectorAll(".xterm-rows > div")].some((d) => d.textContent.includes("Ton nom ?")), { timeout: 3000 }).catch(() => {});
       const layout = await laid.evaluate(() => {
         const box = (element) => element.getBoundingClientRect();
         const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

@@ -173,6 +173,22 @@ try {
     await other.evaluate(() => (location.hash = "exercice=AAAA"));
     await other.waitForFunction(() => document.getElementById("etat").textContent.includes("abîmé") || document.getElementById("etat").textContent.includes("illisible"), { timeout: 10000 });
     check("un lien abîmé est dit", true);
+    // Every shipped exercise in the page as at the terminal: its solution passes, its
+    // wrong attempt fails.
+    const ids = options.filter((v) => /^\d\d_/.test(v));
+    const wrong = [];
+    const began = Date.now();
+    for (const id of ids) {
+      await choose(page, id);
+      await setEditor(page, shipped("solutions", `${id}.ki`));
+      const right = await verify(page);
+      if (!right.hint.includes("Bravo")) wrong.push(`${id} (solution) ${right.rows}`);
+      await setEditor(page, shipped("faux", `${id}.ki`));
+      const fails = await verify(page);
+      if (!fails.rows.includes("✗ ")) wrong.push(`${id} (faux) ${fails.rows}`);
+    }
+    console.log(`chiffres: ${ids.length} exercices livrés vérifiés deux fois : ${Date.now() - began} ms`);
+    check("chaque exercice livré : sa solution passe, sa tentative fausse échoue", wrong.length === 0, wrong.join(" | "));
     check("aucune erreur de page", problems.length === 0, problems.join("; "));
   } catch (error) {
     check("Exercices", false, error.message);

@@ -88,6 +88,7 @@ export function createExercises(page, shipped) {
   const provided = element("p", { className: "ex-fichiers" });
   const check = element("button", { type: "button", className: "principal", id: "verifier" }, "✔ Vérifier");
   const link = element("button", { type: "button", id: "lien-exercice" }, "Lien de l'exercice");
+  const restart = element("button", { type: "button", id: "repartir", title: "Un nouveau programme : l'actuel est gardé" }, "Repartir du départ");
   const close = element("button", { type: "button", className: "ex-fermer", "aria-label": "Fermer l'exercice" }, "×");
   const results = element("ol", { className: "ex-resultats", "aria-live": "polite" });
   const summary = element("p", { className: "ex-bilan" });
@@ -100,7 +101,7 @@ export function createExercises(page, shipped) {
     instructions,
     provided,
     example,
-    element("div", { className: "ex-boutons" }, check, link),
+    element("div", { className: "ex-boutons" }, check, restart, link),
     linkField,
     summary,
     hint,
@@ -133,9 +134,10 @@ export function createExercises(page, shipped) {
 
   // The exercise opens as a program of its own, the starter code with the exercise's
   // files; the learner's program for it, when there is one, is taken up again.
-  function open(exercise, key) {
+  // "Repartir du départ" makes a fresh one, the learner's previous program kept.
+  function open(exercise, key, fresh = false) {
     const same = page.store.programs.findIndex((p) => p.id !== undefined && p.id === progress[key]?.programme);
-    if (same >= 0) page.selectProgram(same);
+    if (same >= 0 && !fresh) page.selectProgram(same);
     else {
       const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
       // The program gets its id when saved (selected): the progress names it.
@@ -185,6 +187,7 @@ export function createExercises(page, shipped) {
     if (navigator.clipboard) navigator.clipboard.writeText(linkField.value).catch(() => {});
     page.setStatus("Lien de l'exercice prêt à partager : il ouvre la consigne et le code de départ.");
   });
+  restart.addEventListener("click", () => shown && !checking && open(shown.exercise, shown.key, true));
   close.addEventListener("click", () => {
     panel.hidden = true;
     shown = null;

@@ -82,6 +82,13 @@ try {
     check("choisi de nouveau, l'exercice reprend son programme",
       (await programNames(page)).filter((n) => n.startsWith("03_saluer")).length === 1 && (await editorText(page)).includes("ki.input(prenom"));
 
+    // Starting again is a new program: the work so far stays.
+    await setEditor(page, "# mon essai\n");
+    await page.click("#repartir");
+    check("Repartir du départ : un nouveau programme, l'essai gardé",
+      (await programNames(page)).filter((n) => n.startsWith("03_saluer")).length === 2 && (await editorText(page)).includes("ki.input(prenom"),
+      (await programNames(page)).join(", "));
+
     await setEditor(page, shipped("faux", "03_saluer.ki"));
     let result = await verify(page);
     check("Vérifier, faux : ✗ par test avec la première différence",

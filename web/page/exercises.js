@@ -226,14 +226,17 @@ export function createExercises(page, shipped) {
     });
     page.setStatus(status);
     let reason = null;
+    // Past the cap, also when the run ended between two looks.
+    const tooLong = () =>
+      run.chunks.reduce((sum, chunk) => sum + chunk.length, 0) > limits.outputBytes &&
+      `le script affiche plus de ${(limits.outputBytes / (1 << 20)).toLocaleString("fr-FR")} Mo`;
     const watch = setInterval(() => {
-      const size = run.chunks.reduce((sum, chunk) => sum + chunk.length, 0);
-      if (size > limits.outputBytes) reason = `le script affiche plus de ${(limits.outputBytes / (1 << 20)).toLocaleString("fr-FR")} Mo`;
-      else if (performance.now() - run.started > limits.timeMs) reason = `le script tourne encore après ${(limits.timeMs / 1000).toLocaleString("fr-FR")} s`;
+      reason = tooLong() || (performance.now() - run.started > limits.timeMs && `le script tourne encore après ${(limits.timeMs / 1000).toLocaleString("fr-FR")} s`) || null;
       if (reason) page.stopRun();
     }, 100);
     const output = await run.finished;
     clearInterval(watch);
+    reason ??= tooLong() || null;
     if (reason) return { passed: false, reason };
     if (run.status === null) return { passed: false, reason: "le script a été arrêté" };
     const difference = JSON.parse(await page.tools.ask({ type: "difference", expected: test.sortie, obtained: output }));

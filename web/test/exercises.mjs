@@ -155,6 +155,10 @@ try {
 
     // An endless loop that prints: stopped past the output cap, then (the cap lifted)
     // at the time limit; Arrêter ends the check.
+    // 1.2 MB that ends at once (often before the first look at the size), then endless.
+    await setEditor(other, "ki.for(i, 1, 50000)\nki.console('une ligne pour remplir la sortie')\n");
+    result = await verify(other);
+    check("une sortie de plus de 1 Mo échoue, même finie", result.rows.includes("le script affiche plus de 1 Mo"), JSON.stringify(result));
     await setEditor(other, "ki.for(i, 1, 2000000000)\nki.console('une ligne pour remplir la sortie')\n");
     result = await verify(other);
     check("une sortie trop grosse arrête le test", result.rows.includes("✗ tirage") && result.rows.includes("le script affiche plus de 1 Mo"), JSON.stringify(result));

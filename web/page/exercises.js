@@ -51,7 +51,14 @@ function textKey(text) {
 // store, program(), addProgram(name, source, files), selectProgram(i), saveNow(),
 // startRun(options), stopRun(), isRunning(), stopButton, setStatus(text).
 export function createExercises(page, shipped) {
-  const progress = loadProgress();
+  let progress = loadProgress();
+  // Read again before each change: another tab of the page may have written since.
+  function update(key, change) {
+    progress = loadProgress();
+    progress[key] = change({ ...progress[key] });
+    saveProgress(progress);
+    return progress[key];
+  }
   const byKey = new Map(shipped.map((exercise) => [exercise.id, exercise]));
   let shown = null;
   let checking = false;
@@ -142,8 +149,7 @@ export function createExercises(page, shipped) {
       const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
       // The program gets its id when saved (selected): the progress names it.
       page.addProgram(byKey.has(key) ? `${key}.ki` : "exercice.ki", exercise.depart, files);
-      progress[key] = { ...progress[key], programme: page.program().id };
-      saveProgress(progress);
+      update(key, (record) => ({ ...record, programme: page.program().id }));
     }
     show(exercise, key);
     page.setStatus(`Exercice « ${exercise.titre} » : la consigne est à gauche, le code de départ dans « ${page.program().name} ».`);
@@ -161,8 +167,7 @@ export function createExercises(page, shipped) {
     }
     const key = textKey(text);
     const exercise = { ...read, text };
-    progress[key] = { ...progress[key], exercice: exercise };
-    saveProgress(progress);
+    update(key, (record) => ({ ...record, exercice: exercise }));
     byKey.set(key, exercise);
     open(exercise, key);
   }
@@ -203,6 +208,12 @@ export function createExercises(page, shipped) {
     if (!checking && (!shown || shown.key !== key)) show(exercise, key);
   }
   page.programMenu.addEventListener("change", follow);
+  // Another tab's progress: the menu's ticks follow it.
+  window.addEventListener("storage", (event) => {
+    if (event.key !== KEY) return;
+    progress = loadProgress();
+    renderMenu();
+  });
 
   // --- Checking: one fresh run per test, in order.
   let stoppedByLearner = false;
@@ -287,11 +298,8 @@ export function createExercises(page, shipped) {
     }
     // The failed checks in a row (0 after a success) pick the hint: the interpreter
     // writes the summary and the hint or Bravo, as at the terminal.
-    const record = (progress[key] = { ...progress[key] });
     const all = passed === exercise.tests.length;
-    record.echecs = all ? 0 : (record.echecs ?? 0) + 1;
-    if (all) record.reussi = true;
-    saveProgress(progress);
+    const record = update(key, (kept) => ({ ...kept, echecs: all ? 0 : (kept.echecs ?? 0) + 1, reussi: kept.reussi || all }));
     const ending = (await page.tools.ask({ type: "ending", text: exercise.text, passed, failures: record.echecs })) ?? "";
     const [line, ...rest] = ending.trimEnd().split("\n");
     summary.textContent = line;

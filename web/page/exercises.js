@@ -143,6 +143,10 @@ export function createExercises(page, shipped) {
   // files; the learner's program for it, when there is one, is taken up again.
   // "Repartir du départ" makes a fresh one, the learner's previous program kept.
   function open(exercise, key, fresh = false) {
+    if (checking) {
+      page.setStatus("Une vérification est en cours : attendez sa fin (ou ■ Arrêter).");
+      return;
+    }
     const same = page.store.programs.findIndex((p) => p.id !== undefined && p.id === progress[key]?.programme);
     if (same >= 0 && !fresh) page.selectProgram(same);
     else {

@@ -118,7 +118,14 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
     }
     if (words.empty()) return usage_error("il manque le fichier d'exercice (.kex)");
     request.exercise_path = words[0];
-    for (std::size_t i = 1; i < words.size(); ++i) add_script(words[i], request.scripts);
+    // Only a class is a folder: --exercice checks the one script named.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (request.grading) {
+            add_script(words[i], request.scripts);
+        } else {
+            request.scripts.push_back(words[i]);
+        }
+    }
     if (request.grading && request.scripts.empty()) return usage_error("il manque les copies à corriger (.ki)");
     if (!request.grading && words.size() > 2) return usage_error("--exercice vérifie un seul script ; pour une classe : kivo --corriger");
     if (request.json && !request.scripts.empty()) return usage_error("--json donne l'exercice lu, sans script");

@@ -147,6 +147,15 @@ echo "kivo --corriger, 30 copies of 2 tests: ${elapsed} ms"
 text=$("$KIVO" --corriger somme.kex copies/*_a.ki)
 [ $? -eq 0 ] || fail "--corriger of right copies only: status is not 0"
 grep -qF "10 copies sur 10 réussissent tous les tests ; moyenne 2,0/2" <<<"$text" || fail "--corriger summary: $text"
+# --exercice checks one script: a folder is not one, empty or full (it showed the
+# instructions, or checked its first copy alone).
+mkdir vide
+for folder in vide copies; do
+    out=$("$KIVO" --exercice somme.kex "$folder")
+    status=$?
+    [ "$status" -eq 1 ] || fail "--exercice on the folder $folder: status $status, not 1"
+    grep -qx "✗ $folder : pas un script .ki" <<<"$out" || fail "--exercice on the folder $folder: $out"
+done
 # A learner names their copy: an escape sequence in the name is shown, not sent to the terminal.
 mkdir nommees && cp juste.ki "nommees/x"$'\e'"[2J.ki"
 text=$("$KIVO" --corriger somme.kex nommees)

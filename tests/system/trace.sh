@@ -83,6 +83,15 @@ import json, sys
 stops = [(s["file"], s["line"]) for s in map(json.loads, open(sys.argv[1], encoding="utf-8")) if s.get("stop")]
 assert stops == [("s.ki", 1), ("s.ki", 2), ("m.kim", 2)], stops
 PY
+# JSON is UTF-8: a script saved in Latin-1 (café as caf\xe9), or a cut or overlong
+# sequence, still gives lines any JSON reader takes, each such byte as U+FFFD.
+printf "ki.variable l = 'caf\351 \303 \300\257 \355\240\200 \303\251'\n" > latin1.ki
+"$KIVO" --trace=json latin1.ki > /dev/null 2> latin1.json || fail "json trace of a Latin-1 script failed"
+python3 - latin1.json <<'PY' || fail "json trace of a Latin-1 script: $(cat -v latin1.json)"
+import json, sys
+step = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))
+assert step["variables"]["l"] == "caf\ufffd \ufffd \ufffd\ufffd \ufffd\ufffd\ufffd é", step
+PY
 grep -q grand tool.out || fail "json stepping: c did not run on"
 grep -q "^2$" tool.out && fail "json stepping: q did not end the run"
 

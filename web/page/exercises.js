@@ -8,6 +8,7 @@
 // (which pick the hint) are kept in localStorage.
 import "./exercises.css";
 import { packText, unpackText } from "./share.js";
+import { joinBytes } from "./terminal.js";
 
 const KEY = "kivo.exercices.v1";
 // As natively: a test stops after 10 s, or past 1 MiB of output (the tests lower them).
@@ -249,12 +250,13 @@ export function createExercises(page, shipped) {
       reason = tooLong() || (performance.now() - run.started > limits.timeMs && `le script tourne encore après ${(limits.timeMs / 1000).toLocaleString("fr-FR")} s`) || null;
       if (reason) page.stopRun();
     }, 100);
-    const output = await run.finished;
+    await run.finished;
     clearInterval(watch);
     reason ??= tooLong() || null;
     if (reason) return { passed: false, reason };
     if (run.status === null) return { passed: false, reason: "le script a été arrêté" };
-    const difference = JSON.parse(await page.tools.ask({ type: "difference", expected: test.sortie, obtained: output }));
+    // The bytes printed, compared byte for byte as natively (not text decoded).
+    const difference = JSON.parse(await page.tools.ask({ type: "difference", expected: test.sortie, obtained: joinBytes(run.chunks) }));
     return { passed: difference.same, difference };
   }
 

@@ -253,7 +253,7 @@ function answerTools(message) {
     } else if (message.type === "ending") {
       answer = tools.ccall("kivo_page_ending", "string", ["string", "number", "number"], [message.text, message.passed, message.failures]);
     } else if (message.type === "difference") {
-      answer = tools.ccall("kivo_page_difference", "string", ["string", "string"], [message.expected, message.obtained]);
+      answer = tools.ccall("kivo_page_difference", "string", ["string", "array", "number"], [message.expected, message.obtained, message.obtained.length]);
     } else {
       answer = tools.ccall("kivo_page_help", "string", ["string"], [message.name]);
     }

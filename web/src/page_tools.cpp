@@ -133,10 +133,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_exercise(const char* text)
 }
 
 // A test's verdict: {"same":true}, or {"same":false,"line":N,"text":"..."} with the
-// difference as `kivo --exercice` prints it.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_difference(const char* expected, const char* obtained) {
+// difference as `kivo --exercice` prints it. The output is `length` bytes, NULs and all.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_difference(const char* expected, const char* obtained, int length) {
     PageTools& kept = tools();
-    Difference difference = first_difference(expected, obtained);
+    Difference difference = first_difference(expected, std::string(obtained, length > 0 ? static_cast<std::size_t>(length) : 0));
     kept.answer = difference.same ? std::string("{\"same\":true}")
                                   : "{\"same\":false,\"line\":" + std::to_string(difference.line) +
                                         ",\"text\":" + json_string(describe_difference(difference)) + "}";

@@ -108,6 +108,11 @@ try {
     console.log(`chiffres: Vérifier, 2 tests réussis : ${Date.now() - started} ms`);
     check("Vérifier, solution : ✓ pour chaque test et Bravo",
       result.rows === "✓ lea\n✓ sami" && result.summary === "2 tests réussis sur 2" && result.hint.includes("Bravo"), JSON.stringify(result));
+    await setEditor(page, shipped("faux", "03_saluer.ki"));
+    result = await verify(page);
+    check("après une réussite, un échec remontre le premier indice (la réussite reste acquise)",
+      result.hint.startsWith("💡 Indice 1 sur 2 :") && !(await page.evaluate(() => document.querySelector(".ex-reussi").hidden)), result.hint);
+    await setEditor(page, shipped("solutions", "03_saluer.ki"));
     const terminal = await page.evaluate(() => window.kivo.terminalText());
     check("chaque test passe par le terminal, sous son nom", terminal.includes("──── test sami ────") && terminal.includes("Bonjour Sami !"));
 

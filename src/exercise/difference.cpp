@@ -75,6 +75,15 @@ std::vector<std::string> visible_characters(const std::string& text) {
             ++i;
             continue;
         }
+        auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // A C1 control (U+0080 to U+009F): U+009B alone starts an escape sequence.
+            char spelled[16];
+            std::snprintf(spelled, sizeof spelled, "\\xC2\\x%02X", next);
+            pieces.emplace_back(spelled);
+            i += 2;
+            continue;
+        }
         std::size_t length = 1;
         while (continues(text, i + length)) ++length;
         pieces.push_back(text.substr(i, length));

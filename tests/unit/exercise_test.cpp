@@ -152,6 +152,7 @@ TEST(Difference, ShownLinesKeepTheCaretUnderTheDifference) {
         {"🔄 a", "🔄 b", "🔄 a", "🔄 b", 3},                  // an emoji takes two columns
         {"a\tb", "a\tc", "a\\tb", "a\\tc", 3},              // a tab would move the cursor
         {"a\rb", "a\x1b[31mb", "a\\rb", "a\\e[31mb", 1},   // so would \r and an escape
+        {"a", "a\xc2\x9b" "2J", "a", "a\\xC2\\x9B2J", 1},  // and U+009B, a one-character CSI
         {shared + "X", shared + "Y", "…" + std::string(60, 'a') + "X", "…" + std::string(60, 'a') + "Y", 61},
         {std::string(150, 'b'), "c", std::string(100, 'b') + "…", "c", 0},
     };

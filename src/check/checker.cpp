@@ -61,6 +61,14 @@ bool next_line(string_view& rest, string_view& line) {
     return true;
 }
 
+// Why a regular file that is there could not be read: its rights, else its size (an
+// endless file such as /proc/self/pagemap counts as too big) or a read that failed.
+string why_regular_unread(const char* path) {
+    if (access(path, R_OK) != 0) return "ses droits ne permettent pas de le lire";
+    return "il est trop gros ou illisible (kivo lit au plus " + std::to_string(MAX_WHOLE_FILE >> 20) +
+           " Mio d'un fichier)";
+}
+
 std::size_t characters(string_view text) {
     std::size_t count = 0;
     for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -886,6 +894,7 @@ string Checker::unreadable(const string& path, const char* missing) const {
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         return path + " n'est pas un fichier ordinaire (tube ou périphérique) : kivo ne le lit pas";
     }
+    if (stat(path.c_str(), &info) == 0) return path + " n'est pas lu : " + why_regular_unread(path.c_str());
     return string(missing) + ": " + path + " (le chemin part du dossier où kivo est lancé)";
 }
 
@@ -1136,19 +1145,7 @@ std::string format_finding(const Finding& finding) {
 }
 
 SourceReader disk_reader() {
-    return [](const string& path) -> std::optional<string> {
-        if (access(path.c_str(), R_OK) != 0) return std::nullopt;
-        std::FILE* file = open_regular_file(path.c_str());
-        if (file == nullptr) return std::nullopt;
-        string text;
-        char block[64 * 1024];
-        std::size_t got;
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-        bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) return std::nullopt;
-        return text;
-    };
+    return [](const string& path) { return read_whole_file(path.c_str()); };
 }
 
 void check_source(const State& state, const std::string& name, std::string_view text, const SourceReader& read,
@@ -1203,6 +1200,7 @@ void check_path(const State& state, const char* path, const std::function<void(c
         string message = "impossible d'ouvrir le fichier";
         if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) message += " : c'est un dossier";
         else if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) message += " : ce n'est pas un fichier ordinaire";
+        else if (stat(path, &info) == 0) message += " : " + why_regular_unread(path);
         sink({name, 1, 1, 1, Severity::error, message, ""});
         return;
     }

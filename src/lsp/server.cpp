@@ -69,6 +69,7 @@ int Session::status() const { return 2; }
 #include "app/command_table.h"
 #include "base/files.h"
 #include "base/version.h"
+#include "check/checker.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
 #include "lsp/analysis.h"
@@ -229,21 +230,10 @@ string syntax_of(const HelpEntry& entry, const char* row) {
     return entry.syntax.empty() ? string() : entry.syntax.front();
 }
 
-// A file a script names, read again at every change: regular files only, as the
-// interpreter reads them, and no more than a message may hold, so that a script naming a
-// huge or endless file (/proc/self/pagemap) cannot hold the editor.
-std::optional<string> read_disk_file(const string& path) {
-    std::FILE* file = open_regular_file(path.c_str());
-    if (file == nullptr) return std::nullopt;
-    string text;
-    char block[64 * 1024];
-    std::size_t got = 0;
-    while (text.size() <= MAX_CONTENT_LENGTH && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    bool failed = std::ferror(file) != 0 || text.size() > MAX_CONTENT_LENGTH;
-    std::fclose(file);
-    if (failed) return std::nullopt;
-    return text;
-}
+// The files a script names are read as the checker reads them (check/disk_reader): regular
+// files only and at most MAX_WHOLE_FILE, so that a script naming a huge or endless file
+// (/proc/self/pagemap) cannot hold the editor; no more than a message may hold.
+static_assert(MAX_WHOLE_FILE <= MAX_CONTENT_LENGTH);
 
 struct Document {
     string uri;
@@ -276,7 +266,7 @@ struct Session::Impl {
     json command_items;
 
     Impl(const State& s, std::function<void(string_view)> w, FileReader d)
-        : state(s), write(std::move(w)), disk(d ? std::move(d) : FileReader(read_disk_file)) {
+        : state(s), write(std::move(w)), disk(d ? std::move(d) : FileReader(disk_reader())) {
         std::error_code error;
         root = std::filesystem::current_path(error).string();
         if (error) root = "/";

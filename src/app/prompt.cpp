@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/history.h"
+#include "base/escapes.h"
 #include "base/platform.h"
 
 #ifdef KIVO_HAVE_LIBEDIT
@@ -153,7 +154,10 @@ std::size_t display_width(const std::string& text) {
 }
 
 // Lists the choices in columns, down then across, as shells do.
-void list_choices(const std::vector<std::string>& choices) {
+// The names come from the session's modules: a control byte in one is shown, not sent.
+void list_choices(const std::vector<std::string>& names) {
+    std::vector<std::string> choices;
+    for (const std::string& name : names) choices.push_back(visible_text(name));
     winsize size{};
     std::size_t columns_on_screen = 80;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns_on_screen = size.ws_col;

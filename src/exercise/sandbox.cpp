@@ -29,6 +29,7 @@ RunResult run_test(const std::string&, const std::string&, const Exercise&, cons
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -214,6 +215,12 @@ RunResult run_test(const std::string& interpreter, const std::string& script, co
     const rlimit file_size{limits.output_bytes, limits.output_bytes};
     prlimit(child, RLIMIT_CORE, &no_core, nullptr);
     prlimit(child, RLIMIT_FSIZE, &file_size, nullptr);
+    // The time limit is this grader's watch: if the grader goes (SIGKILL, Ctrl-\), a C
+    // program the run started would spin for ever. A CPU limit a second past it is
+    // inherited by whatever the run starts, and ends it even then.
+    const auto cpu_seconds = static_cast<rlim_t>(std::ceil(limits.seconds)) + 1;
+    const rlimit cpu_time{cpu_seconds, cpu_seconds + 1};
+    prlimit(child, RLIMIT_CPU, &cpu_time, nullptr);
     close(fds.write_end);
     fds.write_end = -1;
 

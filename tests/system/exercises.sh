@@ -173,4 +173,21 @@ status=$?
 [ -z "$(ls -A tmp)" ] || fail "folders left after SIGTERM: $(ls -A tmp)"
 sleep 0.2
 pgrep -f "$WORK/tmp" >/dev/null && fail "processes left running after SIGTERM"
+
+# A grader killed outright cannot stop its runs: their CPU limit, a second past the
+# time limit, ends the C program a copy started all the same.
+"$KIVO" --exercice somme.kex sans_fin.ki --autoriser-c --limite 1 >/dev/null &
+grader=$!
+sleep 1
+kill -KILL "$grader"
+wait "$grader" 2>/dev/null
+for _ in $(seq 1 40); do
+    pgrep -f "$WORK/tmp" >/dev/null || break
+    sleep 0.5
+done
+left=$(pgrep -f "$WORK/tmp")
+if [ -n "$left" ]; then
+    fail "a run still spins 20 s after its grader was killed"
+    for pid in $left; do kill -KILL "$pid"; done
+fi
 finish

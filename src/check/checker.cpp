@@ -147,11 +147,7 @@ struct BodyRead {
 class Checker {
 public:
     Checker(const State& state, const SourceReader& read, const std::function<void(const Finding&)>& sink)
-        : state_(state), read_(read), sink_(sink) {
-        for (const Command& row : state.commands) {
-            if (!is_catch_all_name(row.name)) command_names_.push_back(row.name);
-        }
-    }
+        : state_(state), read_(read), sink_(sink) {}
 
     void check(const string& name, string_view text, Outline* outline);
     // One line against the run's state (see check_line_now).
@@ -161,7 +157,9 @@ private:
     const State& state_;
     const SourceReader& read_;
     const std::function<void(const Finding&)>& sink_;
-    std::vector<string> command_names_;
+    // The names offered for an unknown command, made when one is met: the explanations
+    // judge every line that runs with a checker of its own, and most lines need none.
+    std::optional<std::vector<string>> command_names_;
     std::vector<string> files_;
     // The files the script names, read once for both passes: their views stay valid.
     std::map<string, std::optional<string>> sources_;
@@ -237,7 +235,19 @@ private:
     void outline(std::vector<OutlineEntry> Outline::*list, const Place& place, string_view name);
     void outline_block(const Place& place, const char* at, const char* opens);
 
-    const Command* row_named(string_view name) const {
+    const std::vector<string>& command_names() {
+        if (!command_names_) {
+            command_names_.emplace();
+            for (const Command& row : state_.commands) {
+                if (!is_catch_all_name(row.name)) command_names_->push_back(row.name);
+            }
+        }
+        return *command_names_;
+    }
+    // The first row named `name`. `found`, the row the dispatcher takes for the line (the
+    // first whose name occurs in it), is that row when it bears the name: no walk then.
+    const Command* row_named(string_view name, const Command* found) const {
+        if (found != nullptr && name == found->name) return found;
         for (const Command& row : state_.commands) {
             if (name == row.name) return &row;
         }
@@ -578,7 +588,7 @@ void Checker::check_statement(const Place& place, string_view statement, const C
     const char* row_at = statement.data() + at;
     if (std::strcmp(row->name, "ki.") == 0) {
         string_view written = name_at(statement.substr(at));
-        string near = said_with_or(nearest_names(written, command_names_));
+        string near = said_with_or(nearest_names(written, command_names()));
         report(place, row_at, Severity::error,
                "commande inconnue " + string(written) + (near.empty() ? "; voir kivo --aide" : "; noms proches: " + near),
                "");
@@ -588,10 +598,10 @@ void Checker::check_statement(const Place& place, string_view statement, const C
     string_view written = name_at(statement);
     bool is_call = starts_with(statement, "kiv.");
     bool is_command = !is_call && starts_with(statement, "ki.");
-    const Command* intended = is_call ? row_named("kiv.") : is_command ? row_named(written) : nullptr;
+    const Command* intended = is_call ? row_named("kiv.", row) : is_command ? row_named(written, row) : nullptr;
 
     if (intended == nullptr && is_command) {
-        string near = said_with_or(nearest_names(written, command_names_));
+        string near = said_with_or(nearest_names(written, command_names()));
         string hint = near.empty() ? "; voir kivo --aide" : "; noms proches: " + near;
         if (row->arguments == Arguments::bare_draw) {
             report(place, statement.data(), Severity::error, string(written) + " n'est pas un dessin" + hint, row->name);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "check/checker.h"
 #include "help/help.h"
+#include "interp/command_index.h"
 #include "test_state.h"
 
 namespace {
@@ -299,6 +301,27 @@ TEST(Checker, LineNowKnowsTheRunsNames) {
     // Blocks belong to the run: a lone '}' or ki.alors is no slip on its own.
     EXPECT_TRUE(check_line_now(*state, "}").empty());
     EXPECT_TRUE(check_line_now(*state, "ki.alors {").empty());
+}
+
+// The explanations judge every line that runs: a line's check must not cost the whole
+// command table (it once made the names offered as "noms proches" for every line). With
+// a table of 200,000 rows, 200 lines took seconds then; they now take a few milliseconds.
+TEST(Checker, LineNowDoesNotWalkTheTableForEachLine) {
+    auto state = fresh_state();
+    std::vector<std::string> names;
+    for (int i = 0; i < 200000; ++i) names.push_back("ki.rang" + std::to_string(i));
+    std::vector<Command> table(state->commands.begin(), state->commands.end());
+    for (const std::string& name : names) table.push_back({name.c_str(), nullptr, nullptr, nullptr, Arguments::none});
+    CommandIndex index(table);
+    state->commands = table;
+    state->command_index = &index;
+    run_line(*state, "ki.variable x = 5");
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(check_line_now(*state, "ki.math(x + 1)").empty());
+        EXPECT_TRUE(check_line_now(*state, "ki.console('a' + x)").empty());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 // A chain of calls deeper than the interpreter's limit stops the check there, with a

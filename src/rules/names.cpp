@@ -83,7 +83,8 @@ std::vector<std::string> nearest_names(std::string_view word, const std::vector<
             best = distance;
             near.clear();
         }
-        if (near.size() < NEAREST_COUNT) near.push_back(name);
+        // A list may hold a name more than once (a function defined again): said once.
+        if (near.size() < NEAREST_COUNT && std::find(near.begin(), near.end(), name) == near.end()) near.push_back(name);
     }
     return near;
 }

@@ -24,8 +24,8 @@ std::size_t bounded_distance(std::string_view a, std::string_view b, std::size_t
 
 // The names of `candidates` nearest to `word`: those at the smallest distance found,
 // within near_enough(word), at most NEAREST_COUNT of them in the candidates' order
-// (the word itself, when it is one, alone); none for an empty word or a word or name
-// over the cap.
+// (the word itself, when it is one, alone), each name once; none for an empty word or a
+// word or name over the cap.
 std::vector<std::string> nearest_names(std::string_view word, const std::vector<std::string>& candidates);
 
 // "a", "a ou b", "a, b ou c".

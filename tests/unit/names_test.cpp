@@ -58,6 +58,9 @@ TEST(Names, OnePolicyForEveryList) {
         {std::string(65, 'k'), {}},
     };
     for (const Case& c : cases) EXPECT_EQ(nearest_names(c.word, names), c.near) << c.word;
+    // A list may hold a name more than once (a function defined again): it is offered once.
+    EXPECT_EQ(nearest_names("kiv.z", {"kiv.a", "kiv.a", "kiv.a", "kiv.b", "kiv.a"}),
+              (std::vector<std::string>{"kiv.a", "kiv.b"}));
     EXPECT_EQ(said_with_or({"a", "b", "c"}), "a, b ou c");
     EXPECT_EQ(said_with_or({"a"}), "a");
 }

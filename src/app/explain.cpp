@@ -62,24 +62,6 @@ unsigned long long outermost_line(const Origin* origin) {
     return origin->place.line;
 }
 
-// The 1-based column of byte `at`, in characters as the checker counts them.
-std::size_t character_column(std::string_view text, std::size_t at) {
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
-    }
-    return column;
-}
-
-// The byte where 1-based character `column` starts (the size of the text past its end).
-std::size_t byte_at_column(std::string_view text, std::size_t column) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++seen == column) return i;
-    }
-    return text.size();
-}
-
 std::string place_of(const Place& place) {
     std::string text = place.file;
     if (place.line != 0) text += ":" + std::to_string(place.line);
@@ -93,21 +75,9 @@ std::vector<std::string> line_notes(const State& state, std::string_view line, s
     auto add = [&notes](std::string note) {
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
     };
-    // A call in a function's body is judged when the body runs, against the run's state
-    // then: a function defined further on is no slip at the definition line.
     std::string text(line);
     const Command* row = find_command(state, text.c_str());
-    std::size_t body_column = static_cast<std::size_t>(-1);
-    if (row != nullptr && row->arguments == Arguments::function) {
-        std::size_t open = text.find('(');
-        std::size_t comma = open == std::string::npos ? std::string::npos : text.find(',', open);
-        if (comma != std::string::npos) body_column = character_column(text, comma);
-    }
-    for (const Finding& finding : check_line_now(state, line, line_number)) {
-        bool body_call = finding.column > body_column &&
-                         text.compare(byte_at_column(text, finding.column), 3, "kiv") == 0;
-        if (!body_call) add(finding.message);
-    }
+    for (const Finding& finding : check_line_now(state, line, line_number)) add(finding.message);
     // A line that loads a module or a C file: the checker reads that file as the run is
     // about to, and says what it finds about the file itself (under the file's own place).
     if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {

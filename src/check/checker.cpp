@@ -1052,7 +1052,8 @@ void Checker::check_call(const Place& place, string_view statement) {
     bool said = false;
     string message = call_message(key, said);
     // A body runs when it is called: any function the file defines may be there by then.
-    if (in_body && !said) return;
+    // A line judged on its own knows only the run so far: its body's calls wait for the run.
+    if (in_body && (!said || line_mode_)) return;
     emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)), Severity::error,
           message, "ki.fonction", Phase::call, order_++});
 }

@@ -71,7 +71,8 @@ void check_source(const State& state, const std::string& name, std::string_view 
 
 // What the checker says about one line on its own, judged against the run's state:
 // its variables, functions and packages exist, a condition has been met, and the
-// blocks are left to the run. `line_number` is the line's in its script (0: not
+// blocks and the calls in a definition's body (judged when the body runs) are left
+// to the run. `line_number` is the line's in its script (0: not
 // known; the messages then say "cette ligne", and findings carry line 1); findings
 // have an empty file name; only the line's own findings are returned (not those in
 // the modules it names).

@@ -298,6 +298,8 @@ TEST(Checker, LineNowKnowsTheRunsNames) {
     EXPECT_EQ(findings[0].message,
               "agee n'existe pas encore : donnez-lui une valeur avec ki.variable agee = ... avant la ligne 7 "
               "(noms proches : age)");
+    // A body's calls are judged when it runs: kiv.b may be defined on a later line.
+    EXPECT_TRUE(check_line_now(*state, "ki.fonction(kiv.a, 'kiv.b()')", 1).empty());
     // Blocks belong to the run: a lone '}' or ki.alors is no slip on its own.
     EXPECT_TRUE(check_line_now(*state, "}").empty());
     EXPECT_TRUE(check_line_now(*state, "ki.alors {").empty());

@@ -361,8 +361,10 @@ int main(int argc, char** argv) {
     add_exit_cleanup(remove_private_dirs);
     const bool prompt_mode = options.arguments.size() != 1;
     const bool terminal = prompt_mode && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    // --trace=json gives standard error to a tool, one JSON object a line: explanations
+    // there only when asked for by name.
     const bool speak = options.explain == Explain::on ||
-                       (options.explain == Explain::automatic && isatty(STDERR_FILENO) != 0);
+                       (options.explain == Explain::automatic && !watch.json && isatty(STDERR_FILENO) != 0);
     // The observers of the run, in one chain.
     HookChain hooks;
     const char* script_name = options.arguments.size() == 1

@@ -69,11 +69,15 @@ Watcher::Watcher(WatchSettings settings, std::string script, std::FILE* out)
 
 // A breakpoint names a line of the script, or of a file by its path or its last
 // components ("m.kim" stops in "examples/m.kim").
-bool Watcher::stops_here(const State& state, const LineEvent& event) const {
+bool Watcher::stops_here(const State& state, const LineEvent& event) {
     if (event.kind == LineKind::passed_over || event.kind == LineKind::closes_block) return false;
     const Origin* origin = state.origin;
     if (origin == nullptr) return false;
     if (stepping_) return true;
+    if (passed_file_ != nullptr) {
+        if (origin->place.line == passed_line_ && std::strcmp(origin->place.file, passed_file_) == 0) return false;
+        passed_file_ = nullptr;
+    }
     const std::string file = origin->place.file;
     for (const Breakpoint& stop : settings_.stops) {
         if (stop.line != origin->place.line) continue;
@@ -95,7 +99,7 @@ void Watcher::before(State& state, const LineEvent& event) {
         if (stop) {
             stepping_ = true;
             write_json(state, texts_.back(), true);
-            wait_for_tool();
+            wait_for_tool(state);
         }
         return;
     }
@@ -160,7 +164,7 @@ void Watcher::wait_for_command(const State& state) {
         if (word == "v") {
             list_variables(state);
         } else if (word == "c") {
-            stepping_ = false;
+            run_on(state);
             return;
         } else if (word == "q") {
             std::fputs("⏹️ Programme arrêté.\n", out_);
@@ -249,10 +253,17 @@ void Watcher::write_json(const State& state, const std::string& text, bool stop)
 
 // The stepper driven by a tool (the page): after a stop object, one line on standard
 // input: empty to run the statement, "c" to run on to the next --arret, "q" to end.
-void Watcher::wait_for_tool() {
+void Watcher::wait_for_tool(const State& state) {
     std::string command;
     if (!read_line(command)) throw RunEnded{};
     std::string word = trimmed_copy(command.c_str());
     if (word == "q") throw RunEnded{};
-    if (word == "c") stepping_ = false;
+    if (word == "c") run_on(state);
+}
+
+void Watcher::run_on(const State& state) {
+    stepping_ = false;
+    if (state.origin == nullptr) return;
+    passed_file_ = state.origin->place.file;
+    passed_line_ = state.origin->place.line;
 }

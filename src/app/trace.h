@@ -47,20 +47,25 @@ private:
         std::string value;
     };
 
-    bool stops_here(const State& state, const LineEvent& event) const;
+    bool stops_here(const State& state, const LineEvent& event);
     void show_statement(const State& state, const LineEvent& event, bool stop) const;
     void wait_for_command(const State& state);
     void list_variables(const State& state) const;
     void report_changes(const State& state);
     void report_step(const State& state);
     void write_json(const State& state, const std::string& text, bool stop) const;
-    void wait_for_tool();
+    void wait_for_tool(const State& state);
+    void run_on(const State& state);
 
     WatchSettings settings_;
     std::string script_;
     std::FILE* out_;
     bool stepping_;
     bool help_shown_ = false;
+    // After c at a stop: the place stopped at, passed by until another place runs, so
+    // that a one-line function body or a line run again at once does not stop again.
+    const char* passed_file_ = nullptr;
+    unsigned long long passed_line_ = 0;
     // The lines of the statements under way (a call's body runs inside its statement),
     // kept from before() since a handler may cut its line in place.
     std::vector<std::string> texts_;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/args.h"
@@ -357,6 +358,10 @@ std::string first_failure(const Copy& copy, const Exercise& exercise, const RunL
 }
 
 std::string csv_field(const std::string& text) {
+    // A learner names their file: one starting like a formula (=, +, -, @, a tab) would
+    // run in the teacher's spreadsheet, so it is opened with an apostrophe, read as text.
+    bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (formula) return csv_field("'" + text);
     if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) {

@@ -144,6 +144,11 @@ echo "kivo --corriger, 30 copies of 2 tests: ${elapsed} ms"
 [ "$(grep -c ',1,2,petits$' <<<"$csv")" -eq 10 ] || fail "--corriger: rows of 1/2: $csv"
 [ "$(grep -c ',0,2,fichier illisible' <<<"$csv")" -eq 10 ] || fail "--corriger: unreadable rows: $csv"
 [ "$(wc -l <<<"$csv")" -eq 31 ] || fail "--corriger: not 30 rows"
+# A file named like a formula is text in the teacher's spreadsheet.
+mkdir tableur && cp juste.ki "tableur/=HYPERLINK(1).ki" && cp juste.ki "tableur/@a.ki"
+csv=$(cd tableur && "$KIVO" --corriger ../somme.kex ./*.ki --csv && "$KIVO" --corriger ../somme.kex =*.ki @*.ki --csv)
+grep -qxF "'=HYPERLINK(1).ki,2,2," <<<"$csv" || fail "--csv: a formula-like name is not opened as text: $csv"
+grep -qxF "'@a.ki,2,2," <<<"$csv" || fail "--csv: a name starting with @: $csv"
 text=$("$KIVO" --corriger somme.kex copies/*_a.ki)
 [ $? -eq 0 ] || fail "--corriger of right copies only: status is not 0"
 grep -qF "10 copies sur 10 réussissent tous les tests ; moyenne 2,0/2" <<<"$text" || fail "--corriger summary: $text"

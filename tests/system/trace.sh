@@ -93,6 +93,14 @@ step = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))
 assert step["variables"]["l"] == "caf\ufffd \ufffd \ufffd\ufffd \ufffd\ufffd\ufffd é", step
 PY
 grep -q grand tool.out || fail "json stepping: c did not run on"
+# c at a line that holds several statements (a one-line body) runs past the rest of it.
+printf 'c\nc\n' | "$KIVO" --trace=json --arret m.kim:2 --rapide s.ki > body.out 2> body.err
+python3 - body.err <<'PY' || fail "c in a one-line body: $(grep stop body.err | cut -c1-80)"
+import json, sys
+stops = [(s["file"], s["line"], s["text"]) for s in map(json.loads, open(sys.argv[1], encoding="utf-8")) if s.get("stop")]
+assert stops == [("m.kim", 2, "ki.variable y = 2")], stops
+PY
+grep -qx 2 body.out || fail "c in a one-line body: the rest of the body did not run"
 grep -q "^2$" tool.out && fail "json stepping: q did not end the run"
 
 for args in "--pas-a-pas s.ki" "--arret 3 s.ki"; do

@@ -1,7 +1,7 @@
 # How many finding kinds of the checker have a run-time explanation. For each kind: a script
 # whose LAST line holds the slip; the kind counts when --verifier reports on that line and
 # --expliquer writes a 💡 line for it in the checker's words. Run in an empty folder:
-#   cd "$(mktemp -d)" && python3 tools/explanation-coverage.py KIVO
+#   kivo=$PWD/build/kivo tools=$PWD/tools; cd "$(mktemp -d)" && python3 "$tools/explanation-coverage.py" "$kivo"
 import subprocess, sys, os
 kivo = sys.argv[1]
 def many(fmt, n): return [fmt % i if "%" in fmt else fmt for i in range(n)]

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "base/json.h"
 #include "base/version.h"
 #include "help/help.h"
 
@@ -53,22 +54,9 @@ const HelpEntry* entry_of(const char* row) {
     return nullptr;
 }
 
+// The overload set below writes every value; a text through the interpreter's one JSON writer.
 std::string json(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return json_string(text);
 }
 
 std::string json(const std::vector<std::string>& lines) {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "app/command_table.h"
 #include "base/json.h"
@@ -37,29 +36,11 @@ PageTools& tools() {
     return kept;
 }
 
-void append_json_text(std::string& out, std::string_view text) {
-    out += '"';
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 void append_place(std::string& out, const OutlineEntry& entry) {
     out += "{\"name\":";
-    append_json_text(out, entry.name);
+    out += json_string(entry.name);
     out += ",\"file\":";
-    append_json_text(out, entry.place.file);
+    out += json_string(entry.place.file);
     out += ",\"line\":" + std::to_string(entry.place.line) + "}";
 }
 
@@ -90,13 +71,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, co
             if (!first) out += ',';
             first = false;
             out += "{\"file\":";
-            append_json_text(out, finding.file);
+            out += json_string(finding.file);
             out += ",\"line\":" + std::to_string(finding.line) + ",\"column\":" + std::to_string(finding.column) +
                    ",\"length\":" + std::to_string(finding.length) + ",\"severity\":\"" +
                    (finding.severity == Severity::error ? "erreur" : "avertissement") + "\",\"message\":";
-            append_json_text(out, finding.message);
+            out += json_string(finding.message);
             out += ",\"command\":";
-            append_json_text(out, finding.command);
+            out += json_string(finding.command);
             out += '}';
         },
         &outline);

@@ -144,3 +144,11 @@ void copy_field(char* field, std::size_t field_size, const char* text) {
     std::memmove(field, text, length);
     field[length] = '\0';
 }
+
+void report_output_error(int error) {
+    if (error != 0) {
+        kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(error));
+    } else {
+        kivo_notice("écriture impossible sur la sortie standard");
+    }
+}

@@ -20,6 +20,10 @@ unsigned long long errors_reported();
 // standard error: "kivo : <message>", with the French space before the colon.
 [[gnu::format(printf, 1, 2)]] void kivo_notice(const char* format, ...);
 
+// The one line said when standard output cannot be written, with the errno's words
+// (none for 0): every host's seam says it the same way.
+void report_output_error(int error);
+
 // C-locale white space (space, \t \n \v \f \r); bytes of 128 and above belong to
 // UTF-8 sequences and are never blanks.
 inline bool is_blank(char c) {

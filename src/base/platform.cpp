@@ -304,14 +304,6 @@ void run_cleanups_at_exit() {
     if (getpid() == platform().cleanups_owner) run_cleanups();
 }
 
-void report_output_error(int error) {
-    if (error != 0) {
-        kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(error));
-    } else {
-        kivo_notice("écriture impossible sur la sortie standard");
-    }
-}
-
 // After Ctrl-C the terminal echoed "^C" where the output stopped: the shell's prompt
 // must not follow it on that line. Files and pipes get nothing.
 void end_terminal_line() {

@@ -220,11 +220,7 @@ namespace {
 bool output_failed() {
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
-    if (errno != 0) {
-        kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(errno));
-    } else {
-        kivo_notice("écriture impossible sur la sortie standard");
-    }
+    report_output_error(errno);
     return true;
 }
 

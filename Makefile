@@ -175,4 +175,4 @@ test-web: build
 	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
 	    sh tools/skip.sh "Chromium absent: tests de la page"; \
 	  else node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so && \
-	    node web/test/stepper.mjs && node web/test/exercises.mjs; fi; fi
+	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs; fi; fi

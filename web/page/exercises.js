@@ -7,7 +7,7 @@
 // own comparison gives the first difference. Progress and the failed checks in a row
 // (which pick the hint) are kept in localStorage.
 import "./exercises.css";
-import { packText, unpackText } from "./share.js";
+import { linkWarning, packText, unpackLink } from "./share.js";
 import { joinBytes } from "./terminal.js";
 
 const KEY = "kivo.exercices.v1";
@@ -183,9 +183,9 @@ export function createExercises(page, shipped) {
     const match = /^#exercice=([A-Za-z0-9_-]+)$/.exec(location.hash);
     if (!match) return;
     window.history.replaceState(null, "", location.href.split("#")[0]);
-    const text = await unpackText(match[1]);
-    if (text === null) page.setStatus("Lien d'exercice abîmé : demandez-le à nouveau.");
-    else await openText(text, "lien");
+    const unpacked = await unpackLink(match[1]);
+    if (unpacked.error) page.setStatus(`Lien d'exercice : ${unpacked.error}`);
+    else await openText(unpacked.text, "lien");
   }
   window.addEventListener("hashchange", openLinked);
 
@@ -195,7 +195,7 @@ export function createExercises(page, shipped) {
     linkField.hidden = false;
     linkField.select();
     if (navigator.clipboard) navigator.clipboard.writeText(linkField.value).catch(() => {});
-    page.setStatus("Lien de l'exercice prêt à partager : il ouvre la consigne et le code de départ.");
+    page.setStatus(linkWarning("le lien de l'exercice") ?? "Lien de l'exercice prêt à partager : il ouvre la consigne et le code de départ.");
   });
   restart.addEventListener("click", () => shown && !checking && open(shown.exercise, shown.key, true));
   close.addEventListener("click", () => {

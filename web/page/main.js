@@ -12,8 +12,8 @@ import workerSource from "kivo:worker";
 import { commandNames, docs, examples, exercises, files as exampleFiles } from "kivo:data";
 import { renderMarkdown } from "./help.js";
 import { kivoLanguage } from "./kivo-language.js";
-import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, uniqueName } from "./programs.js";
-import { MAX_LINK_LENGTH, decodeShared, encodeShared } from "./share.js";
+import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, setAsideWords, uniqueName } from "./programs.js";
+import { MAX_LINK_LENGTH, decodeShared, encodeShared, linkWarning } from "./share.js";
 import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
 import { Tools, editorTools, showRunNotes } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
@@ -43,6 +43,11 @@ function saveNow() {
   const problem = savePrograms(store);
   if (problem && problem !== saveProblem) setStatus(problem);
   saveProblem = problem;
+  // Another tab's text was kept beside this one's: the list and the tabs say so.
+  if (problem) {
+    renderPrograms();
+    renderTabs();
+  }
 }
 // Typing saves a quarter of a second later; leaving or hiding the page saves at once.
 function saveSoon() {
@@ -158,8 +163,11 @@ function addProgram(name, source, files = {}) {
 renderPrograms();
 showFile(null);
 window.addEventListener("storage", (event) => {
-  if (followOtherTab(store, event)) renderPrograms();
+  const followed = followOtherTab(store, event);
+  if (followed) renderPrograms();
+  if (followed === "shown") showFile(shownFile !== null && shownFile in program().files ? shownFile : null);
 });
+if (store.setAside) setStatus(setAsideWords(store.setAside));
 
 $("programmes").addEventListener("change", (event) => selectProgram(Number(event.target.value)));
 const closeMenu = () => $("menu-programmes").removeAttribute("open");
@@ -245,9 +253,11 @@ exampleMenu.addEventListener("change", () => {
 // A shared link opens as a new program, then leaves the address, so that a reload
 // brings back the learner's own work rather than the link's.
 async function openShared() {
-  const shared = await decodeShared(location.hash);
+  const shared = await decodeShared(location.hash, moduleName);
   if (shared === null) return;
   window.history.replaceState(null, "", location.href.split("#")[0]);
+  // A broken link opens nothing: the draft stays as it was.
+  if (shared.error) return setStatus(shared.error);
   const same = store.programs.findIndex((p) => p.source === shared.source && JSON.stringify(p.files) === JSON.stringify(shared.files));
   if (same >= 0) selectProgram(same);
   else addProgram("partagé.ki", shared.source, shared.files);
@@ -631,11 +641,7 @@ $("partager").addEventListener("click", async () => {
   field.value = url;
   field.select();
   if (navigator.clipboard) navigator.clipboard.writeText(url).catch(() => {});
-  setStatus(
-    location.protocol === "file:"
-      ? "Lien prêt, mais la page est ouverte depuis un fichier : ce lien ne marche que sur cet ordinateur."
-      : `Lien du programme prêt à partager (${frenchNumber(url.length)} caractères) :`,
-  );
+  setStatus(linkWarning() ?? `Lien du programme prêt à partager (${frenchNumber(url.length)} caractères) :`);
 });
 
 // The automation hook: runs a script with the given keyboard input (end of input

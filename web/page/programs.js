@@ -7,58 +7,130 @@ const PREFIX = "kivo.programme.";
 const ORDER = "kivo.programmes.ordre";
 const FIRST_FORM = "kivo.programmes.v1";
 
+const SET_ASIDE = "kivo.mis-de-cote.";
+
 const newId = () => `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`;
 const valid = (p) => p && typeof p.name === "string" && typeof p.source === "string";
 const record = (program) => JSON.stringify({ name: program.name, source: program.source, files: program.files });
 
-// What was last written for each id, so a save writes only the programs that changed.
+// For each id, the entry as this tab last read or wrote it: a save writes only the
+// programs that changed, and an entry that is no longer that text was written by
+// another tab meanwhile.
 const written = new Map();
 
+// A stored entry's value parsed, or undefined when it is not a program.
+function parse(text) {
+  try {
+    const saved = JSON.parse(text);
+    return valid(saved) ? saved : undefined;
+  } catch {
+    return undefined;
+  }
+}
+function readKey(key, fallback) {
+  try {
+    return JSON.parse(localStorage.getItem(key)) ?? fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+// The module files of a saved program, each under a name the hand check allows (an
+// older link could bring "/" or "../x.kim", which broke every run of the program).
+function keptFiles(files) {
+  const kept = {};
+  if (!files || typeof files !== "object") return kept;
+  for (const [wanted, text] of Object.entries(files)) {
+    if (typeof text !== "string") continue;
+    const base = moduleName(wanted) ?? "module.kim";
+    let name = base;
+    for (let n = 2; name in kept; n++) name = `${base.slice(0, -4)}-${n}.kim`;
+    kept[name] = text;
+  }
+  return kept;
+}
+const programFrom = (id, saved) => ({ id, name: saved.name, source: saved.source, files: keptFiles(saved.files) });
+
 // A program is { id, name: "bonjour.ki", source, files: { "module.kim": text } }.
+// Each entry is read on its own: one that cannot be read is moved aside (under
+// "kivo.mis-de-cote.<id>", its text kept as it was) and the others are shown;
+// `setAside` counts those moved.
 export function loadPrograms(firstProgram) {
   const programs = [];
-  let order = [];
-  let current = null;
+  let setAside = 0;
+  let keys = [];
   try {
-    for (let i = 0; i < localStorage.length; i++) {
-      const key = localStorage.key(i);
-      if (!key.startsWith(PREFIX)) continue;
-      const saved = JSON.parse(localStorage.getItem(key));
-      if (!valid(saved)) continue;
-      const program = { id: key.slice(PREFIX.length), name: saved.name, source: saved.source, files: saved.files ?? {} };
-      written.set(program.id, record(program));
-      programs.push(program);
-    }
-    const kept = JSON.parse(localStorage.getItem(ORDER) ?? "{}");
-    order = Array.isArray(kept.order) ? kept.order : [];
-    current = kept.current ?? null;
-    // The first form kept them all under one key: each becomes a program of its own.
-    const first = JSON.parse(localStorage.getItem(FIRST_FORM) ?? "null");
-    if (first && Array.isArray(first.programs)) {
-      for (const saved of first.programs.filter(valid)) programs.push({ id: newId(), name: saved.name, source: saved.source, files: saved.files ?? {} });
-    }
+    for (let i = 0; i < localStorage.length; i++) keys.push(localStorage.key(i));
   } catch {
-    // Nothing readable saved (first visit, storage disabled): start afresh.
+    keys = []; // storage disabled: start afresh
+  }
+  for (const key of keys.filter((k) => k.startsWith(PREFIX))) {
+    const id = key.slice(PREFIX.length);
+    try {
+      const text = localStorage.getItem(key);
+      const saved = parse(text);
+      if (saved === undefined) {
+        localStorage.setItem(SET_ASIDE + id, text);
+        localStorage.removeItem(key);
+        setAside++;
+        continue;
+      }
+      written.set(id, text);
+      programs.push(programFrom(id, saved));
+    } catch {
+      // storage refused the move: the entry stays where it is, unread
+    }
+  }
+  const kept = readKey(ORDER, {});
+  const order = Array.isArray(kept.order) ? kept.order : [];
+  // The first form kept them all under one key: each becomes a program of its own.
+  const first = readKey(FIRST_FORM, null);
+  if (first && Array.isArray(first.programs)) {
+    for (const saved of first.programs.filter(valid)) programs.push(programFrom(newId(), saved));
   }
   const rank = (p) => (order.includes(p.id) ? order.indexOf(p.id) : order.length);
   programs.sort((a, b) => rank(a) - rank(b));
   if (programs.length === 0) programs.push({ id: newId(), files: {}, ...firstProgram });
-  return { programs, current: Math.max(0, programs.findIndex((p) => p.id === current)) };
+  return { programs, current: Math.max(0, programs.findIndex((p) => p.id === kept.current)), setAside };
 }
 
-// Returns null when saved, else the French reason (storage full or refused).
+// The words for entries loadPrograms moved aside, or null.
+export function setAsideWords(count) {
+  if (!count) return null;
+  const what = count === 1 ? "Un programme enregistré était illisible" : `${count} programmes enregistrés étaient illisibles`;
+  return `${what} : mis de côté dans le stockage du navigateur (clés « ${SET_ASIDE}… »), les autres sont là.`;
+}
+
+// Returns null when saved, else the French words to show: the storage full or
+// refused, or a program another tab changed meanwhile. Then neither text is lost:
+// the other tab's stays under the program's name, this tab's goes on as a copy
+// (a new program, "nom-2.ki"), which becomes the one shown.
 export function savePrograms(store) {
+  let told = null;
   try {
-    for (const program of store.programs) {
+    for (const program of [...store.programs]) {
       program.id ??= newId();
       const text = record(program);
       if (written.get(program.id) === text) continue;
-      localStorage.setItem(PREFIX + program.id, text);
-      written.set(program.id, text);
+      const stored = localStorage.getItem(PREFIX + program.id);
+      const theirs = stored !== null && written.has(program.id) && stored !== written.get(program.id) ? parse(stored) : undefined;
+      if (theirs !== undefined) {
+        const at = store.programs.indexOf(program);
+        const other = programFrom(program.id, theirs);
+        written.set(other.id, stored);
+        program.id = newId();
+        program.name = uniqueName({ programs: [...store.programs, other] }, program.name, at);
+        store.programs.splice(at, 0, other);
+        if (store.current >= at) store.current++;
+        told = `« ${other.name} » a été changé dans un autre onglet : son texte y est gardé, et le vôtre continue sous « ${program.name} ».`;
+      }
+      const saving = record(program);
+      localStorage.setItem(PREFIX + program.id, saving);
+      written.set(program.id, saving);
     }
     localStorage.setItem(ORDER, JSON.stringify({ order: store.programs.map((p) => p.id), current: store.programs[store.current]?.id }));
     localStorage.removeItem(FIRST_FORM);
-    return null;
+    return told;
   } catch (error) {
     return error && error.name === "QuotaExceededError"
       ? "Espace du navigateur plein : le brouillon n'est plus enregistré. Téléchargez vos programmes (.ki) ou supprimez-en."
@@ -75,33 +147,30 @@ export function forgetProgram(program) {
   }
 }
 
-// Another tab saved or deleted a program: the same change here, except on the
-// program shown, which this tab's next save keeps as it is typed here. True when
-// the list changed.
+// Another tab saved or deleted a program: the same change here. The program shown
+// follows it only while this tab has nothing of its own unsaved ("shown" is then
+// returned, so that the editor shows the new text); otherwise this tab's next save
+// finds the other text and keeps both. True when the list changed.
 export function followOtherTab(store, event) {
   if (!event.key || !event.key.startsWith(PREFIX)) return false;
   const id = event.key.slice(PREFIX.length);
   const at = store.programs.findIndex((p) => p.id === id);
-  if (at === store.current && at >= 0) return false;
-  let saved = null;
-  try {
-    saved = JSON.parse(event.newValue);
-  } catch {
-    return false;
-  }
-  if (saved === null) {
-    if (at < 0) return false;
+  if (event.newValue === null) {
+    if (at < 0 || at === store.current) return false;
     store.programs.splice(at, 1);
     if (at < store.current) store.current--;
     written.delete(id);
     return true;
   }
-  if (!valid(saved)) return false;
-  const program = { id, name: saved.name, source: saved.source, files: saved.files ?? {} };
-  written.set(id, record(program));
+  const saved = parse(event.newValue);
+  if (saved === undefined) return false;
+  const shown = at === store.current && at >= 0;
+  if (shown && record(store.programs[at]) !== written.get(id)) return false;
+  const program = programFrom(id, saved);
+  written.set(id, event.newValue);
   if (at >= 0) store.programs[at] = program;
   else store.programs.push(program);
-  return true;
+  return shown ? "shown" : true;
 }
 
 // A program name is a file name ending in .ki, with no folder part.

@@ -1,0 +1,191 @@
+// The page where learners meet it, in headless Chromium: the programs kept in the
+// browser survive a damaged entry and a second tab, a link that cannot open says so
+// and leaves the draft alone.
+//   node web/test/page.mjs
+import { checks, launchChromium } from "./chromium.mjs";
+import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { deflateRawSync } from "node:zlib";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const dist = resolve(here, "..", "dist");
+const fileUrl = pathToFileURL(join(dist, "index.html")).href;
+const { check, end } = checks();
+
+// The page served on the loopback, for what differs from a page opened from disk.
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css" };
+const server = createServer((request, response) => {
+  const name = new URL(request.url, "http://localhost").pathname.replace(/^\/$/, "/index.html");
+  try {
+    const body = readFileSync(join(dist, name.replace(/\.\./g, "")));
+    response.writeHead(200, { "content-type": types[name.slice(name.lastIndexOf("."))] ?? "application/octet-stream" });
+    response.end(body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+await new Promise((done) => server.listen(0, "127.0.0.1", done));
+const servedUrl = `http://127.0.0.1:${server.address().port}/`;
+
+const chromium = await launchChromium();
+const { browser } = chromium;
+
+const status = (page) => page.$eval("#etat", (e) => e.textContent);
+const waitStatus = async (page, fragment, timeout = 10000) => {
+  try {
+    await page.waitForFunction((f) => document.getElementById("etat").textContent.includes(f), { timeout, polling: 50 }, fragment);
+  } catch {
+    throw new Error(`état sans ${JSON.stringify(fragment)} : ${JSON.stringify(await status(page))}`);
+  }
+};
+const docOf = (page) => page.evaluate(() => window.kivo.editor.state.doc.toString());
+const typeAtEnd = (page, text) =>
+  page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: window.kivo.editor.state.doc.length, insert: t } }), text);
+const programNames = (page) => page.$$eval("#programmes option", (options) => options.map((o) => o.textContent));
+const stored = (page) =>
+  page.evaluate(() => Object.fromEntries(Object.keys(localStorage).filter((k) => k.startsWith("kivo.")).map((k) => [k, localStorage.getItem(k)])));
+const programsStored = (all) => Object.entries(all).filter(([k]) => k.startsWith("kivo.programme.")).map(([, v]) => JSON.parse(v));
+
+async function openPage(url, { context, viewport = { width: 1280, height: 800 }, before } = {}) {
+  const page = await (context ?? (await browser.createBrowserContext())).newPage();
+  await page.setViewport(viewport);
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  if (before) await page.evaluateOnNewDocument(...before);
+  await page.goto(url);
+  await page.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 15000 });
+  return { page, problems };
+}
+
+async function step(name, body) {
+  try {
+    await body();
+  } catch (error) {
+    check(name, false, error.message);
+  }
+}
+
+await step("stockage : une entrée abîmée", async () => {
+  const context = await browser.createBrowserContext();
+  const entry = (name, source) => JSON.stringify({ name, source, files: {} });
+  // Damaged as a full disk, an older page or a hand edit leave them.
+  const damaged = { a: "{\"name\":\"coupé.ki\",\"sour", b: "null", c: "{\"name\":5,\"source\":\"x\"}", d: "[1,2]" };
+  // Written before the page's script reads them.
+  const { page } = await openPage(fileUrl, {
+    context,
+    before: [
+      (entries) => {
+        localStorage.clear();
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      },
+      {
+        "kivo.programme.un": entry("un.ki", "ki.console('un')"),
+        "kivo.programme.deux": entry("deux.ki", "ki.console('deux')"),
+        "kivo.programmes.ordre": "{pas du json",
+        ...Object.fromEntries(Object.entries(damaged).map(([id, text]) => [`kivo.programme.${id}`, text])),
+      },
+    ],
+  });
+  const names = await programNames(page);
+  check("les programmes lisibles restent, sans doublon", JSON.stringify([...names].sort()) === JSON.stringify(["deux.ki", "un.ki"]), names.join(", "));
+  check("l'entrée illisible est dite en français", /illisible.*mis de côté/.test(await status(page)), await status(page));
+  let all = await stored(page);
+  const aside = Object.fromEntries(Object.keys(damaged).map((id) => [id, all[`kivo.mis-de-cote.${id}`]]));
+  check("chaque entrée illisible est gardée telle quelle, à part", JSON.stringify(aside) === JSON.stringify(damaged), JSON.stringify(aside));
+  await typeAtEnd(page, "\n# suite");
+  await page.waitForFunction(() => Object.values(localStorage).some((v) => v.includes("# suite")), { timeout: 5000 });
+  all = await stored(page);
+  const kept = programsStored(all).map((p) => p.name).sort();
+  check("la modification suivante va dans le programme, pas dans un double", JSON.stringify(kept) === JSON.stringify(["deux.ki", "un.ki"]), kept.join(", "));
+  await context.close();
+});
+
+await step("stockage : deux onglets", async () => {
+  const context = await browser.createBrowserContext();
+  const { page: first } = await openPage(servedUrl, { context });
+  const { page: second } = await openPage(servedUrl, { context });
+  // The second tab follows the first while it has nothing of its own unsaved.
+  await typeAtEnd(first, "\n# du premier onglet");
+  await second.waitForFunction(() => window.kivo.editor.state.doc.toString().includes("# du premier onglet"), { timeout: 5000 }).then(
+    () => check("un onglet inactif suit le texte écrit dans l'autre", true),
+    async () => check("un onglet inactif suit le texte écrit dans l'autre", false, await docOf(second)),
+  );
+  // A write this tab has not seen (as if the other tab's news were still on its way),
+  // then an edit here: both texts kept, this writer told.
+  const shownName = (await programNames(second))[0];
+  await second.evaluate(() => {
+    const key = Object.keys(localStorage).find((k) => k.startsWith("kivo.programme."));
+    const saved = JSON.parse(localStorage.getItem(key));
+    localStorage.setItem(key, JSON.stringify({ ...saved, source: "# écrit ailleurs" }));
+  });
+  await typeAtEnd(second, "\n# du second onglet");
+  await waitStatus(second, "autre onglet");
+  const sources = programsStored(await stored(second)).map((p) => `${p.name}: ${p.source.split("\n").pop()}`).sort();
+  const copy = shownName.replace(/\.ki$/, "-2.ki");
+  check(
+    "le second écrivain est prévenu et aucun texte n'est perdu",
+    sources.includes(`${shownName}: # écrit ailleurs`) && sources.includes(`${copy}: # du second onglet`),
+    sources.join(" | "),
+  );
+  check("la copie est le programme affiché", (await second.$eval("#programmes", (m) => m.selectedOptions[0].textContent)) === copy);
+  await context.close();
+});
+
+// Links deflated as the page makes them.
+const z = (payload) => `#z=${deflateRawSync(Buffer.from(typeof payload === "string" ? payload : JSON.stringify(payload))).toString("base64url")}`;
+const links = [
+  { what: "coupé", hash: `${z({ source: "ki.console('a')" }).slice(0, 12)}`, said: "Lien abîmé" },
+  { what: "caractères étrangers", hash: "#z=abc$%", said: "Lien abîmé" },
+  { what: "pas du JSON", hash: z("ki.console('a')"), said: "Lien abîmé" },
+  { what: "UTF-8 invalide", hash: `#z=${deflateRawSync(Buffer.from([0x7b, 0xff, 0xfe])).toString("base64url")}`, said: "Lien abîmé" },
+  { what: "module « / »", hash: z({ source: "ki.console('a')", files: { "/": "x" } }), said: "« / » n'est pas un nom de module" },
+  { what: "module sans nom", hash: z({ source: "ki.console('a')", files: { "": "x" } }), said: "« (nom vide) » n'est pas un nom de module" },
+  { what: "module ../../x.kim", hash: z({ source: "ki.console('a')", files: { "../../x.kim": "x" } }), said: "« ../../x.kim » n'est pas un nom de module" },
+  { what: "2 Mo une fois ouvert", hash: z({ source: "a".repeat(2 << 20) }), said: "plus de 1 Mo" },
+  { what: "premier forme, 2 Mo", hash: `#code=${Buffer.from("b".repeat(2 << 20)).toString("base64url")}`, said: "plus de 1 Mo" },
+];
+await step("liens refusés", async () => {
+  const { page, problems } = await openPage(servedUrl);
+  const draft = await docOf(page);
+  const before = await programNames(page);
+  for (const link of links) {
+    await page.evaluate(() => (document.getElementById("etat").textContent = ""));
+    await page.evaluate((hash) => (location.hash = hash), link.hash);
+    await waitStatus(page, link.said).then(
+      async () => {
+        const same = (await docOf(page)) === draft && JSON.stringify(await programNames(page)) === JSON.stringify(before);
+        check(`lien ${link.what} : dit, et le brouillon reste`, same && !(await page.evaluate(() => location.hash)));
+      },
+      (error) => check(`lien ${link.what} : dit, et le brouillon reste`, false, error.message),
+    );
+  }
+  // A sound link with a module still opens, beside the draft.
+  await page.evaluate((hash) => (location.hash = hash), z({ source: "ki.lire.module('outils.kim')\nkiv.dire()", files: { "outils.kim": "ki.fonction(kiv.dire, 'ki.console('dit')')" } }));
+  await waitStatus(page, "Programme reçu par un lien");
+  check("un lien sain s'ouvre toujours", (await programNames(page)).length === before.length + 1);
+  check("aucune erreur de script", problems.length === 0, problems.join("; "));
+  await page.close();
+});
+
+await step("liens faits depuis le disque", async () => {
+  for (const [url, warned] of [[fileUrl, true], [servedUrl, false]]) {
+    const { page } = await openPage(url);
+    await page.click("#partager");
+    await waitStatus(page, "partag");
+    const said = await status(page);
+    check(`Partager (${warned ? "file://" : "http"}) : ${warned ? "prévient et dit comment partager" : "lien prêt"}`, warned === /personne d'autre.*Pour partager/.test(said), said);
+    await page.select("#exercices", "01_bonjour");
+    await page.evaluate(() => (document.getElementById("etat").textContent = ""));
+    await page.click("#lien-exercice");
+    await waitStatus(page, "partag");
+    const exercise = await status(page);
+    check(`Lien de l'exercice (${warned ? "file://" : "http"})`, warned === /personne d'autre.*Pour partager/.test(exercise), exercise);
+    await page.close();
+  }
+});
+
+await chromium.close();
+server.close();
+end("page");

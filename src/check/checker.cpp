@@ -75,6 +75,16 @@ std::size_t characters(string_view text) {
     return count;
 }
 
+// A name a ki.variable line can set: letters, digits, '_' (and any UTF-8 letter).
+bool is_plain_name(string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) == 0 && c != '_' && byte < 0x80) return false;
+    }
+    return true;
+}
+
 // A finding while the pass runs: the file by its index, and what orders it among the
 // findings at the same column (the pass's own, then the end of the file, the reads,
 // the calls), as one list sorted after the pass would have ordered them.
@@ -90,6 +100,7 @@ struct Record {
     string command;
     Phase phase;
     std::size_t order;
+    std::vector<FindingFix> fixes = {};
 };
 
 bool before(const Record& a, const Record& b) {
@@ -185,6 +196,9 @@ private:
     std::size_t open_block_line_ = 0;
     std::size_t open_block_column_ = 0;
     string open_block_word_;
+    // The last ki.alors / ki.autre line of the script written without its '{', and where it ends.
+    std::size_t bare_block_line_ = 0;
+    std::size_t bare_block_end_ = 0;
     std::size_t order_ = 0;
     // The script line being read, whole: its length is said in full.
     string_view whole_line_;
@@ -224,11 +238,24 @@ private:
         }
         return std::max<std::size_t>(1, characters(string_view(at, length)));
     }
-    void report(const Place& place, const char* at, Severity severity, string message, string command) {
+    void report(const Place& place, const char* at, Severity severity, string message, string command,
+                std::vector<FindingFix> fixes = {}) {
         if (place.call_line != 0 || survey_) return;
         emit({place.file, place.line, column(place, at), length_at(at), severity, std::move(message), std::move(command),
-              Phase::line, order_++});
+              Phase::line, order_++, std::move(fixes)});
     }
+    // One fix per name offered for `written` (at `at`), nearest first.
+    std::vector<FindingFix> renamings(const Place& place, const char* at, string_view written,
+                                      const std::vector<string>& near) const {
+        std::vector<FindingFix> fixes;
+        for (const string& name : near) {
+            fixes.push_back({"Remplacer par " + name, {{place.line, column(place, at), characters(written), name}}});
+        }
+        return fixes;
+    }
+    // The edit that makes `text` (a piece of the line) 'inner', its quotes of another
+    // kind replaced; none when the inside holds an apostrophe, which would end it.
+    std::vector<FindingFix> requoting(const Place& place, string_view text) const;
     void emit(Record record);
     void flush_first_file(std::size_t up_to_line);
     void say(const Record& record) const;
@@ -279,6 +306,10 @@ private:
         void report(const char* at, Severity severity, string message, string command) override {
             checker_.report(place_, at, severity, std::move(message), std::move(command));
         }
+        void report_quotes(string_view text, Severity severity, string message, string command) override {
+            checker_.report(place_, text.data(), severity, std::move(message), std::move(command),
+                            checker_.requoting(place_, text));
+        }
         void read(string_view name, const char* command) override { checker_.read_variable(place_, name, command); }
         bool is_set(string_view name) const override { return checker_.assigned_.count(string(name)) != 0; }
         const string* text_of(string_view name) const override {
@@ -300,8 +331,10 @@ private:
     void read_variable(const Place& place, string_view name, const char* command);
     void assign(const Place& place, string_view name);
     string read_message(const string& name, const string& function, std::size_t call_line);
-    string call_message(const string& name, bool& said);
+    // `near` receives the names offered, nearest first.
+    string call_message(const string& name, bool& said, std::vector<string>& near);
     const string& nearest_variables(const string& name);
+    std::vector<string> nearest_variable_list(const string& name) const;
     const Function* function_named(string_view name, std::size_t before, bool final = false) const;
     bool package_has(string_view c_name, std::size_t before, bool final = false) const;
     string unreadable(const string& path, const char* missing) const;
@@ -350,7 +383,7 @@ bool Checker::package_has(string_view c_name, std::size_t before, bool final) co
 
 void Checker::say(const Record& record) const {
     sink_({files_[record.file], record.line, record.column, record.length, record.severity, record.message,
-           record.command});
+           record.command, record.fixes});
 }
 
 void Checker::emit(Record record) {
@@ -398,6 +431,7 @@ void Checker::reset() {
     condition_seen_ = false;
     open_block_line_ = open_block_column_ = 0;
     open_block_word_.clear();
+    bare_block_line_ = bare_block_end_ = 0;
     order_ = 0;
 }
 
@@ -429,9 +463,16 @@ void Checker::check(const string& name, string_view text, Outline* outline) {
     final_packages_ = package_functions_;
     final_swallowed_ = swallowed_;
     if (open_block_line_ != 0 && !line_mode_) {
+        // The mend closes it at the end of the file, where the run ends it.
+        bool ends_with_newline = !text.empty() && text.back() == '\n';
+        string_view last = text.substr(text.rfind('\n', text.size() - (ends_with_newline ? 2 : 1)) + 1);
+        if (ends_with_newline) last.remove_suffix(1);
+        if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
+        FindingEdit close = ends_with_newline ? FindingEdit{line_ + 1, 1, 0, "}\n"}
+                                              : FindingEdit{line_, characters(last) + 1, 0, "\n}\n"};
         placed_.push_back({0, open_block_line_, open_block_column_, 1, Severity::error,
                            "bloc jamais fermé: il gouverne tout le reste du fichier; fermez-le par une ligne '}'",
-                           open_block_word_, Phase::end_of_file, 0});
+                           open_block_word_, Phase::end_of_file, 0, {{"Fermer le bloc par '}' à la fin du fichier", {close}}}});
     }
     for (const BodyRead& read : body_read_list_) {
         placed_.push_back({read.file, read.line, read.column, read.length, Severity::error,
@@ -580,18 +621,32 @@ void Checker::check_statement(const Place& place, string_view statement, const C
                              ? "instruction non reconnue: une commande commence par ki. (un appel par kiv.)"
                              : "« " + copy + " » n'est pas une instruction: un ';' coupe le corps de " + place.body_of +
                                    ", même dans un texte";
-        if (place.body_of.empty() && contains(statement, "=")) message += "; une variable s'écrit ki.variable nom = valeur";
-        report(place, statement.data(), Severity::error, message, "");
+        std::vector<FindingFix> fixes;
+        if (place.body_of.empty() && contains(statement, "=")) {
+            message += "; une variable s'écrit ki.variable nom = valeur";
+            if (is_plain_name(trim_view(statement.substr(0, statement.find('='))))) {
+                fixes.push_back({"Écrire ki.variable " + string(statement), {{place.line, column(place, statement.data()), 0, "ki.variable "}}});
+            }
+        }
+        // A '{' alone under a block word that lacks it: moved to the end of that line.
+        if (statement == "{" && place.body_of.empty() && bare_block_line_ != 0 && bare_block_line_ + 1 == place.line) {
+            std::size_t length = characters(whole_line_);
+            fixes.push_back({"Mettre '{' à la fin de la ligne " + std::to_string(bare_block_line_),
+                             {{bare_block_line_, bare_block_end_, 0, " {"},
+                              {place.line, 1, length, ""}}});
+        }
+        report(place, statement.data(), Severity::error, message, "", std::move(fixes));
         return;
     }
     std::size_t at = statement.find(row->name);
     const char* row_at = statement.data() + at;
     if (std::strcmp(row->name, "ki.") == 0) {
         string_view written = name_at(statement.substr(at));
-        string near = said_with_or(nearest_names(written, command_names()));
+        std::vector<string> names = nearest_names(written, command_names());
+        string near = said_with_or(names);
         report(place, row_at, Severity::error,
                "commande inconnue " + string(written) + (near.empty() ? "; voir kivo --aide" : "; noms proches: " + near),
-               "");
+               "", renamings(place, row_at, written, names));
         return;
     }
 
@@ -654,6 +709,10 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     }
     if (form == Arguments::block_word) {
         report(place, statement.data(), Severity::warning, string(name) + " sans '{' ne fait rien", name);
+        if (top) {
+            bare_block_line_ = place.line;
+            bare_block_end_ = column(place, statement.data() + statement.size());
+        }
         return;
     }
     if (form == Arguments::condition && live) condition_seen_ = true;
@@ -675,7 +734,8 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         if (!value.empty() && value.front() == '"') {
             report(place, value.data(), Severity::warning,
-                   "guillemets doubles: ils font partie de la valeur; un texte s'écrit 'texte'", name);
+                   "guillemets doubles: ils font partie de la valeur; un texte s'écrit 'texte'", name,
+                   requoting(place, value));
         } else if (!value.empty() && value.front() == '\'' && (value.size() == 1 || value.back() != '\'')) {
             report(place, value.data(), Severity::warning,
                    "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
@@ -780,8 +840,33 @@ void Checker::read_variable(const Place& place, string_view name, const char* co
         return;
     }
     if (survey_) return;
+    std::vector<FindingFix> fixes = requoting(place, name);
+    if (fixes.empty() && final_assigned_.count(key) == 0) {
+        fixes = renamings(place, name.data(), name, nearest_variable_list(key));
+    }
     emit({place.file, place.line, at, length, Severity::error, read_message(key, "", 0), command, Phase::read,
-          order_++});
+          order_++, std::move(fixes)});
+}
+
+std::vector<string> Checker::nearest_variable_list(const string& name) const {
+    std::vector<string> names;
+    for (const auto& [defined, line] : final_assigned_) names.push_back(defined);
+    return nearest_names(name, names);
+}
+
+std::vector<FindingFix> Checker::requoting(const Place& place, string_view text) const {
+    // A text between double quotes, or between typographic ones (a word processor's).
+    static constexpr std::pair<string_view, string_view> pairs[] = {
+        {"\"", "\""}, {"\u2018", "\u2019"}, {"\u201C", "\u201D"}, {"\u00AB", "\u00BB"}, {"\u2019", "\u2019"}};
+    for (const auto& [open, close] : pairs) {
+        if (text.size() < open.size() + close.size() || !starts_with(text, open) || !text.ends_with(close)) continue;
+        string_view inner = text.substr(open.size(), text.size() - open.size() - close.size());
+        if (inner.find('\'') != string_view::npos || inner.find('"') != string_view::npos) return {};
+        // French quotes are written with spaces inside them, apostrophes without.
+        string mended = "'" + string(open == "\u00AB" ? trim_view(inner) : inner) + "'";
+        return {{"Écrire " + mended, {{place.line, column(place, text.data()), characters(text), mended}}}};
+    }
+    return {};
 }
 
 const string& Checker::nearest_variables(const string& name) {
@@ -1050,17 +1135,18 @@ void Checker::check_call(const Place& place, string_view statement) {
     }
     if (survey_) return;
     bool said = false;
-    string message = call_message(key, said);
+    std::vector<string> near;
+    string message = call_message(key, said, near);
     // A body runs when it is called: any function the file defines may be there by then.
     // A line judged on its own knows only the run so far: its body's calls wait for the run.
     if (in_body && (!said || line_mode_)) return;
     emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)), Severity::error,
-          message, "ki.fonction", Phase::call, order_++});
+          message, "ki.fonction", Phase::call, order_++, renamings(place, name.data(), name, near)});
 }
 
 // What a call to `name` that nothing defines before it meets; `said` is false when
 // the file defines or loads it somewhere (then only a script line's call is late).
-string Checker::call_message(const string& name, bool& said) {
+string Checker::call_message(const string& name, bool& said, std::vector<string>& near_names) {
     const Function* later = function_named(name, NOWHERE, true);
     bool anywhere = later != nullptr || package_has(c_name_of(name), NOWHERE, true);
     said = !anywhere;
@@ -1080,7 +1166,8 @@ string Checker::call_message(const string& name, bool& said) {
         callable.push_back(string(PACKAGE_CALL_PREFIX) + function.c_name.substr(PACKAGE_FUNCTION_PREFIX.size()));
     }
     string message = "fonction inconnue " + name + ": aucune ligne ne la définit ni ne la charge";
-    string near = said_with_or(nearest_names(name, callable));
+    near_names = nearest_names(name, callable);
+    string near = said_with_or(near_names);
     if (!near.empty()) message += "; noms proches: " + near;
     return message;
 }

@@ -2,8 +2,24 @@
 // One thing the checker says about a place in a file.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class Severity { error, warning };
+
+// `length` characters at `line`:`column` (counted as a finding's place) replaced by
+// `text`; a length of 0 inserts.
+struct FindingEdit {
+    std::size_t line;
+    std::size_t column;
+    std::size_t length;
+    std::string text;
+};
+
+// A mend the checker is sure of, said in a few words ("Remplacer par ki.console").
+struct FindingFix {
+    std::string title;
+    std::vector<FindingEdit> edits;
+};
 
 struct Finding {
     // The file as the script names it (or as given for the first one).
@@ -17,4 +33,6 @@ struct Finding {
     std::string message;
     // The command the finding is about, or empty.
     std::string command;
+    // Its sure mends, best first (the nearest names of a misspelt one); often none.
+    std::vector<FindingFix> fixes = {};
 };

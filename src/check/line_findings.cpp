@@ -199,7 +199,7 @@ void check_double_quotes(LineContext& line, const Command& row, string_view argu
         if (!text.empty() && text.front() == '"') {
             Arguments form = row.arguments;
             bool path = form == Arguments::module || form == Arguments::package;
-            line.report(text.data(), path ? Severity::error : Severity::warning,
+            line.report_quotes(text, path ? Severity::error : Severity::warning,
                         path ? "guillemets doubles: ils feraient partie du chemin; écrivez 'fichier'"
                              : "guillemets doubles: ils ne délimitent pas un texte; écrivez 'texte'",
                         row.name);
@@ -212,7 +212,7 @@ void check_double_quotes(LineContext& line, const Command& row, string_view argu
 void check_console(LineContext& line, string_view arguments) {
     const char* name = "ki.console";
     auto double_quoted = [&](string_view text) {
-        line.report(text.data(), Severity::error,
+        line.report_quotes(text, Severity::error,
                     "guillemets doubles: « " + string(text) + " » est lu comme un nom de variable; écrivez 'texte' (voir kivo --aide ki.console)",
                     name);
     };

@@ -15,6 +15,9 @@ class LineContext {
 public:
     // A finding at `at`, a position within the line's text.
     virtual void report(const char* at, Severity severity, std::string message, std::string command) = 0;
+    // A finding about `text`, a piece of the line between quotes of the wrong kind: its
+    // mend, when sure, puts it between apostrophes.
+    virtual void report_quotes(std::string_view text, Severity severity, std::string message, std::string command) = 0;
     // The line reads the variable `name` (its text lies within the line).
     virtual void read(std::string_view name, const char* command) = 0;
     // True when a variable of that name exists before the line.

@@ -1,5 +1,6 @@
 #include "lsp/analysis.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -34,15 +35,21 @@ Analysis analyse(const State& state, const std::string& path, std::string_view t
         return read(full);
     };
     std::vector<Finding> elsewhere;
+    std::size_t hidden = 0;
+    std::size_t first_hidden_line = 0;
     auto sink = [&](const Finding& finding) {
         if (finding.file != path) {
-            elsewhere.push_back(finding);
+            if (elsewhere.size() < MAX_DIAGNOSTICS) elsewhere.push_back(finding);
+            return;
+        }
+        if (facts.diagnostics.size() >= MAX_DIAGNOSTICS) {
+            if (hidden++ == 0) first_hidden_line = finding.line;
             return;
         }
         std::string message = finding.message;
         if (!finding.command.empty()) message += " (" + finding.command + ")";
-        facts.diagnostics.push_back(
-            {finding.line, finding.column, finding.length, finding.severity == Severity::error, std::move(message)});
+        facts.diagnostics.push_back({finding.line, finding.column, finding.length, finding.severity == Severity::error,
+                                     std::move(message), finding.command, finding.fixes});
     };
     Outline outline;
     check_source(state, path, text, source, sink, &outline);
@@ -64,19 +71,43 @@ Analysis analyse(const State& state, const std::string& path, std::string_view t
     for (Name& file : facts.modules) file.name = unquoted(file.name);
     for (Name& file : facts.packages) file.name = unquoted(file.name);
 
-    // A module's own findings are shown on the line that loads it, with their place.
+    if (hidden > 0) {
+        facts.diagnostics.push_back({first_hidden_line, 1, 1, false,
+                                     "… et " + std::to_string(hidden) + " constats de plus, non montrés (les " +
+                                         std::to_string(MAX_DIAGNOSTICS) + " premiers le sont) : corrigez-les d'abord"});
+    }
+
+    // A module's findings are its own document's; the line that loads it says how many
+    // there are and points to each.
     std::map<std::string, const OutlineEntry*> loaded;
     for (const auto* list : {&outline.modules, &outline.packages}) {
         for (const OutlineEntry& entry : *list) loaded.emplace(unquoted(entry.name), &entry);
     }
+    std::map<std::string, Diagnostic> summaries;  // by the path as written
     for (const Finding& finding : elsewhere) {
+        std::string full = resolve_path(root, finding.file);
+        std::string message = finding.message;
+        if (!finding.command.empty()) message += " (" + finding.command + ")";
+        bool error = finding.severity == Severity::error;
+        facts.elsewhere[full].push_back(
+            {finding.line, finding.column, finding.length, error, message, finding.command, finding.fixes});
         auto found = loaded.find(finding.file);
-        std::size_t line = found != loaded.end() ? found->second->place.line : 1;
-        std::size_t column = found != loaded.end() ? found->second->place.column : 1;
-        std::size_t length = found != loaded.end() ? found->second->name.size() : 1;
-        std::string message = format_finding(finding);
-        facts.diagnostics.push_back({line, column, length, finding.severity == Severity::error, std::move(message)});
+        auto [summary, first] = summaries.try_emplace(finding.file, Diagnostic{
+            found != loaded.end() ? found->second->place.line : 1, found != loaded.end() ? found->second->place.column : 1,
+            found != loaded.end() ? found->second->name.size() : 1, false, ""});
+        (void)first;
+        summary->second.error = summary->second.error || error;
+        summary->second.related.push_back({{full, finding.line, finding.column}, finding.length, std::move(message)});
     }
+    for (auto& [written, summary] : summaries) {
+        std::size_t count = summary.related.size();
+        const Related& head = summary.related.front();
+        summary.message = written + " : " + std::to_string(count) + (count > 1 ? " constats" : " constat") +
+                          ", le premier ligne " + std::to_string(head.place.line) + " : " + head.message;
+        facts.diagnostics.push_back(std::move(summary));
+    }
+    std::stable_sort(facts.diagnostics.begin(), facts.diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
     return facts;
 }
 

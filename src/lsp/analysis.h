@@ -3,14 +3,34 @@
 // the findings of the document itself and the names it defines, sets and loads.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/finding.h"
 #include "interp/state.h"
 
 namespace lsp {
+
+// Past this many findings in one document, one more says how many are not shown: a
+// file of errors would otherwise make a message (and a memory) far larger than itself.
+inline constexpr std::size_t MAX_DIAGNOSTICS = 1000;
+
+// A file by its absolute path, as the server resolves the paths a script writes.
+struct NamePlace {
+    std::string path;
+    std::size_t line = 0;    // 1-based
+    std::size_t column = 0;  // 1-based, characters
+};
+
+// A finding elsewhere that a diagnostic points to (a module's, from its loading line).
+struct Related {
+    NamePlace place;
+    std::size_t length = 1;
+    std::string message;
+};
 
 struct Diagnostic {
     // 1-based, in characters, as the checker counts.
@@ -20,13 +40,10 @@ struct Diagnostic {
     bool error;  // else a warning
     // The words of kivo --verifier: message, then the command in parentheses.
     std::string message;
-};
-
-// A file by its absolute path, as the server resolves the paths a script writes.
-struct NamePlace {
-    std::string path;
-    std::size_t line = 0;    // 1-based
-    std::size_t column = 0;  // 1-based, characters
+    // The command it is about (its --aide entry), or empty.
+    std::string command = {};
+    std::vector<FindingFix> fixes = {};
+    std::vector<Related> related = {};
 };
 
 struct Name {
@@ -44,9 +61,11 @@ struct Block {
 };
 
 struct Analysis {
-    // In the document; a finding inside a module it loads is shown at the line that
-    // loads it, prefixed with the module's place.
+    // In the document (at most MAX_DIAGNOSTICS, then the one that counts the others); the
+    // findings inside a module it loads are summed up at the line that loads it.
     std::vector<Diagnostic> diagnostics;
+    // The findings inside the modules and C files, by their absolute path.
+    std::map<std::string, std::vector<Diagnostic>> elsewhere;
     std::vector<Name> functions;  // kiv. names, at their definition
     std::vector<Name> variables;  // each once, where the script last sets it
     std::vector<Name> modules;    // the path as written, placed at its argument

@@ -20,6 +20,39 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// A header's name is a token (letters, digits and a few signs); anything else before
+// the colon is garbage, not an unknown header.
+bool is_token(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) == 0 && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// Where "Content-Length:" (any case, spaces before the colon and digits after it, then
+// CR or LF, or the end of `text` when `line_end`) begins in `text` from `from`; npos if nowhere.
+std::size_t embedded_length_header(std::string_view text, std::size_t from, bool line_end) {
+    static constexpr std::string_view name = "content-length";
+    for (std::size_t at = from; at + name.size() < text.size(); ++at) {
+        if (std::tolower(static_cast<unsigned char>(text[at])) != 'c') continue;
+        std::size_t i = 0;
+        while (i < name.size() && std::tolower(static_cast<unsigned char>(text[at + i])) == name[i]) ++i;
+        if (i < name.size()) continue;
+        std::size_t p = at + i;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (p >= text.size() || text[p] != ':') continue;
+        ++p;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+        std::size_t digits = p;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
+        if (p == digits) continue;
+        if (p == text.size() ? line_end : (text[p] == '\r' || text[p] == '\n')) return at;
+    }
+    return std::string_view::npos;
+}
+
 // Digits only, no sign, no overflow: anything else is no length.
 bool parse_length(std::string_view text, std::size_t& length) {
     if (text.empty() || text.size() > 18) return false;
@@ -60,6 +93,7 @@ bool MessageReader::read_line(std::string& line, bool& too_long) {
             std::size_t end = newline;
             if (end > start_ && buffer_[end - 1] == '\r') --end;
             if (!too_long) line.assign(buffer_, start_, end - start_);
+            line_start_ = start_;
             if (end - start_ > MAX_HEADER_LINE) {
                 too_long = true;
                 line.clear();
@@ -123,6 +157,14 @@ ReadStatus MessageReader::next(std::string& body, std::string& problem) {
             if (problem.empty()) problem = "ligne d'en-tête de plus de " + std::to_string(MAX_HEADER_LINE) + " octets";
         } else if (lines > MAX_HEADER_LINES) {
             if (problem.empty()) problem = "plus de " + std::to_string(MAX_HEADER_LINES) + " lignes d'en-tête";
+        } else if (std::size_t header = embedded_length_header(line, 1, true);
+                   header != std::string::npos && !is_token(trimmed(std::string_view(line).substr(0, line.find(':'))))) {
+            // Garbage before a header (the end of a body longer than announced, a line
+            // without its CRLF): said once, then read again from the header.
+            start_ = line_start_ + header;
+            skip_ = 0;
+            if (problem.empty()) problem = "octets illisibles avant Content-Length";
+            return ReadStatus::malformed;
         } else {
             std::size_t colon = line.find(':');
             if (colon == std::string::npos) {
@@ -155,7 +197,17 @@ ReadStatus MessageReader::next(std::string& body, std::string& problem) {
         if (have_length && !skip(length)) return ReadStatus::end;
         return ReadStatus::malformed;
     }
-    return take(length, body) ? ReadStatus::message : ReadStatus::end;
+    if (!take(length, body)) return ReadStatus::end;
+    // A body that holds the next message's header was announced too long: it is refused
+    // and the next message read from its header.
+    std::size_t header = embedded_length_header(body, 0, false);
+    if (header != std::string::npos) {
+        start_ -= body.size() - header;
+        body.clear();
+        problem = "Content-Length plus long que le message";
+        return ReadStatus::malformed;
+    }
+    return ReadStatus::message;
 }
 
 std::string frame(std::string_view body) {

@@ -28,7 +28,10 @@ public:
 
     // The next message. A malformed header block is passed over up to its blank line
     // (with the body a too large Content-Length announces), so one bad message never
-    // desynchronises the ones after it.
+    // desynchronises the ones after it. Reading starts again at a "Content-Length:"
+    // header that stands inside a line of garbage or inside a body (a body announced
+    // shorter or longer than it is, a header with a typo): no valid JSON holds one,
+    // since a raw CR or LF cannot stand in its strings.
     ReadStatus next(std::string& body, std::string& problem);
 
     // Bytes already read and not yet handed out: more input is waiting.
@@ -41,6 +44,8 @@ private:
     bool ended_ = false;
     // The body of a refused message, still to pass over.
     std::size_t skip_ = 0;
+    // Where the last line read began in the buffer (valid until the next fill).
+    std::size_t line_start_ = 0;
 
     bool fill();
     // One header line without its CRLF (a bare LF is taken too); false at end of input.

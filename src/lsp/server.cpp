@@ -241,6 +241,8 @@ struct Document {
     string text;
     long long version = 0;
     bool changed = true;  // since its diagnostics were last sent
+    // A change could not be read as sent: the whole text is asked for at the next one.
+    bool resyncing = false;
     std::optional<Analysis> analysis;
 };
 
@@ -262,7 +264,16 @@ struct Session::Impl {
     bool shut_down = false;
     bool ended = false;
     string root;
+    // False when the client named no folder: a document's paths then start from its own.
+    bool root_given = false;
+    // What the client can register while the session runs.
+    bool can_watch = false;
+    bool can_resync = false;
     std::map<string, Document> documents;
+    // The diagnostics last sent for the files that are no open document (a module a
+    // script loads), by URI, as sent.
+    std::map<string, string> published_elsewhere;
+    int registrations = 0;
     json command_items;
 
     Impl(const State& s, std::function<void(string_view)> w, FileReader d)
@@ -296,14 +307,24 @@ struct Session::Impl {
         // Copying and comparing values recurse: what lies deeper than any message of the
         // protocol is dropped while parsing, which does not recurse, and the message refused.
         bool too_deep = false;
-        json message = json::parse(
-            body,
-            [&too_deep](int depth, json::parse_event_t event, json&) {
-                bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-                if (opens && depth >= MAX_JSON_DEPTH) too_deep = true;
-                return !(opens && depth >= MAX_JSON_DEPTH);
-            },
-            false);
+        auto parse = [&too_deep](string_view text) {
+            return json::parse(
+                text,
+                [&too_deep](int depth, json::parse_event_t event, json&) {
+                    bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+                    if (opens && depth >= MAX_JSON_DEPTH) too_deep = true;
+                    return !(opens && depth >= MAX_JSON_DEPTH);
+                },
+                false);
+        };
+        json message = parse(body);
+        // Half a UTF-16 surrogate pair (an editor that cut a pair between two changes) is
+        // no character: read as U+FFFD, one unit as well, so the places after it still agree.
+        string mended;
+        if (message.is_discarded() && without_lone_surrogates(body, mended)) {
+            message = parse(mended);
+            if (!message.is_discarded()) repaired_change(message);
+        }
         if (message.is_discarded()) {
             reply_error(nullptr, parse_error, "JSON illisible");
             return;
@@ -365,6 +386,78 @@ struct Session::Impl {
 
     static const Method* find_method(const string& name);
 
+    // `body` with each \\u escape of a lone surrogate made \\uFFFD; false when it has none.
+    static bool without_lone_surrogates(string_view body, string& out) {
+        auto unit = [&](std::size_t at) -> long {
+            if (at + 6 > body.size() || body[at] != '\\' || body[at + 1] != 'u') return -1;
+            long value = 0;
+            for (std::size_t i = at + 2; i < at + 6; ++i) {
+                int digit = std::isxdigit(static_cast<unsigned char>(body[i])) == 0 ? -1
+                            : body[i] <= '9'                                       ? body[i] - '0'
+                                                                                   : (body[i] | 0x20) - 'a' + 10;
+                if (digit < 0) return -1;
+                value = value * 16 + digit;
+            }
+            return value;
+        };
+        bool found = false;
+        out.clear();
+        bool quoted = false;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            char c = body[i];
+            if (c == '"') quoted = !quoted;
+            if (!quoted || c != '\\' || i + 1 >= body.size()) {
+                out += c;
+                continue;
+            }
+            long first = unit(i);
+            if (first >= 0xD800 && first <= 0xDBFF) {
+                long second = unit(i + 6);
+                if (second >= 0xDC00 && second <= 0xDFFF) {
+                    out.append(body.substr(i, 12));
+                    i += 11;
+                    continue;
+                }
+            }
+            if (first >= 0xD800 && first <= 0xDFFF) {
+                out += "\\uFFFD";
+                found = true;
+                i += 5;
+                continue;
+            }
+            // Any other escape, kept as it is (its second character too: an escaped quote).
+            out += c;
+            out += body[++i];
+        }
+        return found;
+    }
+
+    // A change that held half a surrogate pair: said, and the whole text asked for at the
+    // next change where the client can be asked.
+    void repaired_change(const json& message) {
+        if (!message.is_object() || !message.contains("params") || message.value("method", "") != "textDocument/didChange") return;
+        const json& params = message["params"];
+        if (!params.is_object() || !params.contains("textDocument") || !params["textDocument"].is_object()) return;
+        string uri = params["textDocument"].value("uri", "");
+        auto found = documents.find(uri);
+        if (found == documents.end()) return;
+        string name = std::filesystem::path(found->second.path).filename().string();
+        string said = "Kivo : un changement de " + name +
+                      " contenait une demi-paire UTF-16, lue comme « \uFFFD » ; les diagnostics peuvent parler de ce caractère";
+        if (can_resync && !found->second.resyncing) {
+            found->second.resyncing = true;
+            json selector = json::array({json{{"pattern", found->second.path}}});
+            json registration = {{"id", "kivo-resync"},
+                                 {"method", "textDocument/didChange"},
+                                 {"registerOptions", {{"documentSelector", selector}, {"syncKind", 1}}}};
+            ask("client/registerCapability", {{"registrations", json::array({registration})}});
+            said += " jusqu'au prochain changement, qui renverra le texte entier.";
+        } else {
+            said += " : fermez et rouvrez le fichier pour le relire entier.";
+        }
+        send({{"jsonrpc", "2.0"}, {"method", "window/showMessage"}, {"params", {{"type", 2}, {"message", said}}}});
+    }
+
     void answer(const json& id, const string& method, const json& params) {
         if (shut_down) throw ProtocolError{invalid_request, "le serveur est arrêté (shutdown reçu)"};
         if (!initialized && method != "initialize") throw ProtocolError{server_not_initialized, "initialize d'abord"};
@@ -404,11 +497,27 @@ struct Session::Impl {
         if (folder.empty() && root_uri != params.end() && root_uri->is_string()) folder = path_from_uri(root_uri->get<string>());
         auto root_path = params.find("rootPath");
         if (folder.empty() && root_path != params.end() && root_path->is_string()) folder = root_path->get<string>();
-        if (!folder.empty() && folder.front() == '/') root = resolve_path("/", folder);
+        if (!folder.empty() && folder.front() == '/') {
+            root = resolve_path("/", folder);
+            root_given = true;
+        }
+        auto flag = [&](std::initializer_list<const char*> keys) {
+            const json* at = &params;
+            for (const char* key : keys) {
+                if (!at->is_object()) return false;
+                auto found = at->find(key);
+                if (found == at->end()) return false;
+                at = &*found;
+            }
+            return at->is_boolean() && at->get<bool>();
+        };
+        can_watch = flag({"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+        can_resync = flag({"capabilities", "textDocument", "synchronization", "dynamicRegistration"});
         initialized = true;
         json capabilities = {
             {"positionEncoding", "utf-16"},
-            {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}}},
+            {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}}},
+            {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
             {"hoverProvider", true},
             {"completionProvider", {{"triggerCharacters", {".", "("}}, {"resolveProvider", false}}},
             {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
@@ -418,7 +527,32 @@ struct Session::Impl {
         return {{"capabilities", capabilities}, {"serverInfo", {{"name", "kivo"}, {"version", KIVO_VERSION}}}};
     }
 
-    void initialized_notification(const json&) {}
+    // A request of ours; its answer is not waited for (answers are dropped on arrival).
+    void ask(const string& method, json params) {
+        send({{"jsonrpc", "2.0"}, {"id", "kivo-" + std::to_string(++registrations)}, {"method", method}, {"params", params}});
+    }
+
+    // Modules change on the disk (a teacher's new version, another editor): the client
+    // says so, and the scripts that read them are checked again.
+    void initialized_notification(const json&) {
+        if (!can_watch) return;
+        json watchers = json::array({json{{"globPattern", "**/*.kim"}}, json{{"globPattern", "**/*.c"}}});
+        json registration = {{"id", "kivo-modules"},
+                             {"method", "workspace/didChangeWatchedFiles"},
+                             {"registerOptions", {{"watchers", watchers}}}};
+        ask("client/registerCapability", {{"registrations", json::array({registration})}});
+    }
+
+    void did_change_watched_files(const json& params) {
+        const json& changes = member(params, "changes", "changements");
+        if (!changes.is_array()) throw ProtocolError{invalid_params, "« changes » doit être un tableau"};
+        for (const json& change : changes) {
+            string path = path_from_uri(text_member(change, "uri"));
+            if (!path.empty()) touched(path);
+        }
+    }
+
+    void did_save(const json& params) { touched(document(params).path); }
 
     json shutdown(const json&) {
         shut_down = true;
@@ -463,6 +597,12 @@ struct Session::Impl {
             const json* range = optional_member(change, "range");
             if (range == nullptr || range->is_null()) {
                 doc.text = std::move(text);
+                if (doc.resyncing) {
+                    doc.resyncing = false;
+                    json registration = {{"id", "kivo-resync"}, {"method", "textDocument/didChange"}};
+                    // The protocol spells it so.
+                    ask("client/unregisterCapability", {{"unregisterations", json::array({registration})}});
+                }
                 continue;
             }
             LineIndex lines(doc.text);
@@ -507,7 +647,8 @@ struct Session::Impl {
 
     const Analysis& analysis(Document& doc) {
         if (!doc.analysis) {
-            doc.analysis = analyse(state, doc.path, doc.text, root, [this](const string& path) { return read_file(path); });
+            doc.analysis =
+                analyse(state, doc.path, doc.text, folder_of(doc), [this](const string& path) { return read_file(path); });
         }
         return *doc.analysis;
     }
@@ -518,21 +659,137 @@ struct Session::Impl {
         send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
     }
 
+    // A finding in the protocol's words; its mends travel in `data`, for codeAction.
+    json diagnostic_json(const LineIndex& lines, const Diagnostic& finding) {
+        json range = name_range(lines, finding.line, finding.column, finding.length);
+        json out = {{"range", range},
+                    {"severity", finding.error ? SEVERITY_ERROR : SEVERITY_WARNING},
+                    {"source", "kivo"},
+                    {"message", finding.message}};
+        if (!finding.command.empty()) out["code"] = finding.command;
+        if (!finding.fixes.empty()) {
+            json fixes = json::array();
+            for (const FindingFix& fix : finding.fixes) {
+                json edits = json::array();
+                for (const FindingEdit& edit : fix.edits) {
+                    edits.push_back({{"range", name_range(lines, edit.line, edit.column, edit.length)}, {"newText", edit.text}});
+                }
+                fixes.push_back({{"title", fix.title}, {"edits", edits}});
+            }
+            out["data"] = {{"fixes", fixes}};
+        }
+        if (!finding.related.empty()) {
+            json related = json::array();
+            for (const Related& place : finding.related) {
+                string text = read_file(place.place.path).value_or(string());
+                related.push_back({{"location",
+                                    {{"uri", uri_for(place.place.path)},
+                                     {"range", name_range(LineIndex(text), place.place.line, place.place.column, place.length)}}},
+                                   {"message", place.message}});
+            }
+            out["relatedInformation"] = related;
+        }
+        return out;
+    }
+
+    // The URI under which a file is open, else its file: URI.
+    string uri_for(const string& path) const {
+        for (const auto& [uri, doc] : documents) {
+            if (doc.path == path) return uri;
+        }
+        return uri_from_path(path);
+    }
+
     void idle() {
         if (!initialized || shut_down) return;
+        bool any = false;
         for (auto& [uri, doc] : documents) {
             if (!doc.changed) continue;
             doc.changed = false;
+            any = true;
             LineIndex lines(doc.text);
             json diagnostics = json::array();
-            for (const Diagnostic& finding : analysis(doc).diagnostics) {
-                diagnostics.push_back({{"range", name_range(lines, finding.line, finding.column, finding.length)},
-                                       {"severity", finding.error ? SEVERITY_ERROR : SEVERITY_WARNING},
-                                       {"source", "kivo"},
-                                       {"message", finding.message}});
-            }
+            for (const Diagnostic& finding : analysis(doc).diagnostics) diagnostics.push_back(diagnostic_json(lines, finding));
             send_diagnostics(uri, std::move(diagnostics), &doc);
         }
+        if (any) publish_elsewhere();
+    }
+
+    // The findings inside the modules that open scripts load, on the modules' own URIs
+    // (a module open in the editor has its own check), each once.
+    void publish_elsewhere() {
+        std::map<string, json> now;
+        for (auto& [uri, doc] : documents) {
+            for (const auto& [path, findings] : analysis(doc).elsewhere) {
+                bool open = false;
+                for (const auto& [other_uri, other] : documents) open = open || other.path == path;
+                if (open) continue;
+                string text = read_file(path).value_or(string());
+                LineIndex lines(text);
+                json& list = now.try_emplace(uri_from_path(path), json::array()).first->second;
+                for (const Diagnostic& finding : findings) {
+                    json one = diagnostic_json(lines, finding);
+                    if (std::find(list.begin(), list.end(), one) == list.end()) list.push_back(std::move(one));
+                }
+            }
+        }
+        for (auto& [uri, list] : now) {
+            string said = dump(list);
+            auto last = published_elsewhere.find(uri);
+            if (last != published_elsewhere.end() && last->second == said) continue;
+            published_elsewhere[uri] = said;
+            send_diagnostics(uri, std::move(list), nullptr);
+        }
+        for (auto it = published_elsewhere.begin(); it != published_elsewhere.end();) {
+            if (now.count(it->first) != 0) {
+                ++it;
+                continue;
+            }
+            send_diagnostics(it->first, json::array(), nullptr);
+            it = published_elsewhere.erase(it);
+        }
+    }
+
+    // ---- quick fixes: the mends the checker is sure of, carried by the diagnostics.
+
+    json code_action(const json& params) {
+        Document& doc = document(params);
+        const json& context = member(params, "context", "contexte");
+        const json* only = optional_member(context, "only");
+        if (only != nullptr && only->is_array() && !only->empty() &&
+            std::none_of(only->begin(), only->end(), [](const json& kind) { return kind == "quickfix"; })) {
+            return json::array();
+        }
+        const json* given = optional_member(context, "diagnostics");
+        json diagnostics = given != nullptr && given->is_array() ? *given : json::array();
+        // A client that keeps no data: the server's own findings on those ranges.
+        LineIndex lines(doc.text);
+        for (json& diagnostic : diagnostics) {
+            if (!diagnostic.is_object() || diagnostic.contains("data")) continue;
+            for (const Diagnostic& finding : analysis(doc).diagnostics) {
+                json mine = diagnostic_json(lines, finding);
+                if (mine["range"] == diagnostic.value("range", json()) && mine["message"] == diagnostic.value("message", json())) {
+                    diagnostic["data"] = mine.value("data", json());
+                }
+            }
+        }
+        json actions = json::array();
+        for (const json& diagnostic : diagnostics) {
+            if (!diagnostic.is_object()) continue;
+            const json* data = optional_member(diagnostic, "data");
+            if (data == nullptr || !data->is_object() || !data->contains("fixes") || !(*data)["fixes"].is_array()) continue;
+            bool first = true;
+            for (const json& fix : (*data)["fixes"]) {
+                if (!fix.is_object() || !fix.contains("edits")) continue;
+                actions.push_back({{"title", fix.value("title", "Corriger")},
+                                   {"kind", "quickfix"},
+                                   {"diagnostics", {diagnostic}},
+                                   {"isPreferred", first},
+                                   {"edit", {{"changes", {{doc.uri, fix["edits"]}}}}}});
+                first = false;
+            }
+        }
+        return actions;
     }
 
     // ---- what the cursor is on
@@ -568,8 +825,16 @@ struct Session::Impl {
         return string(lines.line(place.line > 0 ? place.line - 1 : 0));
     }
 
-    string shown_path(const string& path) const {
-        string prefix = root + "/";
+    // Where the paths a document writes start: the client's folder, else its own, as
+    // `kivo script.ki` run from there.
+    string folder_of(const Document& doc) const {
+        if (root_given) return root;
+        string folder = std::filesystem::path(doc.path).parent_path().string();
+        return folder.empty() ? root : folder;
+    }
+
+    string shown_path(const Document& doc, const string& path) const {
+        string prefix = folder_of(doc) + "/";
         return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
     }
 
@@ -579,20 +844,20 @@ struct Session::Impl {
         return {{"uri", uri}, {"range", name_range(LineIndex(text), place.line, place.column, length)}};
     }
 
-    // The files with that extension in the root folder and its folders, two levels down,
-    // as paths from the root; hidden folders passed over; at most MAX_LISTED_FILES.
-    std::vector<string> files_in_root(const char* extension) const {
+    // The files with that extension in `root` and its folders, two levels down, as paths
+    // from there; hidden folders passed over; at most MAX_LISTED_FILES.
+    std::vector<string> files_in(const string& folder, const char* extension) const {
         std::vector<string> found;
         std::error_code error;
         std::filesystem::recursive_directory_iterator walk(
-            root, std::filesystem::directory_options::skip_permission_denied, error);
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
         for (; !error && walk != std::filesystem::recursive_directory_iterator() && found.size() < MAX_LISTED_FILES;
              walk.increment(error)) {
             const std::filesystem::path& path = walk->path();
             bool hidden = path.filename().string().starts_with(".") || path.filename() == "node_modules";
             if (walk->is_directory(error) && (hidden || walk.depth() >= 2)) walk.disable_recursion_pending();
             if (!hidden && path.extension() == extension && walk->is_regular_file(error)) {
-                found.push_back(path.lexically_relative(root).string());
+                found.push_back(path.lexically_relative(folder).string());
             }
         }
         std::sort(found.begin(), found.end());
@@ -625,20 +890,20 @@ struct Session::Impl {
         if (name.starts_with("kiv.")) {
             if (const Name* function = function_named(analysis(*at.doc), name)) {
                 markdown = "```kivo\n" + line_of(function->place) + "\n```\n\nFonction `" + name + "`, définie ligne " +
-                           std::to_string(function->place.line) + " de " + shown_path(function->place.path);
+                           std::to_string(function->place.line) + " de " + shown_path(*at.doc, function->place.path);
             }
         } else if (!name.starts_with("ki.")) {
             for (const Name& variable : analysis(*at.doc).variables) {
                 if (variable.name != name) continue;
                 markdown = "Variable `" + name + "`, donnée en dernier ligne " + std::to_string(variable.place.line) +
-                           " de " + shown_path(variable.place.path) + " :\n\n```kivo\n" + line_of(variable.place) + "\n```";
+                           " de " + shown_path(*at.doc, variable.place.path) + " :\n\n```kivo\n" + line_of(variable.place) + "\n```";
             }
         }
         const Name* file = markdown.empty() ? file_at(analysis(*at.doc), at) : nullptr;
         if (file != nullptr) {
             // What the module or the C file brings, as the check found it.
-            string target = resolve_path(root, file->name);
-            markdown = "`" + file->name + "` (" + shown_path(target) + ")";
+            string target = resolve_path(folder_of(*at.doc), file->name);
+            markdown = "`" + file->name + "` (" + shown_path(*at.doc, target) + ")";
             for (const Name& function : analysis(*at.doc).functions) {
                 if (function.place.path != target) continue;
                 markdown += "\n- `" + function.name + "`, ligne " + std::to_string(function.place.line);
@@ -680,7 +945,7 @@ struct Session::Impl {
             if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {
                 std::size_t quote = before.rfind('\'');
                 replace = range_json({at.position.line, utf16_units(at.line, quote + 1)}, at.position);
-                for (const string& file : files_in_root(row->arguments == Arguments::module ? ".kim" : ".c")) {
+                for (const string& file : files_in(folder_of(*at.doc), row->arguments == Arguments::module ? ".kim" : ".c")) {
                     add({{"label", file}, {"kind", COMPLETION_FILE}});
                 }
                 return {{"isIncomplete", false}, {"items", items}};
@@ -697,7 +962,7 @@ struct Session::Impl {
         for (const Name& function : facts.functions) {
             add({{"label", function.name},
                  {"kind", COMPLETION_FUNCTION},
-                 {"detail", "fonction, " + shown_path(function.place.path) + ":" + std::to_string(function.place.line)}});
+                 {"detail", "fonction, " + shown_path(*at.doc, function.place.path) + ":" + std::to_string(function.place.line)}});
         }
         if (!functions_only) {
             for (const json& item : command_items) add(item);
@@ -731,7 +996,7 @@ struct Session::Impl {
             }
         }
         if (const Name* file = file_at(facts, at)) {
-            string target = resolve_path(root, file->name);
+            string target = resolve_path(folder_of(*at.doc), file->name);
             if (!read_file(target)) return nullptr;
             string uri = uri_from_path(target);
             for (const auto& [open_uri, doc] : documents) {
@@ -791,6 +1056,9 @@ const Session::Impl::Method* Session::Impl::find_method(const string& name) {
         {"textDocument/didOpen", nullptr, &Impl::did_open},
         {"textDocument/didChange", nullptr, &Impl::did_change},
         {"textDocument/didClose", nullptr, &Impl::did_close},
+        {"textDocument/didSave", nullptr, &Impl::did_save},
+        {"workspace/didChangeWatchedFiles", nullptr, &Impl::did_change_watched_files},
+        {"textDocument/codeAction", &Impl::code_action, nullptr},
         {"textDocument/hover", &Impl::hover, nullptr},
         {"textDocument/completion", &Impl::completion, nullptr},
         {"textDocument/signatureHelp", &Impl::signature_help, nullptr},

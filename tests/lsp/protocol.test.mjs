@@ -34,7 +34,8 @@ const at = (line, character) => ({ textDocument: { uri: scriptUri }, position: {
 test('initialize announces what is served, shutdown then exit ends with 0', async () => {
   const { client, capabilities } = await started();
   assert.equal(capabilities.positionEncoding, 'utf-16');
-  assert.deepEqual(capabilities.textDocumentSync, { openClose: true, change: 2 });
+  assert.deepEqual(capabilities.textDocumentSync, { openClose: true, change: 2, save: { includeText: false } });
+  assert.deepEqual(capabilities.codeActionProvider, { codeActionKinds: ['quickfix'] });
   assert.deepEqual(capabilities.signatureHelpProvider.triggerCharacters, ['(', ',']);
   for (const provider of ['hoverProvider', 'definitionProvider', 'documentSymbolProvider']) {
     assert.equal(capabilities[provider], true, provider);

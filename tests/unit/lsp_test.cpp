@@ -85,6 +85,33 @@ TEST(LspFraming, MessagesWhateverTheReadsCut) {
     for (std::size_t step : {1u, 3u, 64u, 1u << 20}) EXPECT_EQ(read_all(stream, step), expected) << step;
 }
 
+// After one bad frame the next message is read whole: each case is a bad frame followed
+// by a good one, read at any cut of the input.
+TEST(LspFraming, ReadingStartsAgainAtTheNextHeader) {
+    const std::string good = "Content-Length: 7\r\n\r\n{\"a\":1}";
+    struct Case {
+        const char* what;
+        std::string bad;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"announced shorter", "Content-Length: 5\r\n\r\n{\"a\":12}",
+         {"{\"a\":", "!octets illisibles avant Content-Length", "{\"a\":1}"}},
+        {"announced longer", "Content-Length: 30\r\n\r\n{\"a\":2}",
+         {"!Content-Length plus long que le message", "{\"a\":1}"}},
+        {"a typo in the header's name", "Content-Lenght: 7\r\n\r\n{\"a\":3}",
+         {"!aucun en-tête Content-Length", "!octets illisibles avant Content-Length", "{\"a\":1}"}},
+        {"a line of garbage", "pas un en-tête\r\n\r\n", {"!ligne d'en-tête sans ':'", "{\"a\":1}"}},
+        {"a body of several lines without a length", "\r\n{\r\n  \"a\": 4\r\n}",
+         {"!ligne d'en-tête sans ':'", "{\"a\":1}"}},
+        {"an unknown header is taken", "X-Content-Length: 9\r\nContent-Length: 2\r\n\r\n[]", {"[]", "{\"a\":1}"}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t step : {1u, 5u, 1u << 20}) {
+            EXPECT_EQ(read_all(c.bad + good, step), c.seen) << c.what << ", " << step << " bytes a read";
+        }
+    }
+}
+
 TEST(LspFraming, EndOfInputInsideAMessage) {
     EXPECT_EQ(read_all("Content-Length: 10\r\n\r\n{}", 4), std::vector<std::string>{});
     EXPECT_EQ(read_all("Content-Length: 2\r\n", 4), std::vector<std::string>{});

@@ -101,6 +101,8 @@ const char* const usage_text =
     "                    montre un exercice, ou vérifie un script avec ses tests\n"
     "  --corriger exercice.kex copies/*.ki [--csv] [--limite S] [--autoriser-c]\n"
     "                    corrige les scripts d'une classe, en parallèle\n"
+    "  --distribuer exercice.kex\n"
+    "                    écrit la copie des élèves, sans les tests secrets\n"
     "  --lsp             serveur de langage pour les éditeurs (VS Code, Neovim...)\n"
     "\n"
     "À l'invite d'un terminal : flèches et Ctrl-A/E/K/U/W pour éditer, Haut/Bas et Ctrl-R\n"

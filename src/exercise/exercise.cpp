@@ -34,10 +34,12 @@ constexpr double MAX_LIMIT_SECONDS = 3600;
 const char* const exercise_usage =
     "Utilisation : kivo --exercice exercice.kex [script.ki] [--limite S] [--autoriser-c]\n"
     "              kivo --exercice exercice.kex --json\n"
-    "              kivo --corriger exercice.kex copies/*.ki [--csv] [--limite S] [--autoriser-c]\n";
+    "              kivo --corriger exercice.kex copies/*.ki [--csv] [--limite S] [--autoriser-c]\n"
+    "              kivo --distribuer exercice.kex > eleves/exercice.kex\n";
 
 struct Request {
     bool grading = false;     // --corriger
+    bool distributing = false;  // --distribuer: the pupils' copy, without the secret tests
     bool csv = false;
     bool json = false;        // --exercice ex.kex --json: the exercise as read, for tools and the page
     bool colours = true;      // ✓ and ✗ in colour, at a terminal only
@@ -89,6 +91,7 @@ bool usage_error(const std::string& message) {
 
 bool parse_request(int argc, char** argv, int mode, Request& request) {
     request.grading = std::strcmp(argv[mode], "--corriger") == 0;
+    request.distributing = std::strcmp(argv[mode], "--distribuer") == 0;
     std::vector<std::string> words;
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
@@ -130,6 +133,9 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
     if (request.grading && request.scripts.empty()) return usage_error("il manque les copies à corriger (.ki)");
     if (!request.grading && words.size() > 2) return usage_error("--exercice vérifie un seul script ; pour une classe : kivo --corriger");
     if (request.json && !request.scripts.empty()) return usage_error("--json donne l'exercice lu, sans script");
+    if (request.distributing && (words.size() > 1 || request.json)) {
+        return usage_error("--distribuer écrit la copie des élèves d'un seul exercice, sans script");
+    }
     return true;
 }
 
@@ -298,6 +304,13 @@ std::string typed_lines(const std::string& input) {
     return shown;
 }
 
+// " (et 2 tests secrets, que ton professeur lancera)", or nothing without secret tests.
+std::string secrets_note(const Exercise& exercise) {
+    std::size_t secrets = exercise.absent_secrets;
+    if (secrets == 0) return std::string();
+    return " (et " + std::to_string(secrets) + (secrets > 1 ? " tests secrets, que ton professeur lancera)" : " test secret, que ton professeur lancera)");
+}
+
 void print_exercise(const Exercise& exercise, const std::string& path) {
     std::printf("📝 %s\n", exercise.title.c_str());
     if (!exercise.instructions.empty()) std::printf("\n%s", exercise.instructions.c_str());
@@ -305,12 +318,14 @@ void print_exercise(const Exercise& exercise, const std::string& path) {
     for (const ExerciseFile& file : exercise.files) {
         std::printf("\nFichier fourni, à placer à côté de ton script : %s\n%s", file.name.c_str(), file.contents.c_str());
     }
-    const ExerciseTest& first = exercise.tests.front();
-    std::printf("\nExemple (test %s) :\n", first.name.c_str());
-    if (!first.input.empty()) std::printf("  au clavier : %s\n", typed_lines(first.input).c_str());
-    std::printf("  sortie attendue :\n%s", first.output.c_str());
-    std::printf("\n%zu test%s. Pour vérifier ton script : kivo --exercice %s ton_script.ki\n", exercise.tests.size(),
-                exercise.tests.size() > 1 ? "s" : "", path.c_str());
+    if (!exercise.tests.empty()) {
+        const ExerciseTest& first = exercise.tests.front();
+        std::printf("\nExemple (test %s) :\n", first.name.c_str());
+        if (!first.input.empty()) std::printf("  au clavier : %s\n", typed_lines(first.input).c_str());
+        std::printf("  sortie attendue :\n%s", first.output.c_str());
+    }
+    std::printf("\n%zu test%s%s. Pour vérifier ton script : kivo --exercice %s ton_script.ki\n", exercise.tests.size(),
+                exercise.tests.size() > 1 ? "s" : "", secrets_note(exercise).c_str(), path.c_str());
 }
 
 int check_one(const Request& request, const Exercise& exercise, const std::string& interpreter) {
@@ -435,14 +450,19 @@ void refuse_c(Statement& statement) {
 
 int exercise_mode_index(int argc, char** argv) {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--exercice") == 0 || std::strcmp(argv[i], "--corriger") == 0) return i;
+        for (const char* word : {"--exercice", "--corriger", "--distribuer"}) {
+            if (std::strcmp(argv[i], word) == 0) return i;
+        }
     }
     return 0;
 }
 
-std::string check_ending(const Exercise& exercise, std::size_t passed, int failures) {
-    std::string text = summary(passed, exercise.tests.size()) + "\n";
-    if (passed == exercise.tests.size()) {
+std::string check_ending(const Exercise& whole, std::size_t passed, int failures) {
+    const Exercise exercise = public_part(whole);
+    std::string text = summary(passed, exercise.tests.size()) + secrets_note(exercise) + "\n";
+    if (exercise.tests.empty()) {
+        // Every test is secret: nothing to praise nor to hint at yet.
+    } else if (passed == exercise.tests.size()) {
         text += "🎉 Bravo, tous les tests passent !\n";
     } else if (!exercise.hints.empty()) {
         std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(std::max(failures, 1)), exercise.hints.size());
@@ -461,8 +481,12 @@ int run_exercise_mode(int argc, char** argv, int mode) {
     Exercise exercise;
     if (!load_exercise(request.exercise_path, exercise, request.json)) return output_written() ? 2 : 1;
     int status = 0;
+    // What a pupil checks and sees: the public tests, the secret ones only counted.
+    if (!request.grading && !request.json) exercise = public_part(exercise);
     if (request.json) {
         std::printf("%s\n", exercise_json(exercise).c_str());
+    } else if (request.distributing) {
+        std::fputs(distributed_text(exercise).c_str(), stdout);
     } else if (!request.grading && request.scripts.empty()) {
         print_exercise(exercise, request.exercise_path);
     } else {

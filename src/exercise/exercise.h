@@ -10,7 +10,7 @@
 #include "interp/command.h"
 #include "interp/state.h"
 
-// The position of --exercice or --corriger among the options (before any "--"), or 0:
+// The position of --exercice, --corriger or --distribuer among the options (before any "--"), or 0:
 // `kivo --sans-couleur --exercice ...` is the mode too.
 int exercise_mode_index(int argc, char** argv);
 
@@ -23,7 +23,8 @@ int run_exercise_mode(int argc, char** argv, int mode);
 // those rows' handlers replaced, row for row, so that its index still applies.
 void refuse_native_code(State& state, std::vector<Command>& table);
 
-// What a check prints after its tests: "2 tests réussis sur 3", then "🎉 Bravo..." when
+// What a check prints after its tests (the public ones): "2 tests réussis sur 3" and
+// how many secret tests the teacher runs, then "🎉 Bravo..." when
 // all pass, else the hint that `failures` (failed checks in a row, this one included)
 // picks: one more each time, the last one staying. The page shows the same lines.
 std::string check_ending(const Exercise& exercise, std::size_t passed, int failures);

@@ -1,9 +1,13 @@
 #include "exercise/kex.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "base/json.h"
 
@@ -59,21 +63,28 @@ bool fail(KexError& error, int line, std::string message) {
     return false;
 }
 
-bool read_clock(const RawSection& section, long long& clock, KexError& error) {
+// A whole number written with digits only, spaces around allowed.
+bool read_count(const RawSection& section, long long& value) {
     std::string text = joined(section.lines, true);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     std::size_t start = text.find_first_not_of(' ');
     text = start == std::string::npos ? std::string() : text.substr(start);
     errno = 0;
     char* end = nullptr;
-    long long value = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || value < 0 || text[0] == '+' || text[0] == '-') {
+    value = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && errno != ERANGE && value >= 0 && text[0] != '+' && text[0] != '-';
+}
+
+bool read_clock(const RawSection& section, long long& clock, KexError& error) {
+    if (!read_count(section, clock)) {
         return fail(error, section.line,
                     "l'horloge doit être un nombre entier de secondes depuis 1970 (par exemple 1700000000)");
     }
-    clock = value;
     return true;
 }
+
+// More secret tests than any file could hold: a count past it is a typing slip.
+constexpr long long MAX_ABSENT_SECRETS = 1000000;
 
 // A plain name in the test's folder: no path, nothing hidden, not the script's copy.
 bool plain_file_name(const std::string& name) {
@@ -82,12 +93,16 @@ bool plain_file_name(const std::string& name) {
     return name.find_first_of(" \t") == std::string::npos;
 }
 
-const char* const known_sections = "titre, consigne, depart, indice, horloge, fichier, test, entree, sortie";
+const char* const known_sections = "titre, consigne, depart, indice, horloge, fichier, test, entree, sortie, secrets";
+
+// "=== test NOM secret": the last word marks it (a test named "secret" alone is public).
+constexpr std::string_view SECRET_MARK = " secret";
 
 bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError& error) {
     bool has_title = false;
     bool has_instructions = false;
     bool has_starter = false;
+    bool has_secrets = false;
     ExerciseTest* test = nullptr;
     bool test_has_input = false;
     bool test_has_output = false;
@@ -146,15 +161,31 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
                 exercise_clock_fixed = true;
                 exercise_clock = clock;
             }
+        } else if (kind == "secrets") {
+            if (in_test) return fail(error, section.line, "« === secrets » vient avant le premier test");
+            if (has_secrets) return fail(error, section.line, "une seule section « === secrets » par exercice");
+            has_secrets = true;
+            long long count = 0;
+            if (!read_count(section, count) || count > MAX_ABSENT_SECRETS) {
+                return fail(error, section.line, "« === secrets » attend le nombre de tests secrets (par exemple 2)");
+            }
+            exercise.absent_secrets = static_cast<std::size_t>(count);
         } else if (kind == "test") {
             if (!close_test()) return false;
-            if (section.name.empty()) return fail(error, section.line, "« === test » attend un nom : === test NOM");
-            if (!test_names.insert(section.name).second) {
-                return fail(error, section.line, "deux tests s'appellent « " + section.name + " »");
+            std::string name = section.name;
+            bool secret = name.size() > SECRET_MARK.size() && name.ends_with(SECRET_MARK);
+            if (secret) {
+                name.resize(name.size() - SECRET_MARK.size());
+                while (!name.empty() && name.back() == ' ') name.pop_back();
+            }
+            if (name.empty()) return fail(error, section.line, "« === test » attend un nom : === test NOM");
+            if (!test_names.insert(name).second) {
+                return fail(error, section.line, "deux tests s'appellent « " + name + " »");
             }
             exercise.tests.emplace_back();
             test = &exercise.tests.back();
-            test->name = section.name;
+            test->name = name;
+            test->secret = secret;
             test->line = section.line;
             test_has_input = test_has_output = test_has_clock = false;
         } else if (kind == "entree" || kind == "sortie") {
@@ -169,7 +200,10 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
     }
     if (!close_test()) return false;
     if (!has_title) return fail(error, 1, "pas de titre : ajoutez une section « === titre »");
-    if (exercise.tests.empty()) return fail(error, 1, "aucun test : ajoutez « === test NOM » suivi de « === sortie »");
+    // A pupil's copy of an exercise whose tests are all secret has none of its own.
+    if (exercise.tests.empty() && exercise.absent_secrets == 0) {
+        return fail(error, 1, "aucun test : ajoutez « === test NOM » suivi de « === sortie »");
+    }
     for (ExerciseTest& each : exercise.tests) {
         if (!each.clock_fixed && exercise_clock_fixed) {
             each.clock_fixed = true;
@@ -213,6 +247,49 @@ bool parse_exercise(const std::string& text, Exercise& exercise, KexError& error
     return build(sections, exercise, error);
 }
 
+std::size_t secret_count(const Exercise& exercise) {
+    auto present = std::count_if(exercise.tests.begin(), exercise.tests.end(), [](const ExerciseTest& test) { return test.secret; });
+    return static_cast<std::size_t>(present) + exercise.absent_secrets;
+}
+
+Exercise public_part(const Exercise& exercise) {
+    Exercise part = exercise;
+    part.absent_secrets = secret_count(exercise);
+    std::erase_if(part.tests, [](const ExerciseTest& test) { return test.secret; });
+    return part;
+}
+
+std::string distributed_text(const Exercise& exercise) {
+    const Exercise part = public_part(exercise);
+    // Every body is kept whole: its lines end in '\n', and none opens a section.
+    auto section = [](const std::string& header, const std::string& body) { return "=== " + header + "\n" + body; };
+    std::string text = section("titre", part.title + "\n");
+    if (!part.instructions.empty()) text += section("consigne", part.instructions);
+    if (!part.starter.empty()) text += section("depart", part.starter);
+    for (const std::string& hint : part.hints) text += section("indice", hint);
+    for (const ExerciseFile& file : part.files) text += section("fichier " + file.name, file.contents);
+    if (part.absent_secrets > 0) text += section("secrets", std::to_string(part.absent_secrets) + "\n");
+    for (const ExerciseTest& test : part.tests) {
+        text += section("test " + test.name, "");
+        if (test.clock_fixed) text += section("horloge", std::to_string(test.clock) + "\n");
+        if (!test.input.empty()) text += section("entree", test.input);
+        text += section("sortie", test.output);
+    }
+    return text;
+}
+
+std::string public_digest(const Exercise& exercise) {
+    // FNV-1a, 64 bits: it tells exercises apart, it protects nothing.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : distributed_text(exercise)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::string exercise_json(const Exercise& exercise) {
     std::string out = "{\"titre\":" + json_string(exercise.title) + ",\"consigne\":" + json_string(exercise.instructions) +
                       ",\"depart\":" + json_string(exercise.starter) + ",\"indices\":[";
@@ -227,9 +304,12 @@ std::string exercise_json(const Exercise& exercise) {
         const ExerciseTest& test = exercise.tests[i];
         out += std::string(i > 0 ? "," : "") + "{\"nom\":" + json_string(test.name) + ",\"entree\":" +
                json_string(test.input) + ",\"sortie\":" + json_string(test.output) +
-               ",\"horloge\":" + (test.clock_fixed ? std::to_string(test.clock) : "null") + "}";
+               ",\"horloge\":" + (test.clock_fixed ? std::to_string(test.clock) : "null") +
+               (test.secret ? ",\"secret\":true}" : "}");
     }
-    return out + "]}";
+    // Only an exercise with secret tests says so: every other one reads as it always did.
+    std::size_t secrets = secret_count(exercise);
+    return out + "]" + (secrets > 0 ? ",\"secrets\":" + std::to_string(secrets) : "") + "}";
 }
 
 std::string kex_error_json(const KexError& error) {

@@ -3,6 +3,7 @@
 // tests a learner's script must pass. Sections open with a line "=== nom"; the text
 // before the first one is a comment for the teacher. docs/exercices.md states the
 // format for every reader of it (the terminal and the page).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ExerciseTest {
     bool clock_fixed = false;
     long long clock = 0;  // seconds since 1970, when clock_fixed
     int line = 0;        // of its "=== test" line
+    bool secret = false;  // "=== test NOM secret": run by the teacher's grading only
 };
 
 struct Exercise {
@@ -28,7 +30,22 @@ struct Exercise {
     std::vector<std::string> hints;
     std::vector<ExerciseFile> files;
     std::vector<ExerciseTest> tests;
+    // Secret tests left out of this copy ("=== secrets N" in a pupil's copy): only
+    // their count is known, so that a check can say the teacher runs more.
+    std::size_t absent_secrets = 0;
 };
+
+// The secret tests the teacher runs: those present and those left out of this copy.
+std::size_t secret_count(const Exercise& exercise);
+// The exercise as a pupil checks it: its public tests only, every secret one counted.
+Exercise public_part(const Exercise& exercise);
+// The pupil's copy of the exercise, as a .kex text: everything of `public_part` (the
+// teacher's comment before the first section left out) and "=== secrets N". Read
+// again, it gives the same public part, so distributing it again changes nothing.
+std::string distributed_text(const Exercise& exercise);
+// A short digest (16 hex digits) of the public part: the same for the teacher's file,
+// the pupil's copy and the page, so a hand-in tells which exercise it was made for.
+std::string public_digest(const Exercise& exercise);
 
 struct KexError {
     int line = 0;

@@ -13,6 +13,8 @@ command -v gcc >/dev/null || missing+=(gcc)
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
 # Optional for the build: kivo --lsp reads and writes its JSON with it.
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+# Optional for the build: kivo --corriger reads a class's .zip archive with it.
+[ -f /usr/include/archive.h ] || missing+=(libarchive-dev)
 if [ "${1:-}" != "--interpreter" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   # The editor grammar test and the docs generator (make docs) run on Node.

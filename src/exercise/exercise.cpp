@@ -20,32 +20,37 @@
 #include "base/platform.h"
 #include "exercise/attempts.h"
 #include "exercise/difference.h"
+#include "exercise/intake.h"
 #include "exercise/kex.h"
+#include "exercise/report.h"
 #include "exercise/sandbox.h"
 #include "native/inline_c.h"
 #include "native/packages.h"
 
 namespace {
 
-// A script is read whole before its tests run; no learner's script comes near this.
-constexpr std::size_t MAX_SCRIPT_BYTES = 1 << 20;
 constexpr double MAX_LIMIT_SECONDS = 3600;
 
 const char* const exercise_usage =
     "Utilisation : kivo --exercice exercice.kex [script.ki] [--limite S] [--autoriser-c]\n"
     "              kivo --exercice exercice.kex --json\n"
-    "              kivo --corriger exercice.kex copies/*.ki [--csv] [--limite S] [--autoriser-c]\n"
+    "              kivo --corriger exercice.kex copies/ classe.zip... [--csv | --tableur] [--rapport classe.html]\n"
+    "                            [--details] [--limite S] [--autoriser-c]\n"
     "              kivo --distribuer exercice.kex > eleves/exercice.kex\n";
 
 struct Request {
     bool grading = false;     // --corriger
     bool distributing = false;  // --distribuer: the pupils' copy, without the secret tests
     bool csv = false;
+    bool spreadsheet = false;  // --tableur: the CSV a French spreadsheet opens directly
+    bool details = false;      // the class view after the rows (a terminal shows it anyway)
+    std::string report_path;   // --rapport classe.html
     bool json = false;        // --exercice ex.kex --json: the exercise as read, for tools and the page
     bool colours = true;      // ✓ and ✗ in colour, at a terminal only
     RunLimits limits;
     std::string exercise_path;
-    std::vector<std::string> scripts;
+    std::vector<std::string> scripts;  // --exercice
+    Intake intake;                     // --corriger
 };
 
 // "10", "2.5" or "2,5" seconds, more than 0 and at most an hour.
@@ -61,26 +66,6 @@ bool read_seconds(const char* text, double& seconds) {
 bool has_suffix(const std::string& text, const char* suffix) {
     std::size_t length = std::strlen(suffix);
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-// A folder given to --corriger stands for its .ki files, in name order (one named
-// *.ki is a copy, refused as not a file).
-void add_script(const std::string& path, std::vector<std::string>& scripts) {
-    struct stat info {};
-    if (has_suffix(path, ".ki") || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        scripts.push_back(path);
-        return;
-    }
-    std::vector<std::string> found;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name[0] != '.' && has_suffix(name, ".ki")) found.push_back(path + (has_suffix(path, "/") ? "" : "/") + name);
-        }
-        closedir(dir);
-    }
-    std::sort(found.begin(), found.end());
-    scripts.insert(scripts.end(), found.begin(), found.end());
 }
 
 bool usage_error(const std::string& message) {
@@ -103,6 +88,13 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
             options_ended = true;
         } else if (word == "--csv" && request.grading) {
             request.csv = true;
+        } else if (word == "--tableur" && request.grading) {
+            request.spreadsheet = true;
+        } else if (word == "--details" && request.grading) {
+            request.details = true;
+        } else if (word == "--rapport" && request.grading) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage_error("--rapport attend le nom du fichier HTML à écrire (par exemple --rapport classe.html)");
+            request.report_path = argv[++i];
         } else if (word == "--json" && !request.grading) {
             request.json = true;
         } else if (word == "--autoriser-c") {
@@ -116,21 +108,30 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
                 return usage_error("--limite attend un nombre de secondes entre 0 et 3600 (par exemple --limite 5)");
             }
             ++i;
+        } else if (struct stat info {}; lstat(word.c_str(), &info) == 0) {
+            // A pupil's file named like an option (--csv.ki) is a copy, not an option.
+            words.push_back(word);
         } else {
             return usage_error("option inconnue « " + visible_text(word) + " »");
         }
     }
     if (words.empty()) return usage_error("il manque le fichier d'exercice (.kex)");
     request.exercise_path = words[0];
-    // Only a class is a folder: --exercice checks the one script named.
+    // Only a class is a folder or an archive: --exercice checks the one script named.
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (request.grading) {
-            add_script(words[i], request.scripts);
+            take_in(words[i], request.intake);
         } else {
             request.scripts.push_back(words[i]);
         }
     }
-    if (request.grading && request.scripts.empty()) return usage_error("il manque les copies à corriger (.ki)");
+    if (request.grading && request.intake.copies.empty()) {
+        for (const SkippedFile& file : request.intake.skipped) {
+            kivo_notice("laissé de côté : %s (%s)", shown_name(file.path).c_str(), file.reason.c_str());
+        }
+        return usage_error("il manque les copies à corriger (.ki)");
+    }
+    if (request.csv && request.spreadsheet) return usage_error("--csv ou --tableur : une seule forme du tableau");
     if (!request.grading && words.size() > 2) return usage_error("--exercice vérifie un seul script ; pour une classe : kivo --corriger");
     if (request.json && !request.scripts.empty()) return usage_error("--json donne l'exercice lu, sans script");
     if (request.distributing && (words.size() > 1 || request.json)) {
@@ -139,38 +140,10 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
     return true;
 }
 
-// The whole file, or false with `reason` set.
-bool read_whole(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
-    bool not_regular = false;
-    std::FILE* file = open_regular_file(path.c_str(), &not_regular);
-    if (file == nullptr) {
-        reason = not_regular ? "pas un fichier ordinaire" : std::string("fichier illisible : ") + std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    std::size_t got = 0;
-    text.clear();
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > limit) break;
-    }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        reason = "fichier illisible";
-        return false;
-    }
-    if (text.size() > limit) {
-        reason = "fichier trop gros (plus de " + std::to_string(limit >> 20) + " Mo)";
-        return false;
-    }
-    return true;
-}
-
 bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
     std::string text;
     std::string reason;
-    if (!read_whole(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
+    if (!read_class_file(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
         kivo_notice("impossible de lire l'exercice « %s » : %s", visible_text(path).c_str(), reason.c_str());
         return false;
     }
@@ -186,88 +159,54 @@ bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
     return true;
 }
 
-// What became of one test of one script.
-struct Verdict {
-    bool passed = false;
-    RunEnd end = RunEnd::exited;
-    int signal = 0;
-    std::string detail;
-    Difference difference;
-};
-
-std::string seconds_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    std::string shown = text;
-    std::replace(shown.begin(), shown.end(), '.', ',');
-    return shown + " s";
-}
-
-// Why a test failed when it is not its output: empty when the output was compared.
-std::string run_reason(const Verdict& verdict, const RunLimits& limits) {
-    switch (verdict.end) {
-    case RunEnd::exited: return std::string();
-    case RunEnd::timed_out: return "le script tourne encore après " + seconds_text(limits.seconds) + " (une boucle sans fin ?)";
-    case RunEnd::crashed: return "le script s'est arrêté brutalement (signal " + std::to_string(verdict.signal) + ")";
-    case RunEnd::too_talkative:
-        return "le script affiche plus de " + std::to_string(limits.output_bytes >> 20) + " Mo (une boucle sans fin ?)";
-    case RunEnd::not_started: return verdict.detail;
-    case RunEnd::interrupted: return "correction interrompue";
-    }
-    return std::string();
-}
-
-Verdict judge(const RunResult& run, const ExerciseTest& test) {
-    Verdict verdict;
-    verdict.end = run.end;
-    verdict.signal = run.signal;
-    verdict.detail = run.detail;
-    if (run.end != RunEnd::exited) return verdict;
-    verdict.difference = first_difference(test.output, run.output);
-    verdict.passed = verdict.difference.same;
-    return verdict;
-}
-
-// One script of the request: readable, or the reason it is not.
-struct Copy {
-    std::string path;
-    std::string text;
-    std::string unreadable;
-    std::vector<Verdict> verdicts;
-};
-
-void read_copy(Copy& copy) {
-    if (!has_suffix(copy.path, ".ki")) {
-        copy.unreadable = "pas un script .ki";
-        return;
-    }
+// A script named on the command line for --exercice: it must be a .ki.
+GradedCopy checked_copy(const std::string& path, const std::string& digest) {
+    ClassFile file;
+    file.path = path;
     std::string reason;
-    // Read before any thread starts: strerror is not for threads.
-    if (!read_whole(copy.path, MAX_SCRIPT_BYTES, copy.text, reason)) copy.unreadable = reason;
+    if (!has_suffix(path, ".ki")) {
+        file.unreadable = "pas un script .ki";
+    } else if (!read_class_file(path, MAX_SCRIPT_BYTES, file.text, reason)) {
+        file.unreadable = reason;
+    }
+    return prepare_copy(std::move(file), digest);
 }
 
 // Every test of every readable copy, spread over the cores.
-void run_all(const std::string& interpreter, const Exercise& exercise, const RunLimits& limits, std::vector<Copy>& copies) {
+void run_all(const std::string& interpreter, const Exercise& exercise, const RunLimits& limits,
+             std::vector<GradedCopy>& copies) {
     struct Job {
-        Copy* copy;
+        GradedCopy* copy;
         std::size_t test;
     };
     std::vector<Job> jobs;
-    for (Copy& copy : copies) {
-        if (!copy.unreadable.empty()) continue;
+    // A hand-in's own modules lie beside it too; the exercise's files keep their text.
+    std::vector<Exercise> with_modules(copies.size());
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        GradedCopy& copy = copies[c];
+        if (!copy.file.unreadable.empty()) continue;
         copy.verdicts.resize(exercise.tests.size());
         for (std::size_t t = 0; t < exercise.tests.size(); ++t) jobs.push_back({&copy, t});
+        if (copy.header.modules.empty()) continue;
+        with_modules[c] = exercise;
+        for (const ExerciseFile& module : copy.header.modules) {
+            bool given = std::any_of(exercise.files.begin(), exercise.files.end(),
+                                     [&](const ExerciseFile& file) { return file.name == module.name; });
+            if (!given) with_modules[c].files.push_back(module);
+        }
     }
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
         for (std::size_t k = next++; k < jobs.size(); k = next++) {
             const ExerciseTest& test = exercise.tests[jobs[k].test];
-            Verdict& verdict = jobs[k].copy->verdicts[jobs[k].test];
+            GradedCopy& copy = *jobs[k].copy;
+            Verdict& verdict = copy.verdicts[jobs[k].test];
             if (interrupt_requested() != 0) {
                 verdict.end = RunEnd::interrupted;
                 continue;
             }
-            verdict = judge(run_test(interpreter, jobs[k].copy->text, exercise, test, limits), test);
+            const Exercise& files = copy.header.modules.empty() ? exercise : with_modules[static_cast<std::size_t>(&copy - copies.data())];
+            verdict = judge(run_test(interpreter, copy.program, files, test, limits), test);
         }
     };
 #ifdef __EMSCRIPTEN__
@@ -279,11 +218,6 @@ void run_all(const std::string& interpreter, const Exercise& exercise, const Run
     work();
     for (std::thread& thread : threads) thread.join();
 #endif
-}
-
-std::size_t passed_count(const Copy& copy) {
-    return static_cast<std::size_t>(std::count_if(copy.verdicts.begin(), copy.verdicts.end(),
-                                                  [](const Verdict& verdict) { return verdict.passed; }));
 }
 
 // "1 test réussi sur 2", "0 test réussi sur 3", "2 tests réussis sur 3".
@@ -329,16 +263,15 @@ void print_exercise(const Exercise& exercise, const std::string& path) {
 }
 
 int check_one(const Request& request, const Exercise& exercise, const std::string& interpreter) {
-    std::vector<Copy> copies(1);
-    copies[0].path = request.scripts[0];
-    read_copy(copies[0]);
+    std::vector<GradedCopy> copies;
+    copies.push_back(checked_copy(request.scripts[0], public_digest(exercise)));
     std::printf("📝 %s\n", exercise.title.c_str());
-    if (!copies[0].unreadable.empty()) {
-        std::printf("✗ %s : %s\n", visible_text(copies[0].path).c_str(), copies[0].unreadable.c_str());
+    if (!copies[0].file.unreadable.empty()) {
+        std::printf("✗ %s : %s\n", visible_text(copies[0].file.path).c_str(), copies[0].file.unreadable.c_str());
         return 1;
     }
     run_all(interpreter, exercise, request.limits, copies);
-    const Copy& copy = copies[0];
+    const GradedCopy& copy = copies[0];
     for (std::size_t t = 0; t < exercise.tests.size(); ++t) {
         const Verdict& verdict = copy.verdicts[t];
         const ExerciseTest& test = exercise.tests[t];
@@ -361,70 +294,75 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
     return all ? 0 : 1;
 }
 
-// The first failing test of a copy, with its reason when it is not the output.
-std::string first_failure(const Copy& copy, const Exercise& exercise, const RunLimits& limits) {
-    if (!copy.unreadable.empty()) return copy.unreadable;
-    for (std::size_t t = 0; t < copy.verdicts.size(); ++t) {
-        if (copy.verdicts[t].passed) continue;
-        std::string reason = run_reason(copy.verdicts[t], limits);
-        return exercise.tests[t].name + (reason.empty() ? "" : " : " + reason);
-    }
-    return std::string();
-}
-
-std::string csv_field(const std::string& text) {
-    // A learner names their file: one starting like a formula (=, +, -, @, a tab) would
-    // run in the teacher's spreadsheet, so it is opened with an apostrophe, read as text.
-    bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    if (formula) return csv_field("'" + text);
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 std::size_t display_width(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
 }
 
-int grade(const Request& request, const Exercise& exercise, const std::string& interpreter) {
-    std::vector<Copy> copies(request.scripts.size());
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        copies[i].path = request.scripts[i];
-        read_copy(copies[i]);
+// Writes the report beside its final name, then renames it: a report read while
+// the grading runs is the last whole one.
+bool write_report(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        kivo_notice("impossible d'écrire le rapport « %s » : %s", shown_name(path).c_str(), std::strerror(errno));
+        return false;
     }
-    run_all(interpreter, exercise, request.limits, copies);
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    written = close(fd) == 0 && written;
+    // The report is the teacher's: readable as any file they write.
+    mode_t mask = umask(0);
+    umask(mask);
+    written = written && chmod(temporary.c_str(), 0666 & ~mask) == 0 && rename(temporary.c_str(), path.c_str()) == 0;
+    if (!written) {
+        kivo_notice("impossible d'écrire le rapport « %s » : %s", shown_name(path).c_str(), std::strerror(errno));
+        unlink(temporary.c_str());
+    }
+    return written;
+}
+
+int grade(const Request& request, const Exercise& exercise, const std::string& interpreter) {
+    const std::string digest = public_digest(exercise);
+    std::vector<GradedCopy> copies;
+    for (ClassFile file : request.intake.copies) {
+        std::string reason;
+        if (!file.in_archive && file.unreadable.empty()) {
+            if (!has_suffix(file.path, ".ki") && !file.ki_txt) {
+                file.unreadable = "pas un script .ki";
+            } else if (!read_class_file(file.path, MAX_SCRIPT_BYTES, file.text, reason)) {
+                file.unreadable = reason;
+            }
+        }
+        copies.push_back(prepare_copy(std::move(file), digest));
+    }
+    RunLimits limits = request.limits;
+    limits.explain = true;
+    run_all(interpreter, exercise, limits, copies);
     if (interrupt_requested() != 0) return 128 + interrupt_requested();
+    const ClassReport report{exercise, copies, request.intake.skipped, request.limits};
     const std::size_t total = exercise.tests.size();
     std::size_t complete = 0;
     std::size_t points = 0;
-    for (const Copy& copy : copies) {
+    for (const GradedCopy& copy : copies) {
         points += passed_count(copy);
         if (passed_count(copy) == total) ++complete;
     }
-    if (request.csv) {
-        std::printf("fichier,reussis,total,premier_echec\n");
-        for (const Copy& copy : copies) {
-            std::printf("%s,%zu,%zu,%s\n", csv_field(copy.path).c_str(), passed_count(copy), total,
-                        csv_field(first_failure(copy, exercise, request.limits)).c_str());
-        }
+    bool details = request.details || (!request.csv && !request.spreadsheet && isatty(STDOUT_FILENO) != 0);
+    if (request.csv || request.spreadsheet) {
+        std::fputs(class_csv(report, request.spreadsheet).c_str(), stdout);
     } else {
         std::printf("📝 %s : %zu copie%s, %zu test%s\n", exercise.title.c_str(), copies.size(), copies.size() > 1 ? "s" : "",
                     total, total > 1 ? "s" : "");
         // A learner names their copy: a control byte in the name must not reach the terminal.
         std::vector<std::string> names;
         std::size_t width = 0;
-        for (const Copy& copy : copies) {
-            names.push_back(visible_text(copy.path));
+        for (const GradedCopy& copy : copies) {
+            names.push_back(shown_name(copy.file.path));
             width = std::max(width, display_width(names.back()));
         }
         for (std::size_t i = 0; i < copies.size(); ++i) {
-            const Copy& copy = copies[i];
+            const GradedCopy& copy = copies[i];
             std::string failure = first_failure(copy, exercise, request.limits);
             std::string padding(width - display_width(names[i]), ' ');
             std::printf("%s%s  %zu/%zu%s%s\n", names[i].c_str(), padding.c_str(), passed_count(copy), total,
@@ -436,7 +374,15 @@ int grade(const Request& request, const Exercise& exercise, const std::string& i
         std::replace(shown.begin(), shown.end(), '.', ',');
         std::printf("%zu copie%s sur %zu réussi%s tous les tests ; moyenne %s/%zu\n", complete, complete > 1 ? "s" : "",
                     copies.size(), complete > 1 ? "ssent" : "t", shown.c_str(), total);
+        if (details) std::fputs(class_details(report).c_str(), stdout);
     }
+    if (!details) {
+        // Never dropped in silence: what was left aside is said beside the table.
+        for (const SkippedFile& file : request.intake.skipped) {
+            kivo_notice("laissé de côté : %s (%s)", shown_name(file.path).c_str(), file.reason.c_str());
+        }
+    }
+    if (!request.report_path.empty() && !write_report(request.report_path, class_html(report))) return 2;
     return complete == copies.size() ? 0 : 1;
 }
 

@@ -13,30 +13,6 @@
 
 namespace {
 
-// True when `text` is well-formed UTF-8 without NUL bytes.
-bool valid_utf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0) return false;
-        std::size_t extra = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            extra = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            extra = 2;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            extra = 3;
-        } else if (byte >= 0x80) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // A section as read, with the line number of its header.
 struct RawSection {
     std::string kind;
@@ -85,13 +61,6 @@ bool read_clock(const RawSection& section, long long& clock, KexError& error) {
 
 // More secret tests than any file could hold: a count past it is a typing slip.
 constexpr long long MAX_ABSENT_SECRETS = 1000000;
-
-// A plain name in the test's folder: no path, nothing hidden, not the script's copy.
-bool plain_file_name(const std::string& name) {
-    if (name.empty() || name[0] == '.' || name.size() > 100) return false;
-    if (name.find('/') != std::string::npos || name == SCRIPT_COPY_NAME) return false;
-    return name.find_first_of(" \t") == std::string::npos;
-}
 
 const char* const known_sections = "titre, consigne, depart, indice, horloge, fichier, test, entree, sortie, secrets";
 
@@ -215,6 +184,35 @@ bool build(const std::vector<RawSection>& sections, Exercise& exercise, KexError
 
 }  // namespace
 
+bool well_formed_utf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0) return false;
+        std::size_t extra = 0;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            extra = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            extra = 2;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            extra = 3;
+        } else if (byte >= 0x80) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool plain_file_name(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.size() > 100) return false;
+    if (name.find('/') != std::string::npos || name == SCRIPT_COPY_NAME) return false;
+    return name.find_first_of(" \t") == std::string::npos;
+}
+
 bool parse_exercise(const std::string& text, Exercise& exercise, KexError& error) {
     exercise = Exercise{};
     std::vector<RawSection> sections;
@@ -227,7 +225,7 @@ bool parse_exercise(const std::string& text, Exercise& exercise, KexError& error
         std::string line = text.substr(pos, (end == std::string::npos ? text.size() : end) - pos);
         pos = next;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!valid_utf8(line)) return fail(error, line_number, "texte qui n'est pas de l'UTF-8 (enregistrez le fichier en UTF-8)");
+        if (!well_formed_utf8(line)) return fail(error, line_number, "texte qui n'est pas de l'UTF-8 (enregistrez le fichier en UTF-8)");
         if (line.rfind("=== ", 0) == 0) {
             RawSection section;
             std::string header = line.substr(4);

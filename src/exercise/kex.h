@@ -56,6 +56,15 @@ struct KexError {
 // may take it.
 inline constexpr const char* SCRIPT_COPY_NAME = "script.ki";
 
+// A name a file may take beside the script in a test's folder (an exercise's
+// `=== fichier NOM`, a module handed in with a script): no folder, nothing hidden, no
+// space, 100 bytes at most, not SCRIPT_COPY_NAME.
+bool plain_file_name(const std::string& name);
+
+// True when `text` is well-formed UTF-8 without NUL bytes (what a .kex must be; a
+// pupil's copy that is not is graded, and reported as saved in another encoding).
+bool well_formed_utf8(const std::string& text);
+
 // Reads the text of a .kex file. Section bodies lose a '\r' before each newline and
 // their empty lines at the end (a blank line between two sections is layout), and
 // every line ends in '\n'. False with `error` set for a file that cannot be used.

@@ -117,13 +117,18 @@ struct Descriptors {
     }
 };
 
+// Where a run's explanations go: a hidden name no `=== fichier` may take.
+constexpr const char* EXPLANATIONS_NAME = ".kivo_explications";
+
 pid_t spawn(const std::string& interpreter, const std::string& folder, const std::vector<std::string>& words,
-            const Descriptors& fds, int& error) {
+            const Descriptors& fds, bool explain, int& error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds.input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds.write_end, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string explanations = folder + "/" + EXPLANATIONS_NAME;
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, explain ? explanations.c_str() : "/dev/null",
+                                     explain ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
     posix_spawnattr_t attributes;
@@ -198,13 +203,14 @@ RunResult run_test(const std::string& interpreter, const std::string& script, co
 
     std::vector<std::string> words = {"--sans-couleur", "--rapide"};
     if (!limits.allow_c) words.emplace_back("--sans-c");
+    if (limits.explain) words.emplace_back("--expliquer");
     if (test.clock_fixed) {
         words.emplace_back("--horloge");
         words.push_back(std::to_string(test.clock));
     }
     words.emplace_back(SCRIPT_COPY_NAME);
     int error = 0;
-    pid_t child = spawn(interpreter, folder.path, words, fds, error);
+    pid_t child = spawn(interpreter, folder.path, words, fds, limits.explain, error);
     if (child < 0) {
         errno = error;
         return failure("impossible de lancer l'interpréteur");
@@ -275,6 +281,16 @@ RunResult run_test(const std::string& interpreter, const std::string& script, co
     if (result.end == RunEnd::exited && WIFSIGNALED(status)) {
         result.end = RunEnd::crashed;
         result.signal = WTERMSIG(status);
+    }
+    if (limits.explain) {
+        // Read without following a link the script may have put in its place.
+        int explained = open((folder.path + "/" + EXPLANATIONS_NAME).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (explained >= 0) {
+            char text[EXPLANATION_BYTES];
+            ssize_t got = read(explained, text, sizeof text);
+            if (got > 0) result.explanations.assign(text, static_cast<std::size_t>(got));
+            close(explained);
+        }
     }
     return result;
 }

@@ -12,6 +12,7 @@ struct RunLimits {
     double seconds = 10;                 // wall-clock time for one test
     std::size_t output_bytes = 1 << 20;  // standard output kept; more stops the run
     bool allow_c = false;                // ki.execute.c and ki.package.charge run
+    bool explain = false;                // --expliquer: the run's explanations are kept
 };
 
 enum class RunEnd {
@@ -28,7 +29,10 @@ struct RunResult {
     std::string output;
     int signal = 0;
     std::string detail;
+    std::string explanations;  // its standard error with --expliquer (EXPLANATION_BYTES at most)
 };
+
+inline constexpr std::size_t EXPLANATION_BYTES = 16384;
 
 // The running interpreter's own file, for its children: /proc/self/exe, else argv[0]
 // when it names a path. Empty when neither is found.
@@ -38,7 +42,7 @@ std::string interpreter_path(const char* argv0);
 // (a C program of --autoriser-c), so that run_test reaps them too. Called once, first.
 void adopt_orphans();
 
-// Runs `interpreter --sans-couleur --rapide [--sans-c] [--horloge N] script.ki` where
+// Runs `interpreter --sans-couleur --rapide [--sans-c] [--expliquer] [--horloge N] script.ki` where
 // script.ki holds `script` and the exercise's files lie beside it.
 RunResult run_test(const std::string& interpreter, const std::string& script, const Exercise& exercise,
                    const ExerciseTest& test, const RunLimits& limits);

@@ -139,16 +139,18 @@ status=$?
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "kivo --corriger, 30 copies of 2 tests: ${elapsed} ms"
 [ "$status" -eq 1 ] || fail "--corriger: status $status, not 1"
-[ "$(head -1 <<<"$csv")" = "fichier,reussis,total,premier_echec" ] || fail "--corriger --csv: header: $(head -1 <<<"$csv")"
-[ "$(grep -c ',2,2,$' <<<"$csv")" -eq 10 ] || fail "--corriger: rows of 2/2: $csv"
-[ "$(grep -c ',1,2,petits$' <<<"$csv")" -eq 10 ] || fail "--corriger: rows of 1/2: $csv"
-[ "$(grep -c ',0,2,fichier illisible' <<<"$csv")" -eq 10 ] || fail "--corriger: unreadable rows: $csv"
+# The four first columns as they always were; the pupil, the tests and the remarks follow.
+[ "$(head -1 <<<"$csv")" = "fichier,reussis,total,premier_echec,eleve,petits,zero,remarques" ] || fail "--corriger --csv: header: $(head -1 <<<"$csv")"
+[ "$(grep -c ',2,2,,eleve_.._a,1,1,' <<<"$csv")" -eq 10 ] || fail "--corriger: rows of 2/2: $csv"
+[ "$(grep -c ',1,2,petits,eleve_.._b,0,1,' <<<"$csv")" -eq 10 ] || fail "--corriger: rows of 1/2: $csv"
+# A link is not graded as what it points to (here nothing): it is reported as a link.
+[ "$(grep -c ',0,2,lien symbolique' <<<"$csv")" -eq 10 ] || fail "--corriger: link rows: $csv"
 [ "$(wc -l <<<"$csv")" -eq 31 ] || fail "--corriger: not 30 rows"
 # A file named like a formula is text in the teacher's spreadsheet.
 mkdir tableur && cp juste.ki "tableur/=HYPERLINK(1).ki" && cp juste.ki "tableur/@a.ki"
 csv=$(cd tableur && "$KIVO" --corriger ../somme.kex ./*.ki --csv && "$KIVO" --corriger ../somme.kex =*.ki @*.ki --csv)
-grep -qxF "'=HYPERLINK(1).ki,2,2," <<<"$csv" || fail "--csv: a formula-like name is not opened as text: $csv"
-grep -qxF "'@a.ki,2,2," <<<"$csv" || fail "--csv: a name starting with @: $csv"
+grep -qF "'=HYPERLINK(1).ki,2,2,,'=HYPERLINK(1),1,1," <<<"$csv" || fail "--csv: a formula-like name is not opened as text: $csv"
+grep -qF "'@a.ki,2,2,,'@a,1,1," <<<"$csv" || fail "--csv: a name starting with @: $csv"
 text=$("$KIVO" --corriger somme.kex copies/*_a.ki)
 [ $? -eq 0 ] || fail "--corriger of right copies only: status is not 0"
 grep -qF "10 copies sur 10 réussissent tous les tests ; moyenne 2,0/2" <<<"$text" || fail "--corriger summary: $text"

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "exercise/handin.h"
+#include "exercise/intake.h"
 #include "exercise/kex.h"
+#include "exercise/report.h"
 
 namespace {
 
@@ -97,6 +100,85 @@ TEST(SecretTests, JsonMarksThemOnlyWhenThereAreSome) {
     std::string json = exercise_json(read(with_secrets));
     EXPECT_NE(json.find("\"horloge\":1700000000,\"secret\":true}"), std::string::npos) << json;
     EXPECT_NE(json.find("],\"secrets\":1}"), std::string::npos) << json;
+}
+
+TEST(HandIns, WrittenThenReadGiveTheSameWork) {
+    HandIn work;
+    work.pupil = "Dupont Léa";
+    work.title = "Saluer\nquelqu'un";  // one comment line each: the break goes
+    work.digest = "0123456789abcdef";
+    work.date = "2026-12-26 15:04";
+    work.last_check = "1 test réussi sur 2";
+    work.checks = 3;
+    work.hints = 2;
+    work.program = "ki.lire.module('outils.kim')\n# fichier rendu : outils.kim\nkiv.a()";  // no final newline
+    work.modules = {{"outils.kim", "ki.fonction(kiv.a, 'ki.console('a')')\n#| a line of its own\n"}};
+    std::string text = write_handin(work);
+    HandIn read;
+    ASSERT_TRUE(read_handin(text, read)) << text;
+    EXPECT_EQ(read.pupil, "Dupont Léa");
+    EXPECT_EQ(read.title, "Saluer quelqu'un");
+    EXPECT_EQ(read.checks, 3);
+    EXPECT_EQ(read.hints, 2);
+    EXPECT_EQ(read.last_check, "1 test réussi sur 2");
+    // The program's own line that looks like a mark stays in the program.
+    EXPECT_EQ(read.program, work.program + "\n");
+    ASSERT_EQ(read.modules.size(), 1u);
+    EXPECT_EQ(read.modules[0].contents, work.modules[0].contents);
+    // A plain script, or a header that never ends, is graded as it is.
+    EXPECT_FALSE(read_handin("ki.console('a')\n", read));
+    EXPECT_FALSE(read_handin("# Rendu Kivo\n# élève : x\nki.console('a')\n", read));
+    // A module name the header did not list, or one that leaves the folder, is not placed.
+    std::string forged = "# Rendu Kivo\n# fichiers : ../x.kim\n# fin du rendu\nki.console('a')\n# fichier rendu : ../x.kim\n#| y\n";
+    ASSERT_TRUE(read_handin(forged, read));
+    EXPECT_TRUE(read.modules.empty());
+}
+
+TEST(HandIns, FileNamesAndPupils) {
+    const struct {
+        const char* pupil;
+        const char* exercise;
+        const char* file;
+    } names[] = {
+        {"Dupont Léa", "03_saluer", "Dupont_Lea-03_saluer.ki"},
+        {"  Œdipe d'Ærø  ", "Saluer quelqu'un !", "OEdipe_d_AEro-Saluer_quelqu_un.ki"},
+        {"../../etc/passwd", "x", "etc_passwd-x.ki"},
+        {"", "", "eleve-exercice.ki"},
+        {"\u202Egpj.ki", "a", "gpj_ki-a.ki"},
+    };
+    for (const auto& each : names) EXPECT_EQ(handin_file_name(each.pupil, each.exercise), each.file) << each.pupil;
+    const struct {
+        const char* name;
+        const char* pupil;
+    } folders[] = {
+        {"Dupont Léa_4242_assignsubmission_file_", "Dupont Léa"},
+        {"Dupont Léa_assignsubmission_onlinetext_", "Dupont Léa"},
+        {"martin.ki.txt", "martin"},
+        {"durand.ki", "durand"},
+        {".ki", ".ki"},
+    };
+    for (const auto& each : folders) EXPECT_EQ(pupil_from_name(each.name), each.pupil) << each.name;
+}
+
+TEST(ClassReport, FieldsAndNamesAreSafeToShow) {
+    const struct {
+        const char* text;
+        char separator;
+        const char* field;
+    } fields[] = {
+        {"=1+1", ',', "'=1+1"},
+        {"=1+1", ';', "'=1+1"},
+        {"a;b", ';', "\"a;b\""},
+        {"a;b", ',', "a;b"},
+        {"-2,5", ';', "'-2,5"},
+        {"@x;=y", ';', "\"'@x;=y\""},
+        {"dit \"oui\"", ',', "\"dit \"\"oui\"\"\""},
+        {"plain", ';', "plain"},
+    };
+    for (const auto& each : fields) EXPECT_EQ(csv_field(each.text, each.separator), each.field) << each.text;
+    EXPECT_EQ(shown_name("\u202Egpj.ki"), "\\u{202E}gpj.ki");
+    EXPECT_EQ(shown_name("a\u2066b\u200Fc\u061Cd"), "a\\u{2066}b\\u{200F}c\\u{061C}d");
+    EXPECT_EQ(shown_name("x\x1b[2J é"), "x\\x1b[2J é");
 }
 
 }  // namespace

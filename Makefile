@@ -166,6 +166,13 @@ web/node_modules/.package-lock.json: web/package-lock.json | deps-tests
 web: web-wasm web/node_modules/.package-lock.json
 	node web/build.mjs $(BUILD_WEB)
 
+# A teacher's course inside the single page file (docs/cours.md):
+#   make cours COURS=mon_cours/ [SORTIE=mon_cours.html]
+.PHONY: cours
+cours: web
+	@test -n "$(COURS)" || { echo "Usage : make cours COURS=dossier_ou_zip [SORTIE=fichier.html]"; exit 2; }
+	node web/kivo-page.mjs --cours "$(COURS)" $(if $(SORTIE),-o "$(SORTIE)")
+
 # The cases under Node, then the page in headless Chromium (screenshot in $(BUILD_WEB)).
 # Without Emscripten or Chromium the suite is skipped with a message, and fails under CI.
 test-web: build
@@ -175,4 +182,4 @@ test-web: build
 	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
 	    sh tools/skip.sh "Chromium absent: tests de la page"; \
 	  else node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so && \
-	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs; fi; fi
+	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs && node web/test/cours.mjs; fi; fi

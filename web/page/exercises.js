@@ -50,7 +50,8 @@ function textKey(text) {
 
 // `page` gives what the page owns: menuAnchor, panelAnchor, tools (the tools worker),
 // store, program(), addProgram(name, source, files), selectProgram(i), saveNow(),
-// startRun(options), stopRun(), isRunning(), stopButton, setStatus(text).
+// startRun(options), stopRun(), isRunning(), stopButton, setStatus(text), and
+// onVerified(text, allPassed), told after each check (the course follows it).
 export function createExercises(page, shipped) {
   let progress = loadProgress();
   // Read again before each change: another tab of the page may have written since.
@@ -314,10 +315,14 @@ export function createExercises(page, shipped) {
     done.hidden = !record.reussi;
     renderMenu();
     page.setStatus(`Vérification : ${line}.`);
+    if (page.onVerified) page.onVerified(exercise.text, all);
   }
   check.addEventListener("click", verify);
 
   follow();
   const linked = openLinked();
-  return { verify, ready: linked, limits, isChecking: () => checking };
+  // For the course: an exercise opened by its text, and whether it was passed.
+  const keyOf = (text) => shipped.find((exercise) => exercise.text === text)?.id ?? textKey(text);
+  const passed = (text) => Boolean(progress[keyOf(text)]?.reussi);
+  return { verify, ready: linked, limits, isChecking: () => checking, open: openText, passed };
 }

@@ -1,9 +1,10 @@
-// The help panel: the tutorial's steps and the command reference (docs/tutoriel.md
-// and docs/reference.md, bundled at build time), drawn from their Markdown, each
-// example with an "Essayer" button.
+// The help panel's documents drawn from their Markdown: the course's lessons
+// (course-page.js) and the command reference (docs/reference.md, bundled at build
+// time), each example with an "Essayer" button.
 
-// Inline Markdown: `code`, **bold**, [text](link) shown as its text.
-function inline(parent, text) {
+// Inline Markdown: `code`, **bold**, [text](link) shown as its text, or as the node
+// `link(href, text)` makes of it (a course's exercise, a script to run).
+function inline(parent, text, link) {
   const pattern = /`([^`]+)`|\*\*([^*]+)\*\*|\[([^\]]+)\]\([^)]*\)/g;
   let at = 0;
   for (const match of text.matchAll(pattern)) {
@@ -17,7 +18,8 @@ function inline(parent, text) {
       bold.textContent = match[2];
       parent.append(bold);
     } else {
-      parent.append(match[3]);
+      const href = /\]\(([^)]*)\)$/.exec(match[0])[1];
+      parent.append((link && link(href, match[3])) || match[3]);
     }
     at = match.index + match[0].length;
   }
@@ -27,7 +29,8 @@ function inline(parent, text) {
 // The document as elements. `tryable(code, place)` says whether a ```kivo block gets an
 // "Essayer" button, and `tryIt(code, place)` runs it; `place` is { heading, file }:
 // the last heading and the example file named by a "<!-- exemple: ... -->" marker.
-export function renderMarkdown(text, { tryable, tryIt }) {
+// `link(href, text)`, when given, may turn a link into a node of its own.
+export function renderMarkdown(text, { tryable, tryIt, link }) {
   const root = document.createDocumentFragment();
   const lines = text.split("\n");
   const place = { heading: "", file: null, example: false };
@@ -68,7 +71,7 @@ export function renderMarkdown(text, { tryable, tryIt }) {
       endBlocks();
       // The panel's own title is h2: the document's levels start below it.
       const element = document.createElement(`h${Math.min(6, heading[1].length + 2)}`);
-      inline(element, heading[2]);
+      inline(element, heading[2], link);
       root.append(element);
       place.heading = heading[2];
       place.file = null;
@@ -87,7 +90,7 @@ export function renderMarkdown(text, { tryable, tryIt }) {
         root.append(list);
       }
       const li = document.createElement("li");
-      inline(li, item[1]);
+      inline(li, item[1], link);
       list.append(li);
       continue;
     }
@@ -98,7 +101,7 @@ export function renderMarkdown(text, { tryable, tryIt }) {
     } else {
       paragraph.append(" ");
     }
-    inline(paragraph, line);
+    inline(paragraph, line, link);
   }
   return root;
 }

@@ -9,7 +9,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirro
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import wasmBytes from "kivo:wasm";
 import workerSource from "kivo:worker";
-import { commandNames, docs, examples, exercises, files as exampleFiles } from "kivo:data";
+import { commandNames, course, docs, examples, exercises, files as exampleFiles } from "kivo:data";
 import { renderMarkdown } from "./help.js";
 import { kivoLanguage } from "./kivo-language.js";
 import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, setAsideWords, uniqueName } from "./programs.js";
@@ -18,6 +18,8 @@ import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } f
 import { Tools, editorTools, showRunNotes } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
 import { createExercises } from "./exercises.js";
+import { createCourse } from "./course-page.js";
+import { installOffline } from "./course-offline.js";
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -565,6 +567,7 @@ const exercisePage = createExercises(
     stopRun,
     isRunning: () => current !== null || !wasmModule,
     setStatus,
+    onVerified: (text, all) => coursePage.verified(text, all),
   },
   exercises,
 );
@@ -582,30 +585,41 @@ $("rapide").addEventListener("change", () => {
   }
 });
 
-// --- Help: the tutorial and the reference beside the editor; "Essayer" opens an
-// example as a program (the same one again if it is already there) and runs it.
+// --- Help: the course (course-page.js) and the reference beside the editor;
+// "Essayer" opens an example as a program (the same one again if it is already
+// there) and runs it.
 let helpShown = null;
+const coursePage = createCourse(
+  {
+    tryIt: (code, name, files) => tryIt(code, { heading: "", file: name }, files),
+    exercises: exercisePage,
+    setStatus,
+    shown: () => helpShown === "cours" && !$("panneau-aide").hidden,
+    openHelp: () => {
+      if ($("panneau-aide").hidden) toggleHelp(true);
+      else showHelp("cours");
+    },
+  },
+  course,
+);
 function showHelp(which) {
   helpShown = which;
-  for (const id of ["tutoriel", "reference"]) $(`onglet-${id}`).setAttribute("aria-selected", String(id === which));
+  for (const id of ["cours", "reference"]) $(`onglet-${id}`).setAttribute("aria-selected", String(id === which));
   const content = $("contenu-aide");
-  content.replaceChildren(
-    renderMarkdown(docs[which], {
-      tryable: (code, place) => which === "tutoriel" || place.example,
-      tryIt,
-    }),
-  );
+  if (which === "cours") coursePage.render(content);
+  else content.replaceChildren(renderMarkdown(docs.reference, { tryable: (code, place) => place.example, tryIt }));
   content.scrollTop = 0;
 }
-function tryIt(code, place) {
+// `files`: modules beside the example, else the shipped ones it names.
+function tryIt(code, place, files = {}) {
   const command = /ki\.[\p{L}\p{N}_.]+/u.exec(place.heading);
   const name = place.file ? place.file.split("/").pop() : `essai-${command ? command[0] : "exemple"}.ki`;
   const same = store.programs.findIndex((p) => p.source === code);
   if (same >= 0) selectProgram(same);
   else {
-    const files = {};
-    for (const module of modulesNamed(code)) if (module in exampleFiles) files[module] = exampleFiles[module];
-    addProgram(name, code, files);
+    const beside = {};
+    for (const module of modulesNamed(code)) if (module in files || module in exampleFiles) beside[module] = files[module] ?? exampleFiles[module];
+    addProgram(name, code, beside);
   }
   // On a phone the panel covers the terminal: it steps aside for the run.
   if (matchMedia("(max-width: 800px)").matches) toggleHelp(false);
@@ -615,14 +629,15 @@ function tryIt(code, place) {
 function toggleHelp(open = $("panneau-aide").hidden) {
   $("panneau-aide").hidden = !open;
   $("aide").setAttribute("aria-expanded", String(open));
-  if (open && helpShown === null) showHelp("tutoriel");
+  if (open && helpShown !== "reference") showHelp("cours");
   if (open) $("contenu-aide").focus();
   else $("aide").focus();
 }
 $("aide").addEventListener("click", () => toggleHelp());
 $("fermer-aide").addEventListener("click", () => toggleHelp(false));
-$("onglet-tutoriel").addEventListener("click", () => showHelp("tutoriel"));
+$("onglet-cours").addEventListener("click", () => showHelp("cours"));
 $("onglet-reference").addEventListener("click", () => showHelp("reference"));
+installOffline();
 
 // --- Sharing
 $("partager").addEventListener("click", async () => {
@@ -657,6 +672,7 @@ window.kivo = {
   editor,
   terminal,
   exercises: exercisePage,
+  course: coursePage,
   async run(source, { input = "", rapide = false, horloge, files = {} } = {}) {
     await ready;
     return startRun({

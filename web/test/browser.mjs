@@ -680,12 +680,12 @@ try {
     const { page: helped, problems } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
     await helped.click("#aide");
     await helped.waitForSelector("#contenu-aide .essayer");
-    const steps = await helped.$$eval("#contenu-aide h4", (h) => h.map((e) => e.textContent));
+    const steps = await helped.$$eval("#contenu-aide h3", (h) => h.map((e) => e.textContent));
     await helped.click("#contenu-aide .essayer");
     await waitStatus(helped, "Terminé.");
     const program = await helped.$eval("#programmes option:checked", (o) => o.textContent);
-    check("aide: les étapes du tutoriel, « Essayer » ouvre et lance l'exemple",
-      steps[0] === "1. Afficher un texte (5 minutes)" && program === "01_bonjour.ki" && (await textOf(helped)).includes("Je découvre Kivo."), `${steps[0]} / ${program}`);
+    check("aide: le cours, « Essayer » ouvre et lance l'exemple de l'étape",
+      steps[0] === "Afficher un texte" && program === "01_afficher.ki" && (await textOf(helped)).includes("Je découvre Kivo."), `${steps[0]} / ${program}`);
     await helped.click("#onglet-reference");
     const titles = await helped.$$eval("#contenu-aide h5", (h) => h.map((e) => e.textContent));
     const tries = await helped.$$eval("#contenu-aide .essayer", (b) => b.length);

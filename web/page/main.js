@@ -11,7 +11,7 @@ import wasmBytes from "kivo:wasm";
 import workerSource from "kivo:worker";
 import { commandNames, course, docs, examples, exercises, files as exampleFiles } from "kivo:data";
 import { renderMarkdown } from "./help.js";
-import { kivoLanguage } from "./kivo-language.js";
+import { interpreterTexts, kivoLanguage } from "./kivo-language.js";
 import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, setAsideWords, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared, linkWarning } from "./share.js";
 import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
@@ -101,6 +101,7 @@ const editorExtensions = [
   highlightActiveLine(),
   bracketMatching(),
   kivoLanguage(commandNames),
+  interpreterTexts((text, module) => tools.ask({ type: "texts", text, module }), () => (shownFile ?? "").endsWith(".kim")),
   syntaxHighlighting(defaultHighlightStyle),
   keymap.of([indentWithTab, ...defaultKeymap, ...historyKeymap]),
   EditorView.contentAttributes.of({ "aria-label": "Code du programme" }),

@@ -248,6 +248,8 @@ function answerTools(message) {
     if (message.type === "check") {
       placeFiles(message.files);
       answer = tools.ccall("kivo_page_check", "string", ["string", "string"], [message.name, message.text]);
+    } else if (message.type === "texts") {
+      answer = tools.ccall("kivo_page_texts", "string", ["string", "number"], [message.text, message.module ? 1 : 0]);
     } else if (message.type === "exercise") {
       answer = tools.ccall("kivo_page_exercise", "string", ["string"], [message.text]);
     } else if (message.type === "ending") {
@@ -269,7 +271,7 @@ self.onmessage = (event) => {
     prepare(message.module, message.files);
   } else if (message.type === "tools") {
     startTools(message);
-  } else if (["check", "help", "exercise", "difference", "ending"].includes(message.type)) {
+  } else if (["check", "help", "texts", "exercise", "difference", "ending"].includes(message.type)) {
     answerTools(message);
   } else if (message.type === "start") {
     if (message.input !== undefined) {

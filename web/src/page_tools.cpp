@@ -13,11 +13,14 @@
 #include "app/command_table.h"
 #include "base/json.h"
 #include "check/checker.h"
+#include "check/text.h"
 #include "exercise/difference.h"
 #include "exercise/exercise.h"
 #include "exercise/kex.h"
 #include "help/help.h"
+#include "interp/dispatcher.h"
 #include "interp/state.h"
+#include "rules/line.h"
 
 namespace {
 
@@ -55,6 +58,83 @@ void append_entries(std::string& out, const char* key, const std::vector<Outline
     out += ']';
 }
 
+// The texts of one statement line (trimmed, a view into the line) as its row reads
+// them: each a piece the row's own cutting gives that begins and ends with a quote,
+// so an apostrophe inside a text stays in it ('Je m'appelle Tom').
+template <typename Found>
+void texts_of_statement(const Command& row, std::string_view line, Found&& found) {
+    using check::trim_view;
+    auto quoted = [&](std::string_view piece) {
+        piece = trim_view(piece);
+        if (check::quoted_raw(piece)) found(piece);
+    };
+    auto each_comma_piece = [&](std::string_view arguments) {
+        for (std::string_view piece : check::split_all(arguments, ',')) quoted(piece);
+    };
+    std::string_view arguments, first, rest;
+    switch (row.arguments) {
+    case Arguments::variable: {
+        // The handler keeps what follows '=' whole, its first and last characters dropped.
+        std::size_t equals = line.find('=');
+        std::string_view value = equals == std::string_view::npos ? std::string_view() : trim_view(line.substr(equals + 1));
+        if (!value.empty() && value.front() == '\'') found(value);
+        return;
+    }
+    case Arguments::call:
+        each_comma_piece(call_parts(line).arguments);
+        return;
+    case Arguments::none:
+    case Arguments::block_word:
+    case Arguments::bare_draw:
+        return;
+    default:
+        break;
+    }
+    if (!check::argument_view(line, arguments)) return;
+    switch (row.arguments) {
+    case Arguments::console:
+        for_each_console_piece(arguments, [&](const ConsolePiece& piece) {
+            if (piece.quoted) quoted(piece.raw);
+            return true;
+        });
+        break;
+    case Arguments::input:
+    case Arguments::function:
+        if (check::split_comma(arguments, first, rest)) quoted(rest);
+        break;
+    case Arguments::module:
+    case Arguments::package:
+    case Arguments::c_snippet:
+        quoted(arguments);
+        break;
+    case Arguments::condition:
+    case Arguments::while_loop: {
+        Comparison comparison = comparison_at(arguments);
+        if (comparison.at == std::string_view::npos) {
+            quoted(arguments);
+        } else {
+            quoted(arguments.substr(0, comparison.at));
+            quoted(arguments.substr(comparison.at + comparison.length));
+        }
+        break;
+    }
+    default:
+        // Read by the handler alone: the pieces between its commas.
+        each_comma_piece(arguments);
+        break;
+    }
+}
+
+// UTF-16 units of the UTF-8 bytes `text` (a 4-byte sequence is two), for the editor's offsets.
+std::size_t utf16_units(std::string_view text) {
+    std::size_t units = 0;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 }  // namespace
 
 // {"findings":[{file,line,column,length,severity,message,command}...],
@@ -85,6 +165,43 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, co
     append_entries(out, "functions", outline.functions);
     append_entries(out, "variables", outline.variables);
     out += '}';
+    kept.answer = std::move(out);
+    return kept.answer.c_str();
+}
+
+// The texts of the file `text` as the interpreter reads them, for the editor's colours:
+// [[line, from, to]...], the line from 0 and the columns in UTF-16 units, quotes
+// included. Comments, blank lines and block lines hold none. A `module` (.kim) is read
+// as the loader reads it: a definition's code is its text, any other line is ignored.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_texts(const char* text, int module) {
+    PageTools& kept = tools();
+    std::string out = "[";
+    std::string_view rest(text);
+    for (std::size_t number = 0;; ++number) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        auto found = [&](std::string_view piece) {
+            std::size_t from = utf16_units(line.substr(0, static_cast<std::size_t>(piece.data() - line.data())));
+            if (out.size() > 1) out += ',';
+            out += "[" + std::to_string(number) + "," + std::to_string(from) + "," + std::to_string(from + utf16_units(piece)) +
+                   "]";
+        };
+        std::string statement(line);
+        LineKind kind{};
+        const Command* row = nullptr;
+        std::string_view arguments, name, code;
+        if (module != 0) {
+            if (is_definition_line(line) && check::argument_view(line, arguments) && check::split_comma(arguments, name, code)) {
+                code = check::trim_view(code);
+                if (check::quoted_raw(code)) found(code);
+            }
+        } else if (decide_line(*kept.state, statement.data(), kind, row) && kind == LineKind::statement && row != nullptr) {
+            texts_of_statement(*row, check::trim_view(line), found);
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    out += ']';
     kept.answer = std::move(out);
     return kept.answer.c_str();
 }

@@ -190,6 +190,8 @@ try {
     const shared = await openPage(link);
     const doc = await shared.page.evaluate(() => document.querySelector(".cm-content").innerText);
     check("lien partagé: le script est dans l'éditeur", doc.trim() === source, JSON.stringify(doc));
+    // The texts are coloured once the interpreter's reading of them comes back.
+    await shared.page.waitForFunction(() => [...document.querySelectorAll(".cm-line span")].some((s) => s.textContent === "'Paris'"), { timeout: 10000 }).catch(() => {});
     const colours = await shared.page.evaluate(() => {
       const colourOf = (text) => {
         const span = [...document.querySelectorAll(".cm-line span")].find((s) => s.textContent === text);

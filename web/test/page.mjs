@@ -1,6 +1,7 @@
-// The page where learners meet it, in headless Chromium: the programs kept in the
-// browser survive a damaged entry and a second tab, a link that cannot open says so
-// and leaves the draft alone.
+// The page where learners meet it, in headless Chromium: the editor colours texts
+// where the interpreter reads them; the programs kept in the browser survive a
+// damaged entry and a second tab; a link that cannot open says so and leaves the
+// draft alone.
 //   node web/test/page.mjs
 import { checks, launchChromium } from "./chromium.mjs";
 import { createServer } from "node:http";
@@ -59,6 +60,9 @@ async function openPage(url, { context, viewport = { width: 1280, height: 800 },
   return { page, problems };
 }
 
+// Links deflated as the page makes them.
+const z = (payload) => `#z=${deflateRawSync(Buffer.from(typeof payload === "string" ? payload : JSON.stringify(payload))).toString("base64url")}`;
+
 async function step(name, body) {
   try {
     await body();
@@ -66,6 +70,61 @@ async function step(name, body) {
     check(name, false, error.message);
   }
 }
+
+// Texts with apostrophes: what the editor colours as texts, quotes included, and what
+// the interpreter prints for the same program, which shows it read them so.
+const readings = [
+  { what: "apostrophe dans un texte", source: "ki.console('Je m'appelle Tom')", texts: ["'Je m'appelle Tom'"], prints: "Je m'appelle Tom\n" },
+  {
+    what: "ligne de départ de l'exercice 03",
+    source: "ki.input(prenom, 'Comment t'appelles-tu ? ')",
+    input: "Lea",
+    texts: ["'Comment t'appelles-tu ? '"],
+    prints: "Comment t'appelles-tu ? ",
+  },
+  {
+    what: "morceaux joints par +",
+    source: "ki.variable nom = 'L'ami'\nki.console('C'est' + nom + 'l'été, aujourd'hui ki.console 😀')",
+    texts: ["'L'ami'", "'C'est'", "'l'été, aujourd'hui ki.console 😀'"],
+    prints: "C'est L'ami l'été, aujourd'hui ki.console 😀\n",
+  },
+  { what: "deux apostrophes de suite", source: "ki.console('It''s')", texts: ["'It''s'"], prints: "It''s\n" },
+  { what: "commentaire", source: "# c'est un commentaire\nki.console('ok')", texts: ["'ok'"], prints: "ok\n" },
+  {
+    what: "définition d'un module",
+    source: "ki.lire.module('outils.kim')\nkiv.dire()",
+    files: { "outils.kim": "# l'outil\nki.fonction(kiv.dire, 'ki.console('Aujourd'hui')')" },
+    shown: "outils.kim",
+    texts: ["'ki.console('Aujourd'hui')'"],
+    prints: "Aujourd'hui\n",
+  },
+];
+await step("couleurs des textes", async () => {
+  const { page, problems } = await openPage(servedUrl);
+  const marked = () => page.$$eval("#editeur .cm-kivo-texte", (spans) => spans.map((s) => s.textContent));
+  for (const reading of readings) {
+    const printed = await page.evaluate((r) => window.kivo.run(r.source, { input: r.input ?? "", files: r.files ?? {} }), reading);
+    if (reading.shown) {
+      await page.evaluate((hash) => (location.hash = hash), z({ source: reading.source, files: reading.files }));
+      await waitStatus(page, "Programme reçu");
+      await page.evaluate((name) => [...document.querySelectorAll("#onglets button")].find((b) => b.textContent === name).click(), reading.shown);
+    } else {
+      await page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: t } }), reading.source);
+    }
+    const wanted = JSON.stringify(reading.texts);
+    await page.waitForFunction((w) => JSON.stringify([...document.querySelectorAll("#editeur .cm-kivo-texte")].map((s) => s.textContent)) === w, { timeout: 5000, polling: 50 }, wanted).catch(() => {});
+    const seen = await marked();
+    check(`couleurs, ${reading.what} : textes de l'interpréteur`, JSON.stringify(seen) === wanted && printed.includes(reading.prints), `${JSON.stringify(seen)}, affiche ${JSON.stringify(printed.slice(-60))}`);
+  }
+  // A command name inside a text takes the text's colour, not a command's.
+  await page.click("#onglets button");
+  await page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: t } }), "ki.console('a ki.console b')");
+  await page.waitForSelector("#editeur .cm-kivo-texte span");
+  const colours = await page.$eval("#editeur .cm-kivo-texte", (text) => [getComputedStyle(text).color, getComputedStyle(text.querySelector("span")).color]);
+  check("un nom de commande dans un texte a la couleur du texte", colours[0] === colours[1], colours.join(" / "));
+  check("couleurs : aucune erreur de script", problems.length === 0, problems.join("; "));
+  await page.close();
+});
 
 await step("stockage : une entrée abîmée", async () => {
   const context = await browser.createBrowserContext();
@@ -133,8 +192,6 @@ await step("stockage : deux onglets", async () => {
   await context.close();
 });
 
-// Links deflated as the page makes them.
-const z = (payload) => `#z=${deflateRawSync(Buffer.from(typeof payload === "string" ? payload : JSON.stringify(payload))).toString("base64url")}`;
 const links = [
   { what: "coupé", hash: `${z({ source: "ki.console('a')" }).slice(0, 12)}`, said: "Lien abîmé" },
   { what: "caractères étrangers", hash: "#z=abc$%", said: "Lien abîmé" },

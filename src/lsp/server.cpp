@@ -70,11 +70,13 @@ int Session::status() const { return 2; }
 #include "base/files.h"
 #include "base/version.h"
 #include "check/checker.h"
+#include "check/text.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
 #include "lsp/analysis.h"
 #include "lsp/text.h"
 #include "lsp/uri.h"
+#include "rules/line.h"
 
 namespace lsp {
 
@@ -110,6 +112,11 @@ constexpr int SYMBOL_FILE = 1;
 constexpr int SYMBOL_FUNCTION = 12;
 constexpr int SYMBOL_BLOCK = 3;  // Namespace: the nearest kind to a block of lines
 constexpr int SYNC_INCREMENTAL = 2;
+constexpr int HIGHLIGHT_READ = 2;
+constexpr int HIGHLIGHT_WRITE = 3;
+constexpr int COMPLETION_COLOR = 16;
+constexpr int COMPLETION_SNIPPET = 15;
+constexpr int INSERT_SNIPPET = 2;
 
 // Far deeper than any message of the protocol (initialize's capabilities are the deepest).
 constexpr int MAX_JSON_DEPTH = 64;
@@ -199,6 +206,81 @@ Nesting nesting_before(string_view before) {
     return at;
 }
 
+// Where a name stands as code in a line: outside its texts, except a definition's body
+// (ki.fonction's second argument, a module line's), whose statements are code. Byte
+// offsets of each whole occurrence (not part of a longer dotted name).
+std::vector<std::size_t> name_places(string_view line, string_view name) {
+    std::vector<std::size_t> found;
+    std::size_t first = line.find_first_not_of(" \t");
+    if (name.empty() || first == string_view::npos || line[first] == '#') return found;
+    // The body of a definition: from the quote after its first comma to the last quote.
+    std::size_t body_start = string_view::npos, body_end = string_view::npos;
+    std::size_t define = line.find("ki.fonction(");
+    if (define != string_view::npos) {
+        std::size_t comma = line.find(',', define);
+        std::size_t open = comma == string_view::npos ? comma : line.find('\'', comma);
+        std::size_t close = line.rfind('\'');
+        if (open != string_view::npos && close > open) {
+            body_start = open + 1;
+            body_end = close;
+        }
+    }
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (at == body_start) quoted = false;
+        if (at == body_end) quoted = true;
+        if (line[at] == '\'' && at != body_end && at + 1 != body_start) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || line.compare(at, name.size(), name) != 0) continue;
+        bool starts = at == 0 || !is_name_byte(line[at - 1]);
+        std::size_t end = at + name.size();
+        // "nom." ending a sentence is the name; "kiv.a.b" is another one.
+        bool ends = end >= line.size() || !is_name_byte(line[end]) ||
+                    (line[end] == '.' && (end + 1 >= line.size() || !is_name_byte(line[end + 1])));
+        if (starts && ends) found.push_back(at);
+        at = end - 1;
+    }
+    return found;
+}
+
+// A name that can stand where `old` stands: kiv. and a name for a function, a plain name
+// for a variable.
+bool valid_new_name(string_view name, bool function) {
+    if (function) {
+        if (!name.starts_with("kiv.") || name.size() == 4) return false;
+        name.remove_prefix(4);
+    }
+    if (name.empty() || name.back() == '.') return false;
+    for (char c : name) {
+        if (!is_name_byte(c) || (!function && c == '.')) return false;
+    }
+    return true;
+}
+
+// The parameters of a syntax line, "ki.input(variable, 'message')": byte ranges of each
+// piece between the parentheses, cut at the commas outside texts.
+std::vector<std::pair<std::size_t, std::size_t>> parameter_ranges(string_view label) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t open = label.find('(');
+    std::size_t close = label.rfind(')');
+    if (open == string_view::npos || close == string_view::npos || close <= open + 1) return ranges;
+    bool quoted = false;
+    std::size_t start = open + 1;
+    for (std::size_t at = open + 1; at <= close; ++at) {
+        if (at < close && label[at] == '\'') quoted = !quoted;
+        if (at == close || (!quoted && label[at] == ',')) {
+            std::size_t from = start, to = at;
+            while (from < to && label[from] == ' ') ++from;
+            while (to > from && label[to - 1] == ' ') --to;
+            ranges.emplace_back(from, to);
+            start = at + 1;
+        }
+    }
+    return ranges;
+}
+
 // The --aide entry of a command, as Markdown.
 string help_markdown(const HelpEntry& entry) {
     const string& title = entry.title.empty() ? entry.name : entry.title;
@@ -269,6 +351,8 @@ struct Session::Impl {
     // What the client can register while the session runs.
     bool can_watch = false;
     bool can_resync = false;
+    bool can_insert_replace = false;
+    bool can_snippet = false;
     std::map<string, Document> documents;
     // The diagnostics last sent for the files that are no open document (a module a
     // script loads), by URI, as sent.
@@ -513,6 +597,8 @@ struct Session::Impl {
         };
         can_watch = flag({"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
         can_resync = flag({"capabilities", "textDocument", "synchronization", "dynamicRegistration"});
+        can_insert_replace = flag({"capabilities", "textDocument", "completion", "completionItem", "insertReplaceSupport"});
+        can_snippet = flag({"capabilities", "textDocument", "completion", "completionItem", "snippetSupport"});
         initialized = true;
         json capabilities = {
             {"positionEncoding", "utf-16"},
@@ -523,6 +609,10 @@ struct Session::Impl {
             {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
             {"definitionProvider", true},
             {"documentSymbolProvider", true},
+            {"referencesProvider", true},
+            {"renameProvider", {{"prepareProvider", true}}},
+            {"documentHighlightProvider", true},
+            {"foldingRangeProvider", true},
         };
         return {{"capabilities", capabilities}, {"serverInfo", {{"name", "kivo"}, {"version", KIVO_VERSION}}}};
     }
@@ -928,10 +1018,21 @@ struct Session::Impl {
         std::size_t start = before.size();
         while (start > 0 && is_name_byte(before[start - 1])) --start;
         string_view typed = before.substr(start);
+        // What accepting replaces: up to the cursor, or the whole name under it (ki.co|ns
+        // gives ki.console, not ki.consolens), each as the client can take it.
+        std::size_t end = at.byte;
+        while (end < at.line.size() && is_name_byte(at.line[end])) ++end;
         json replace = range_json({at.position.line, utf16_units(at.line, start)}, at.position);
+        json whole = range_json({at.position.line, utf16_units(at.line, start)}, {at.position.line, utf16_units(at.line, end)});
         json items = json::array();
         auto add = [&](json item) {
-            item["textEdit"] = {{"range", replace}, {"newText", item["label"]}};
+            json text = item.contains("insertText") ? item["insertText"] : item["label"];
+            item.erase("insertText");
+            if (can_insert_replace) {
+                item["textEdit"] = {{"newText", text}, {"insert", replace}, {"replace", whole}};
+            } else {
+                item["textEdit"] = {{"range", whole}, {"newText", text}};
+            }
             items.push_back(std::move(item));
         };
         const Analysis& facts = analysis(*at.doc);
@@ -945,11 +1046,24 @@ struct Session::Impl {
             if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {
                 std::size_t quote = before.rfind('\'');
                 replace = range_json({at.position.line, utf16_units(at.line, quote + 1)}, at.position);
+                whole = replace;
                 for (const string& file : files_in(folder_of(*at.doc), row->arguments == Arguments::module ? ".kim" : ".c")) {
                     add({{"label", file}, {"kind", COMPLETION_FILE}});
                 }
                 return {{"isIncomplete", false}, {"items", items}};
             }
+            // The colour words, inside ki.color.console('.
+            if (row != nullptr && std::strcmp(row->name, "ki.color.console") == 0) {
+                std::size_t quote = before.rfind('\'');
+                replace = range_json({at.position.line, utf16_units(at.line, quote + 1)}, at.position);
+                std::size_t stop = at.byte;
+                while (stop < at.line.size() && at.line[stop] != '\'' && at.line[stop] != ')') ++stop;
+                whole = range_json({at.position.line, utf16_units(at.line, quote + 1)}, {at.position.line, utf16_units(at.line, stop)});
+                for (std::size_t i = 0; i < color_count(); ++i) add({{"label", color_name(i)}, {"kind", COMPLETION_COLOR}});
+                return {{"isIncomplete", false}, {"items", items}};
+            }
+            // Inside a text, nothing, but for a definition's body, which is code.
+            if (row == nullptr || row->arguments != Arguments::function) return {{"isIncomplete", false}, {"items", items}};
         }
         if (!nesting.quoted && nesting.parentheses > 0 && !typed.starts_with("ki")) {
             for (const Name& variable : facts.variables) {
@@ -966,23 +1080,57 @@ struct Session::Impl {
         }
         if (!functions_only) {
             for (const json& item : command_items) add(item);
+            // A condition and its block in one go, where the client takes snippets and the line is new.
+            if (can_snippet && !nesting.quoted && check::trim_view(before.substr(0, start)).empty()) {
+                add({{"label", "ki.if … ki.alors { … }"},
+                     {"kind", COMPLETION_SNIPPET},
+                     {"filterText", "ki.if"},
+                     {"insertTextFormat", INSERT_SNIPPET},
+                     {"detail", "condition et bloc"},
+                     {"insertText", "ki.if(${1:age} >= ${2:18})\nki.alors {\n${3:ki.console('Majeur')}\n}\n$0"}});
+                add({{"label", "ki.if … ki.alors { … } ki.autre { … }"},
+                     {"kind", COMPLETION_SNIPPET},
+                     {"filterText", "ki.if"},
+                     {"insertTextFormat", INSERT_SNIPPET},
+                     {"detail", "condition et deux blocs"},
+                     {"insertText", "ki.if(${1:age} >= ${2:18})\nki.alors {\n${3:ki.console('Majeur')}\n}\nki.autre {\n${4:ki.console('Mineur')}\n}\n$0"}});
+            }
         }
         return {{"isIncomplete", false}, {"items", items}};
     }
 
     // Inside a command's parentheses: its --aide syntax lines, the one naming the row first.
+    // Each parameter is a range of its label; the active one is the piece the cursor is in,
+    // counted by the commas before it outside texts.
     json signature_help(const json& params) {
         Cursor at = cursor(params);
-        if (nesting_before(at.line.substr(0, at.byte)).parentheses == 0) return nullptr;
+        string_view before = at.line.substr(0, at.byte);
+        if (nesting_before(before).parentheses == 0) return nullptr;
         const Command* row = find_command(state, string(at.line).c_str());
         const HelpEntry* entry = row != nullptr && !is_catch_all(*row) ? find_help_entry(row->name) : nullptr;
         if (entry == nullptr || entry->syntax.empty()) return nullptr;
-        json signatures = json::array();
-        for (const string& form : entry->syntax) {
-            if (form.find(row->name) != string::npos) signatures.push_back({{"label", form}, {"documentation", entry->explanation}});
+        std::size_t active = 0;
+        bool quoted = false;
+        for (std::size_t i = before.find('(') + 1; i < before.size(); ++i) {
+            if (before[i] == '\'') quoted = !quoted;
+            else if (!quoted && before[i] == ',') ++active;
         }
-        if (signatures.empty()) signatures.push_back({{"label", entry->syntax.front()}, {"documentation", entry->explanation}});
-        return {{"signatures", signatures}, {"activeSignature", 0}};
+        json signatures = json::array();
+        auto add = [&](const string& form) {
+            json parameters = json::array();
+            for (auto [from, to] : parameter_ranges(form)) {
+                parameters.push_back({{"label", {utf16_units(form, from), utf16_units(form, to)}}});
+            }
+            signatures.push_back({{"label", form}, {"documentation", entry->explanation}, {"parameters", parameters}});
+        };
+        for (const string& form : entry->syntax) {
+            if (form.find(row->name) != string::npos) add(form);
+        }
+        if (signatures.empty()) add(entry->syntax.front());
+        std::size_t count = signatures[0]["parameters"].size();
+        // Past the last parameter (ki.math.moyenne's numbers...), the last one stays lit.
+        if (count > 0 && active >= count) active = count - 1;
+        return {{"signatures", signatures}, {"activeSignature", 0}, {"activeParameter", active}};
     }
 
     json definition(const json& params) {
@@ -993,6 +1141,12 @@ struct Session::Impl {
         if (name.starts_with("kiv.")) {
             if (const Name* function = function_named(facts, name)) {
                 return location(*at.doc, function->place, function->name.size());
+            }
+        }
+        // A variable: the place where the script last sets it.
+        if (!name.empty() && !name.starts_with("ki.") && !name.starts_with("kiv.")) {
+            for (const Name& variable : facts.variables) {
+                if (variable.name == name) return location(*at.doc, variable.place, variable.name.size());
             }
         }
         if (const Name* file = file_at(facts, at)) {
@@ -1046,6 +1200,162 @@ struct Session::Impl {
         });
         return symbols;
     }
+
+    // ---- the names of a script and its modules: references, rename, highlight
+
+    // The kiv. function or the variable under the cursor, known to the analysis, with its
+    // place in the line; empty when the cursor is on nothing of the kind.
+    struct Target {
+        string name;
+        bool function = false;
+        std::size_t start = 0;  // byte in the cursor's line
+    };
+
+    Target target_at(const Cursor& at) {
+        std::size_t start = 0;
+        string name(name_around(at.line, at.byte, start));
+        if (name.empty() || name.starts_with("ki.") || name == "kiv") return {};
+        const Analysis& facts = analysis(*at.doc);
+        bool function = name.starts_with("kiv.");
+        bool known = function ? function_named(facts, name) != nullptr
+                              : std::any_of(facts.variables.begin(), facts.variables.end(),
+                                            [&](const Name& variable) { return variable.name == name; });
+        // The name must stand there as code, not inside a text.
+        auto places = name_places(at.line, name);
+        if (!known || std::find(places.begin(), places.end(), start) == places.end()) return {};
+        return {name, function, start};
+    }
+
+    // The files a rename reaches: the document, the modules it loads, and the other open
+    // documents that load one of them.
+    std::vector<string> files_of(Document& doc) {
+        std::vector<string> files = {doc.path};
+        for (const Name& module : analysis(doc).modules) files.push_back(resolve_path(folder_of(doc), module.name));
+        for (auto& [uri, other] : documents) {
+            if (&other == &doc) continue;
+            for (const string& read : analysis(other).files_read) {
+                if (std::find(files.begin() + 1, files.end(), read) != files.end()) {
+                    files.push_back(other.path);
+                    break;
+                }
+            }
+        }
+        std::sort(files.begin() + 1, files.end());
+        files.erase(std::unique(files.begin() + 1, files.end()), files.end());
+        return files;
+    }
+
+    // Each place of `name` in the file, as protocol ranges.
+    json places_in(const string& text, string_view name) {
+        LineIndex lines(text);
+        json ranges = json::array();
+        for (std::size_t number = 0; number < lines.count(); ++number) {
+            string_view line = lines.line(number);
+            for (std::size_t at : name_places(line, name)) {
+                ranges.push_back(range_json({number, utf16_units(line, at)}, {number, utf16_units(line, at + name.size())}));
+            }
+        }
+        return ranges;
+    }
+
+    // Every place of the target, by URI.
+    std::map<string, json> places_of(Document& doc, const Target& target) {
+        std::map<string, json> found;
+        for (const string& path : files_of(doc)) {
+            std::optional<string> text = read_file(path);
+            if (!text) continue;
+            // A variable lives in the script: its modules hold only definitions, whose bodies
+            // may read it by its name too.
+            json ranges = places_in(*text, target.name);
+            if (!ranges.empty()) found[uri_for(path)] = std::move(ranges);
+        }
+        return found;
+    }
+
+    json references(const json& params) {
+        Cursor at = cursor(params);
+        Target target = target_at(at);
+        if (target.name.empty()) return nullptr;
+        json locations = json::array();
+        for (auto& [uri, ranges] : places_of(*at.doc, target)) {
+            for (json& range : ranges) locations.push_back({{"uri", uri}, {"range", std::move(range)}});
+        }
+        return locations;
+    }
+
+    json prepare_rename(const json& params) {
+        Cursor at = cursor(params);
+        Target target = target_at(at);
+        if (target.name.empty()) return nullptr;
+        std::size_t line = at.position.line;
+        return {{"range", range_json({line, utf16_units(at.line, target.start)},
+                                     {line, utf16_units(at.line, target.start + target.name.size())})},
+                {"placeholder", target.name}};
+    }
+
+    json rename(const json& params) {
+        Cursor at = cursor(params);
+        string wanted = text_member(params, "newName");
+        Target target = target_at(at);
+        if (target.name.empty()) throw ProtocolError{invalid_params, "ici, rien à renommer : une fonction kiv. ou une variable"};
+        if (!valid_new_name(wanted, target.function)) {
+            throw ProtocolError{invalid_params, target.function ? "« " + wanted + " » n'est pas un nom de fonction (kiv.nom)"
+                                                                : "« " + wanted + " » n'est pas un nom de variable"};
+        }
+        json changes = json::object();
+        for (auto& [uri, ranges] : places_of(*at.doc, target)) {
+            json edits = json::array();
+            for (json& range : ranges) edits.push_back({{"range", std::move(range)}, {"newText", wanted}});
+            changes[uri] = std::move(edits);
+        }
+        return {{"changes", changes}};
+    }
+
+    json document_highlight(const json& params) {
+        Cursor at = cursor(params);
+        Target target = target_at(at);
+        if (target.name.empty()) return nullptr;
+        LineIndex lines(at.doc->text);
+        json highlights = json::array();
+        for (std::size_t number = 0; number < lines.count(); ++number) {
+            string_view line = lines.line(number);
+            for (std::size_t byte : name_places(line, target.name)) {
+                // Written where it is defined or set: its definition, a ki.variable, ki.input or ki.for.
+                string_view before = check::trim_view(line.substr(0, byte));
+                bool sets = target.function ? before.ends_with("ki.fonction(")
+                                            : before == "ki.variable" || before.ends_with("ki.input(") ||
+                                                  before.ends_with("ki.for(");
+                        highlights.push_back(
+                    {{"range", range_json({number, utf16_units(line, byte)}, {number, utf16_units(line, byte + target.name.size())})},
+                     {"kind", sets ? HIGHLIGHT_WRITE : HIGHLIGHT_READ}});
+            }
+        }
+        return highlights;
+    }
+
+    // ki.alors / ki.autre blocks to their '}', and runs of comment lines.
+    json folding_range(const json& params) {
+        Document& doc = document(params);
+        LineIndex lines(doc.text);
+        json ranges = json::array();
+        for (const Block& block : analysis(doc).blocks) {
+            std::size_t first = block.open_line - 1;
+            std::size_t last = block.close_line > 0 ? block.close_line - 1 : lines.count() - 1;
+            // Up to the line before the '}', so that the '}' stays in sight.
+            if (last > first + 1) ranges.push_back({{"startLine", first}, {"endLine", last - 1}});
+        }
+        std::size_t run = 0;
+        for (std::size_t number = 0; number <= lines.count(); ++number) {
+            string_view line = number < lines.count() ? check::trim_view(lines.line(number)) : string_view();
+            if (number < lines.count() && line.starts_with("#")) {
+                ++run;
+                continue;
+            }
+            if (run >= 2) ranges.push_back({{"startLine", number - run}, {"endLine", number - 1}, {"kind", "comment"}});
+            run = 0;
+        }
+        return ranges;
+    }
 };
 
 const Session::Impl::Method* Session::Impl::find_method(const string& name) {
@@ -1064,6 +1374,11 @@ const Session::Impl::Method* Session::Impl::find_method(const string& name) {
         {"textDocument/signatureHelp", &Impl::signature_help, nullptr},
         {"textDocument/definition", &Impl::definition, nullptr},
         {"textDocument/documentSymbol", &Impl::document_symbol, nullptr},
+        {"textDocument/references", &Impl::references, nullptr},
+        {"textDocument/prepareRename", &Impl::prepare_rename, nullptr},
+        {"textDocument/rename", &Impl::rename, nullptr},
+        {"textDocument/documentHighlight", &Impl::document_highlight, nullptr},
+        {"textDocument/foldingRange", &Impl::folding_range, nullptr},
     };
     for (const Method& method : methods) {
         if (name == method.name) return &method;

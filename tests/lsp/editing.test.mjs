@@ -207,3 +207,99 @@ test('quick fixes: each sure mend of a slip, one click away', async () => {
   }
   await stopped(client);
 });
+
+test('rename and references of a function and a variable, across the script and its module', async () => {
+  const folder = fs.mkdtempSync(path.join(root, 'noms-'));
+  fs.writeFileSync(path.join(folder, 'outils.kim'),
+    "ki.fonction(kiv.saluer, 'ki.console('Bonjour' + nom)')\nki.fonction(kiv.deux, 'kiv.saluer(); kiv.saluer()')\n");
+  const client = await started(folder, {});
+  const uri = `file://${folder}/essai.ki`;
+  const moduleUri = `file://${folder}/outils.kim`;
+  const text = [
+    "ki.lire.module('outils.kim')",           // 0
+    "ki.variable nom = 'Léa'",                // 1
+    "ki.console('nom : ' + nom)",             // 2: the first nom is in a text
+    'kiv.saluer()',                           // 3
+    '# kiv.saluer() dans un commentaire',     // 4
+    "ki.input(nom, 'Ton nom ? ')",            // 5
+    'kiv.saluer.x()',                         // 6: another name
+  ].join('\n') + '\n';
+  open(client, uri, text);
+  await client.diagnostics(uri, 1);
+  const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
+  const spots = (locations) => locations.map((l) => `${l.uri === uri ? 'essai' : 'outils'}:${l.range.start.line}:${l.range.start.character}`).sort();
+
+  const functionRefs = (await client.request('textDocument/references', { ...at(3, 5), context: { includeDeclaration: true } })).result;
+  assert.deepEqual(spots(functionRefs), ['essai:3:0', 'outils:0:12', 'outils:1:23', 'outils:1:37']);
+  const variableRefs = (await client.request('textDocument/references', { ...at(2, 23), context: { includeDeclaration: true } })).result;
+  assert.deepEqual(spots(variableRefs), ['essai:1:12', 'essai:2:22', 'essai:5:9', 'outils:0:48']);
+
+  const prepared = (await client.request('textDocument/prepareRename', at(3, 2))).result;
+  assert.deepEqual(prepared, { range: { start: { line: 3, character: 0 }, end: { line: 3, character: 10 } }, placeholder: 'kiv.saluer' });
+  assert.equal((await client.request('textDocument/prepareRename', at(2, 14))).result, null, 'inside a text');
+  assert.equal((await client.request('textDocument/prepareRename', at(2, 3))).result, null, 'a command');
+
+  const renamed = (await client.request('textDocument/rename', { ...at(3, 2), newName: 'kiv.accueillir' })).result;
+  assert.equal(applied(text, renamed.changes[uri]).split('\n')[3], 'kiv.accueillir()');
+  assert.equal(applied(fs.readFileSync(path.join(folder, 'outils.kim'), 'utf8'), renamed.changes[moduleUri]),
+    "ki.fonction(kiv.accueillir, 'ki.console('Bonjour' + nom)')\nki.fonction(kiv.deux, 'kiv.accueillir(); kiv.accueillir()')\n");
+  for (const [position, newName] of [[at(3, 2), 'saluer'], [at(3, 2), 'kiv.'], [at(1, 13), 'mon nom'], [at(1, 13), 'a.b']]) {
+    const refused = await client.request('textDocument/rename', { ...position, newName });
+    assert.equal(refused.error.code, -32602, newName);
+  }
+
+  const highlights = (await client.request('textDocument/documentHighlight', at(5, 10))).result;
+  assert.deepEqual(highlights.map((h) => [h.range.start.line, h.kind]), [[1, 3], [2, 2], [5, 3]]);
+  // The definition of a variable: where the script last sets it.
+  const definition = (await client.request('textDocument/definition', at(2, 23))).result;
+  assert.deepEqual(definition, { uri, range: { start: { line: 5, character: 9 }, end: { line: 5, character: 12 } } });
+  await stopped(client);
+});
+
+test('folding, signature help with its active parameter, and completion that knows where it is', async () => {
+  const client = await started(root, { textDocument: { completion: { completionItem: { insertReplaceSupport: true, snippetSupport: true } } } });
+  const uri = `file://${root}/plier.ki`;
+  const text = [
+    '# un',                              // 0
+    '# deux',                            // 1
+    'ki.if(1 < 2)',                      // 2
+    'ki.alors {',                        // 3
+    "ki.console('a')",                   // 4
+    "ki.console('b')",                   // 5
+    '}',                                 // 6
+    "ki.input(age, 'Ton âge ? ')",       // 7
+    "ki.color.console('GR')",            // 8
+    'ki.cons',                           // 9
+    "ki.console('ki.co')",               // 10
+    "ki.fonction(kiv.f, 'ki.co')",       // 11
+    '',                                  // 12
+  ].join('\n');
+  open(client, uri, text);
+  const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
+  const folds = (await client.request('textDocument/foldingRange', { textDocument: { uri } })).result;
+  assert.deepEqual(folds.map((f) => [f.startLine, f.endLine, f.kind]).sort(), [[0, 1, 'comment'], [3, 5, undefined]]);
+
+  const signature = async (line, character) => (await client.request('textDocument/signatureHelp', at(line, character))).result;
+  const input = await signature(7, 12);
+  assert.equal(input.signatures[0].label, "ki.input(variable, 'question')");
+  assert.deepEqual(input.signatures[0].parameters.map((p) => input.signatures[0].label.slice(...p.label)), ['variable', "'question'"]);
+  assert.equal(input.activeParameter, 0);
+  assert.equal((await signature(7, 16)).activeParameter, 1);
+  assert.equal((await signature(7, 20)).activeParameter, 1, 'a comma inside the text counts for nothing');
+
+  const complete = async (line, character) => (await client.request('textDocument/completion', at(line, character))).result.items;
+  const colours = await complete(8, 20);
+  assert.ok(colours.some((item) => item.label === 'GREEN'));
+  assert.ok(!colours.some((item) => item.label.startsWith('ki.')));
+  const green = colours.find((item) => item.label === 'GREEN');
+  assert.deepEqual([green.textEdit.insert.start.character, green.textEdit.insert.end.character, green.textEdit.replace.end.character], [18, 20, 20]);
+  // In the middle of "ki.cons": insert up to the cursor, replace the whole name.
+  const consoleItem = (await complete(9, 5)).find((item) => item.label === 'ki.console');
+  assert.deepEqual(consoleItem.textEdit.insert, { start: { line: 9, character: 0 }, end: { line: 9, character: 5 } });
+  assert.deepEqual(consoleItem.textEdit.replace, { start: { line: 9, character: 0 }, end: { line: 9, character: 7 } });
+  const snippet = (await complete(9, 5)).find((item) => item.insertTextFormat === 2);
+  assert.match(snippet.textEdit.newText, /^ki\.if\(.*\)\nki\.alors \{\n.*\n\}\n/);
+  assert.deepEqual(await complete(10, 16), [], 'nothing inside a text');
+  assert.ok((await complete(11, 25)).some((item) => item.label === 'ki.console'), "a body's code");
+  await stopped(client);
+});

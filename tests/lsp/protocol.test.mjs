@@ -82,7 +82,7 @@ test('malformed or unknown messages get the protocol errors and the server goes 
     [frame('{"jsonrpc":"2.0","id":1.5,"method":"shutdown"}'), -32600, null],
     [frame(`{"jsonrpc":"2.0","id":"profond","method":"initialize","params":{"x":${'['.repeat(200000)}${']'.repeat(200000)}}}`), -32600, "profond"],
     [frame(`{"jsonrpc":"2.0","id":"profond-2","method":"shutdown","params":${'{"a":'.repeat(100000)}1${'}'.repeat(100000)}}`), -32600, "profond-2"],
-    [frame('{"jsonrpc":"2.0","id":"six","method":"textDocument/rename","params":{}}'), -32601, 'six'],
+    [frame('{"jsonrpc":"2.0","id":"six","method":"textDocument/formatting","params":{}}'), -32601, 'six'],
     [frame('{"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":"x"}'), -32602, 7],
     [frame('{"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{}}'), -32602, 8],
     [frame(`{"jsonrpc":"2.0","id":9,"method":"textDocument/hover","params":{"textDocument":{"uri":"${scriptUri}"},"position":{"line":-1,"character":0}}}`), -32602, 9],

@@ -73,7 +73,7 @@ Analysis analyse(const State& state, const std::string& path, std::string_view t
 
     if (hidden > 0) {
         facts.diagnostics.push_back({first_hidden_line, 1, 1, false,
-                                     "… et " + std::to_string(hidden) + " constats de plus, non montrés (les " +
+                                     "… et " + std::to_string(hidden) + (hidden > 1 ? " constats" : " constat") + " de plus, non montrés (les " +
                                          std::to_string(MAX_DIAGNOSTICS) + " premiers le sont) : corrigez-les d'abord"});
     }
 

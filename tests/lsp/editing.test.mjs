@@ -126,11 +126,18 @@ test("a module's findings are on its own document, pointed to from the loading l
 test('at most 1,000 diagnostics a document, the last one saying how many more', async () => {
   const client = await started(root, {});
   const uri = `file://${root}/erreurs.ki`;
-  open(client, uri, 'ki.consol(1)\n'.repeat(100000));
-  const published = (await client.diagnostics(uri, 1)).params.diagnostics;
-  assert.equal(published.length, 1001);
-  assert.match(published[1000].message, /99 000|99000/);
-  assert.equal(published[1000].range.start.line, 1000);
+  // [lines in error, diagnostics sent, what the last one says]
+  const cases = [[1000, 1000, /commande inconnue/], [1001, 1001, /^… et 1 constat de plus/], [5000, 1001, /^… et 4000 constats de plus/]];
+  for (const [index, [lines, count, last]] of cases.entries()) {
+    const version = index + 1;
+    const text = 'ki.consol(1)\n'.repeat(lines);
+    if (version === 1) open(client, uri, text);
+    else client.notify('textDocument/didChange', { textDocument: { uri, version }, contentChanges: [{ text }] });
+    const published = (await client.diagnostics(uri, version)).params.diagnostics;
+    assert.equal(published.length, count, `${lines} lines`);
+    assert.match(published[count - 1].message, last);
+    assert.equal(published[count - 1].range.start.line, count - 1);
+  }
   await stopped(client);
 });
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's Neovim snippet, run by Debian's neovim in headless mode against the
-# built server: open a script, wait for the slip's diagnostic, ask for a hover.
+# built server: open a script, wait for the slip's diagnostic, ask for a hover, apply
+# the quick fix and a rename.
 # Usage: neovim.sh path/to/kivo. Skips (77) without nvim, unless under CI.
 set -euo pipefail
 kivo=$(realpath "$1")
@@ -43,7 +44,30 @@ for _, answer in pairs(answers or {}) do
   if answer.result then hover = answer.result.contents.value end
 end
 if hover == nil or not hover:find('**ki.variable**', 1, true) then finish(1, 'FAIL: hover ' .. vim.inspect(answers)) end
-finish(0, 'ok: diagnostic "' .. diagnostic.message .. '", hover of ki.variable')
+-- The quick fix of the slip, as the editor applies it.
+local client = vim.lsp.get_active_clients({ bufnr = buffer })[1]
+local function request(method, params)
+  for _, answer in pairs(vim.lsp.buf_request_sync(buffer, method, params, 10000) or {}) do
+    if answer.result then return answer.result end
+  end
+end
+local lsp_diagnostic = diagnostic.user_data and diagnostic.user_data.lsp
+local params = vim.lsp.util.make_range_params()
+params.range = lsp_diagnostic and lsp_diagnostic.range or params.range
+params.context = { diagnostics = { lsp_diagnostic } }
+local actions = request('textDocument/codeAction', params)
+if actions == nil or actions[1] == nil then finish(1, 'FAIL: no quick fix ' .. vim.inspect(lsp_diagnostic)) end
+vim.lsp.util.apply_workspace_edit(actions[1].edit, client.offset_encoding)
+local fixed = vim.api.nvim_buf_get_lines(buffer, 1, 2, false)[1]
+if fixed ~= "ki.console('Salut' + nom)" then finish(1, 'FAIL: after the fix, ' .. fixed) end
+-- Renaming the variable where it is set renames where it is read, not inside the text.
+vim.api.nvim_win_set_cursor(0, { 1, 13 })
+local edit = request('textDocument/rename', vim.tbl_extend('force', vim.lsp.util.make_position_params(), { newName = 'prenom' }))
+if edit == nil then finish(1, 'FAIL: no rename') end
+vim.lsp.util.apply_workspace_edit(edit, client.offset_encoding)
+local lines = table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, false), '|')
+if lines ~= "ki.variable prenom = 'Lea'|ki.console('Salut' + prenom)" then finish(1, 'FAIL: after the rename, ' .. lines) end
+finish(0, 'ok: diagnostic "' .. diagnostic.message .. '", hover of ki.variable, quick fix, rename')
 LUA
 cd "$work"
 timeout 60 nvim --headless -u "$work/init.lua" -c "luafile $work/check.lua" essai.ki

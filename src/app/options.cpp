@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/args.h"
+
 Options parse_options(int argc, const char* const argv[], const char* no_color_variable) {
     Options options;
     options.no_color = no_color_variable != nullptr && no_color_variable[0] != '\0';
@@ -36,10 +38,8 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
         } else if (word == "--horloge") {
             // Seconds since 1970, digits only: the clock every command then reads.
             std::string value = i + 1 < argc ? argv[i + 1] : "";
-            bool digits = !value.empty() && value.size() < 16 && value.find_first_not_of("0123456789") == std::string::npos;
-            if (digits) {
+            if (read_clock_seconds(value, options.clock)) {
                 options.clock_fixed = true;
-                options.clock = std::strtoll(value.c_str(), nullptr, 10);
                 ++i;
             } else if (options.action != Action::refuse) {
                 options.refused = value.empty() ? word : word + " " + value;

@@ -152,3 +152,10 @@ void report_output_error(int error) {
         kivo_notice("écriture impossible sur la sortie standard");
     }
 }
+
+bool read_clock_seconds(std::string_view text, long long& seconds) {
+    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    seconds = 0;
+    for (char digit : text) seconds = seconds * 10 + (digit - '0');
+    return true;
+}

@@ -2,6 +2,7 @@
 // Diagnostics and the cutting rules that every command handler shares.
 // Handlers cut the statement line in place; pointers returned here point into it.
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 // Longest statement line, in bytes, without its terminator.
@@ -68,3 +69,7 @@ bool fits_or_report(const char* text, std::size_t field_size, const char* too_lo
 
 // Bounded copy into a field; the caller has checked that it fits.
 void copy_field(char* field, std::size_t field_size, const char* text);
+
+// A fixed clock as --horloge and an exercise's "=== horloge" write it: seconds since 1970
+// in digits only, at most 15 of them (no sign, no space). False for anything else.
+bool read_clock_seconds(std::string_view text, long long& seconds);

@@ -1,10 +1,13 @@
 #include "exercise/attempts.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +45,24 @@ bool make_folders(const std::string& path) {
     }
 }
 
+// Held for the whole read, count and rename: two checks that end at once would each read
+// the old list and the last rename would drop the other's entry. The lock is a file of
+// its own, since the rename replaces the list's inode; it is let go with the descriptor.
+struct ListLock {
+    int fd = -1;
+    explicit ListLock(const std::string& path) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ListLock() {
+        if (fd >= 0) close(fd);
+    }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+};
+
 }  // namespace
 
 int record_attempt(const std::string& exercise_path, bool passed) {
@@ -51,6 +72,9 @@ int record_attempt(const std::string& exercise_path, bool passed) {
     // One line per exercise: a path with a newline has no line of its own.
     if (folder.empty() || key.find('\n') != std::string::npos) return passed ? 0 : 1;
     std::string file = folder + "/indices";
+    // Without the folder there is no lock either: the count is then the first one.
+    if (!make_folders(folder)) return passed ? 0 : 1;
+    ListLock lock(file + ".verrou");
 
     std::vector<std::pair<int, std::string>> entries;
     int count = 0;
@@ -71,8 +95,7 @@ int record_attempt(const std::string& exercise_path, bool passed) {
     if (count > 0) entries.emplace_back(count, key);
     while (entries.size() > MAX_ENTRIES) entries.erase(entries.begin());
 
-    // Written aside, then renamed over: two checks at once leave one whole file.
-    if (!make_folders(folder)) return passed ? 0 : count;
+    // Written aside, then renamed over: a check stopped half-way leaves the old file whole.
     std::string pattern = file + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');

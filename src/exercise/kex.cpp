@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/args.h"
 #include "base/json.h"
 
 namespace {
@@ -39,12 +40,17 @@ bool fail(KexError& error, int line, std::string message) {
     return false;
 }
 
-// A whole number written with digits only, spaces around allowed.
-bool read_count(const RawSection& section, long long& value) {
+// The section's text without the spaces and line ends around it.
+std::string trimmed_text(const RawSection& section) {
     std::string text = joined(section.lines, true);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     std::size_t start = text.find_first_not_of(' ');
-    text = start == std::string::npos ? std::string() : text.substr(start);
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// A whole number written with digits only, spaces around allowed.
+bool read_count(const RawSection& section, long long& value) {
+    std::string text = trimmed_text(section);
     errno = 0;
     char* end = nullptr;
     value = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
@@ -52,9 +58,11 @@ bool read_count(const RawSection& section, long long& value) {
 }
 
 bool read_clock(const RawSection& section, long long& clock, KexError& error) {
-    if (!read_count(section, clock)) {
+    // The interpreter's own rule: a clock it would refuse fails here, not in every copy's run.
+    if (!read_clock_seconds(trimmed_text(section), clock)) {
         return fail(error, section.line,
-                    "l'horloge doit être un nombre entier de secondes depuis 1970 (par exemple 1700000000)");
+                    "l'horloge doit être un nombre entier de secondes depuis 1970, de 15 chiffres au plus "
+                    "(par exemple 1700000000)");
     }
     return true;
 }

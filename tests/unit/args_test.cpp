@@ -140,6 +140,33 @@ TEST(CommaList, DropsEmptyItemsKeepsBlankOnes) {
 
 namespace {
 
+// The edges of --horloge and of an exercise's clock: 15 digits pass, 16 do not.
+TEST(ClockSeconds, DigitsOnlyFifteenAtMost) {
+    struct Case {
+        const char* text;
+        bool read;
+        long long seconds;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"1700000000", true, 1700000000},
+        {"999999999999999", true, 999999999999999},
+        {"1000000000000000", false, 0},
+        {"", false, 0},
+        {"+5", false, 0},
+        {"-5", false, 0},
+        {" 5", false, 0},
+        {"5s", false, 0},
+    };
+    for (const Case& c : cases) {
+        long long seconds = -1;
+        EXPECT_EQ(read_clock_seconds(c.text, seconds), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
+    }
+}
+
 TEST(CaseFolding, OnlyAsciiLettersFold) {
     struct Case {
         const char* a;

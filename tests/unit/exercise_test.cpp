@@ -81,6 +81,9 @@ TEST(ExerciseFile, RefusesEachMalformedKindAtItsLine) {
         {"=== titre\nA\nB\n", 1, "tient sur une ligne"},
         {"=== titre\nT\n=== horloge\ndemain\n", 3, "nombre entier de secondes"},
         {"=== titre\nT\n=== horloge\n-5\n", 3, "nombre entier de secondes"},
+        // 16 digits: more than --horloge takes, so every copy would fail on the option.
+        {"=== titre\nT\n=== horloge\n1000000000000000\n", 3, "15 chiffres au plus"},
+        {"=== titre\nT\n=== horloge\n+5\n", 3, "nombre entier de secondes"},
         {"=== titre\nT\n=== fichier ../x.kim\n", 3, "un nom simple"},
         {"=== titre\nT\n=== fichier script.ki\n", 3, "un nom simple"},
         {"=== titre\nT\n=== fichier a.kim\n=== fichier a.kim\n", 4, "« a.kim » est déjà donné"},

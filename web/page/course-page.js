@@ -98,6 +98,10 @@ export function createCourse(page, builtIn) {
   })();
   const own = embedded ?? builtIn;
   let course = own;
+  // Where the course shown came from: "page", "lien" (then `linked` is the link's
+  // path), "fichier".
+  let origin = "page";
+  let linked = null;
   let key = courseKey(course);
   let container = null;
   let bravo = "";
@@ -116,13 +120,63 @@ export function createCourse(page, builtIn) {
     return exercises.length ? exercises.every((text) => page.exercises.passed(text)) : progress().faites.includes(step.file);
   }
 
-  function use(next, origin) {
+  function use(next, from) {
     course = next;
+    origin = from === "gardé" ? "fichier" : from;
     key = courseKey(course);
     bravo = "";
-    if (origin === "fichier" && !writeJson(OPENED, course)) page.setStatus("Cours ouvert, mais trop gros pour être gardé : il faudra le rouvrir à la prochaine visite.");
-    if (origin === "page") writeJson(OPENED, null);
+    if (from === "fichier" && !writeJson(OPENED, course)) page.setStatus("Cours ouvert, mais trop gros pour être gardé : il faudra le rouvrir à la prochaine visite.");
+    if (from === "page") writeJson(OPENED, null);
     refresh();
+  }
+
+  // The link that opens this course for someone else, or why there is none.
+  function courseLink() {
+    const address = location.href.split(/[?#]/)[0];
+    if (origin === "fichier") {
+      return { text: "Ce cours a été ouvert depuis un fichier de cet ordinateur : il n'a pas de lien. Pour le donner, « Télécharger la page avec ce cours » (dans la page en un seul fichier, kivo.html), ou posez son dossier sur un site à côté de la page et donnez le lien ?cours=dossier/." };
+    }
+    const url = origin === "lien" ? `${address}?cours=${encodeURIComponent(linked).replace(/%2F/g, "/")}` : address;
+    if (location.protocol === "file:") {
+      return { url, text: "Attention : la page est ouverte depuis un fichier, ce lien ne marche que sur cet ordinateur (personne d'autre ne peut l'ouvrir). Pour donner ce cours : donnez le fichier de la page lui-même (il contient le cours), ou ouvrez la page depuis un site web et refaites le lien." };
+    }
+    return { url, text: "Lien du cours prêt à partager : il ouvre la page sur ce cours." };
+  }
+
+  // The single file again, with this course inside instead of its own: what a teacher
+  // hands out. Its exercises are read by the interpreter first; a fault is said with
+  // its file and line.
+  async function pageWithCourse() {
+    if (!page.pageAsRead) throw new Error("seule la page en un seul fichier (kivo.html) peut s'enregistrer avec un cours");
+    for (const [path, text] of Object.entries(course.files)) {
+      if (!path.endsWith(".kex")) continue;
+      const read = await page.readExercise(text);
+      if (!read || read.erreur) throw new Error(read ? `${path}:${read.erreur.ligne} : ${read.erreur.message}` : `${path} illisible`);
+    }
+    const doc = new DOMParser().parseFromString(page.pageAsRead, "text/html");
+    doc.getElementById(EMBEDDED)?.remove();
+    const data = doc.createElement("script");
+    data.type = "application/json";
+    data.id = EMBEDDED;
+    data.textContent = JSON.stringify(course).replace(/</g, "\\u003c");
+    const main = [...doc.querySelectorAll("script")].find((script) => !script.type);
+    main.before(data, "\n");
+    doc.title = `${course.title} — Kivo`;
+    return `<!doctype html>\n${doc.documentElement.outerHTML}`;
+  }
+  async function download() {
+    try {
+      const html = await pageWithCourse();
+      const link = element("a", { href: URL.createObjectURL(new Blob([html], { type: "text/html;charset=utf-8" })) });
+      link.download = `${course.title.replace(/[\\/:*?"<>|]+/g, "-").trim() || "cours"}.html`;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      page.setStatus(`Page enregistrée avec le cours « ${course.title} » (${link.download}) : ce fichier s'ouvre sans réseau ni serveur, le cours dedans.`);
+    } catch (error) {
+      page.setStatus(`Page non enregistrée : ${error.message}.`);
+    }
   }
 
   function goTo(index) {
@@ -185,7 +239,26 @@ export function createCourse(page, builtIn) {
       back.addEventListener("click", () => use(own, "page"));
       parts.push(back);
     }
-    return element("div", { className: "cours-ouvrir" }, ...parts);
+    const field = element("input", { readOnly: true, hidden: true, className: "cours-lien" });
+    field.setAttribute("aria-label", "Lien du cours");
+    const share = element("button", { type: "button", id: "lien-cours" }, "Lien du cours");
+    share.addEventListener("click", () => {
+      const made = courseLink();
+      field.hidden = !made.url;
+      if (made.url) {
+        field.value = made.url;
+        field.select();
+        if (navigator.clipboard) navigator.clipboard.writeText(made.url).catch(() => {});
+      }
+      page.setStatus(made.text);
+    });
+    parts.push(share);
+    if (page.pageAsRead && course !== builtIn) {
+      const save = element("button", { type: "button", id: "enregistrer-cours" }, "Télécharger la page avec ce cours");
+      save.addEventListener("click", download);
+      parts.push(save);
+    }
+    return element("div", { className: "cours-ouvrir" }, ...parts, field);
   }
 
   function render() {
@@ -265,6 +338,7 @@ export function createCourse(page, builtIn) {
       } else {
         try {
           use(await courseFromLink(wanted), "lien");
+          linked = wanted;
           page.openHelp();
           return;
         } catch (error) {
@@ -288,5 +362,6 @@ export function createCourse(page, builtIn) {
     },
     verified,
     title: () => course.title,
+    pageWithCourse,
   };
 }

@@ -1,6 +1,7 @@
 // The playground page: the learner's programs (kept in this browser), an editor,
 // a terminal, and the interpreter running in a Web Worker (built from a Blob so the
 // page also works opened from disk).
+import { pageAsRead } from "./course-pristine.js";
 import "@xterm/xterm/css/xterm.css";
 import "./style.css";
 import { EditorState } from "@codemirror/state";
@@ -594,6 +595,8 @@ const coursePage = createCourse(
   {
     tryIt: (code, name, files) => tryIt(code, { heading: "", file: name }, files),
     exercises: exercisePage,
+    readExercise: async (text) => JSON.parse((await tools.ask({ type: "exercise", text })) ?? "null"),
+    pageAsRead,
     setStatus,
     shown: () => helpShown === "cours" && !$("panneau-aide").hidden,
     openHelp: () => {

@@ -241,9 +241,22 @@ try {
     await openCourse(page);
     const kept = await page.$eval(".cours-titre", (e) => e.textContent);
     await page.$eval(".cours-plan", (d) => (d.open = true));
+    await page.$eval("#lien-cours", (b) => b.click());
+    const noLink = await status(page);
+    // The teacher with no tools: the single file writes itself out with the course.
+    const saved = join(scratch, "enregistre.html");
+    writeFileSync(saved, await page.evaluate(() => window.kivo.course.pageWithCourse()));
     await page.click(".cours-ouvrir button");
     check("un cours en .zip ouvert depuis un fichier, gardé au rechargement, puis le cours de la page",
       kept === "Robots en archive" && (await page.$eval(".cours-titre", (e) => e.textContent)) === "Une première heure avec Kivo", kept);
+    check("un cours ouvert depuis un fichier n'a pas de lien, et la page le dit", noLink.startsWith("Ce cours a été ouvert depuis un fichier"), noLink);
+    const again = await openOffline(context, pathToFileURL(saved).href);
+    await again.page.waitForSelector(".cours-lecon");
+    await again.page.click(".cours-lecon .essayer");
+    await waitStatus(again.page, "^Terminé\\.$");
+    check("la page enregistrée avec ce cours s'ouvre sur lui, hors ligne, et ses exemples tournent",
+      (await again.page.title()).startsWith("Robots en archive") && (await terminal(again.page)).includes("Bip bip !") && again.problems.length === 0 && again.network.length === 0,
+      [...again.problems, ...again.network].join("; "));
     await context.close();
   })();
 
@@ -252,7 +265,10 @@ try {
     const page = await context.newPage();
     await load(page, `${site}/?cours=robots/`);
     await page.waitForSelector(".cours-lecon");
-    check("servie par un site : ?cours= ouvre le cours d'à côté", (await page.$eval(".cours-titre", (e) => e.textContent)) === "Les robots de M. Martin");
+    await page.$eval("#lien-cours", (b) => b.click());
+    check("servie par un site : ?cours= ouvre le cours d'à côté, et son lien est celui-là",
+      (await page.$eval(".cours-titre", (e) => e.textContent)) === "Les robots de M. Martin" && (await page.$eval(".cours-lien", (e) => e.value)) === `${site}/?cours=robots/`,
+      await page.$eval(".cours-lien", (e) => e.value));
     await load(page, `${site}/?cours=absent/`);
     await waitStatus(page, "^Cours du lien").catch(() => {});
     check("un lien ?cours= vers rien le dit", /^Cours du lien illisible \(absent\/\) : Ce cours n'a pas de plan\.txt/.test(await status(page)), await status(page));

@@ -67,8 +67,9 @@ export class Client {
   notify(method, params) { this.send({ jsonrpc: '2.0', method, params }); }
 
   // The next message (not an answer to a request) that `accept` takes, received from now on
-  // or already there and not yet taken.
-  next(accept, timeout = 10000) {
+  // or already there and not yet taken. The wait is long because the sanitizer build on a loaded
+  // machine answers a 5,000-line document in tens of seconds; the test-level timeout still bounds it.
+  next(accept, timeout = 60000) {
     const index = this.messages.findIndex(accept);
     if (index >= 0) return Promise.resolve(this.messages.splice(index, 1)[0]);
     return new Promise((resolve, reject) => {

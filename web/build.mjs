@@ -92,7 +92,6 @@ copyFileSync(join(here, "page", "index.html"), join(dist, "index.html"));
 
 // Served by a site, the page installs as an app (course-offline.js): its manifest,
 // icons, and the service worker that keeps these files, named by a hash of them.
-const appFiles = ["./", "index.html", "kivo.js", "kivo.css", "manifest.webmanifest", "icone-192.png", "icone-512.png"];
 for (const size of [192, 512]) writeFileSync(join(dist, `icone-${size}.png`), iconPng(size));
 const manifest = {
   name: "Kivo — terrain de jeu",
@@ -107,6 +106,8 @@ const manifest = {
   icons: [192, 512].map((size) => ({ src: `icone-${size}.png`, sizes: `${size}x${size}`, type: "image/png", purpose: "any" })),
 };
 writeFileSync(join(dist, "manifest.webmanifest"), `${JSON.stringify(manifest, null, 2)}\n`);
+// Every file of the folder (a font the styles load among them), but the single file.
+const appFiles = ["./", ...readdirSync(dist).filter((name) => !["kivo.html", "service-worker.js"].includes(name)).sort()];
 const version = createHash("sha256");
 for (const name of appFiles.slice(1)) version.update(readFileSync(join(dist, name)));
 writeFileSync(

@@ -85,8 +85,10 @@ async function courseFromLink(path) {
 }
 
 // `page`: tryIt(code, name, files) opens and runs a program; exercises (open(text,
-// origin), passed(text)); setStatus(text); shown() says whether the course is on
-// screen; openHelp() shows it.
+// origin), passed(text)); readExercise(text), the interpreter's reading of a .kex;
+// pageAsRead, the single file as read (else null); setStatus(text); shown() says
+// whether the course is on screen; openHelp() shows it, stepAside() moves it out of
+// the way of the exercise panel on a phone.
 export function createCourse(page, builtIn) {
   const embedded = (() => {
     const script = document.getElementById(EMBEDDED);
@@ -207,7 +209,10 @@ export function createCourse(page, builtIn) {
       const passed = page.exercises.passed(course.files[path]);
       const button = element("button", { type: "button", className: "cours-exercice" }, `📝 ${text}${passed ? " ✓" : ""}`);
       button.setAttribute("aria-label", `Exercice : ${text}${passed ? " (réussi)" : ""}`);
-      button.addEventListener("click", () => page.exercises.open(course.files[path], baseName(path)));
+      button.addEventListener("click", () => {
+        page.stepAside();
+        page.exercises.open(course.files[path], baseName(path));
+      });
       return button;
     }
     const button = element("button", { type: "button", className: "essayer" }, `▶ ${text}`);

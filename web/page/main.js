@@ -597,6 +597,8 @@ const coursePage = createCourse(
     exercises: exercisePage,
     readExercise: async (text) => JSON.parse((await tools.ask({ type: "exercise", text })) ?? "null"),
     pageAsRead,
+    // On a phone the panel covers the exercise's: it steps aside.
+    stepAside: () => matchMedia("(max-width: 800px)").matches && toggleHelp(false),
     setStatus,
     shown: () => helpShown === "cours" && !$("panneau-aide").hidden,
     openHelp: () => {

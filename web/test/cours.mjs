@@ -3,8 +3,9 @@
 // example and its exercise with Vérifier, then "Étape suivante", the progress kept
 // over a reload; the teacher's single file (kivo-page.mjs --cours) opens its course
 // with its modules and exercises, a faulty exercise stops the command; a .zip course
-// opens from the file input; served by a site, a ?cours= link opens a course next to
-// the page and the service worker keeps the page working offline.
+// opens from the file input, and the single file saves itself with it; on a phone
+// the course steps aside for an exercise; served by a site, a ?cours= link opens a
+// course next to the page and the service worker keeps the page working offline.
 //   node web/test/cours.mjs
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -205,6 +206,16 @@ try {
       (await page.$eval(".cours-numero", (e) => e.textContent)) === "Étape 2 sur 8" && (await planItems(page))[0].startsWith("✓ 1.") &&
         (await page.$eval(".cours-plan summary", (e) => e.textContent)).includes("1 étape faite sur 8"));
     check("kivo.html : aucune requête réseau, aucune erreur", network.length === 0 && problems.length === 0, [...network, ...problems].join("; "));
+
+    // On a phone the course covers the page: opening an exercise moves it aside.
+    const phone = await context.newPage();
+    await phone.setViewport({ width: 375, height: 667, isMobile: true, hasTouch: true });
+    await load(phone, pathToFileURL(join(dist, "kivo.html")).href);
+    await phone.tap("#aide");
+    await phone.waitForSelector(".cours-lecon .cours-exercice");
+    await phone.tap(".cours-lecon .cours-exercice");
+    await phone.waitForFunction(() => !document.getElementById("panneau-exercice").hidden, { timeout: 10000 });
+    check("au téléphone : l'exercice d'une étape s'ouvre, le cours s'écarte", await phone.$eval("#panneau-aide", (e) => e.hidden));
     await context.close();
   })();
 

@@ -182,4 +182,5 @@ test-web: build
 	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
 	    sh tools/skip.sh "Chromium absent: tests de la page"; \
 	  else node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so && \
-	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs && node web/test/cours.mjs; fi; fi
+	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs && node web/test/cours.mjs && \
+	    node web/test/handin.mjs $(BUILD)/kivo; fi; fi

@@ -11,6 +11,8 @@ import { linkWarning, packText, unpackLink } from "./share.js";
 import { joinBytes } from "./terminal.js";
 
 const KEY = "kivo.exercices.v1";
+// The pupil's name for « Rendre », asked once and kept (editable in the panel).
+const PUPIL_KEY = "kivo.eleve.v1";
 // As natively: a test stops after 10 s, or past 1 MiB of output (the tests lower them).
 const limits = { timeMs: 10000, outputBytes: 1 << 20 };
 const SCRIPT = "script.ki";
@@ -38,6 +40,24 @@ function saveProgress(progress) {
     localStorage.setItem(KEY, JSON.stringify(progress));
   } catch {
     // not kept: the page still works for this visit
+  }
+}
+
+// The tests a pupil's check runs: the secret ones are the teacher's.
+const publicTests = (exercise) => exercise.tests.filter((test) => !test.secret);
+
+function readPupil() {
+  try {
+    return localStorage.getItem(PUPIL_KEY) ?? "";
+  } catch {
+    return "";
+  }
+}
+function writePupil(name) {
+  try {
+    localStorage.setItem(PUPIL_KEY, name);
+  } catch {
+    // not kept: asked again at the next visit
   }
 }
 
@@ -103,6 +123,9 @@ export function createExercises(page, shipped) {
   const summary = element("p", { className: "ex-bilan" });
   const hint = element("p", { className: "ex-indice", hidden: true });
   const linkField = element("input", { readOnly: true, hidden: true, "aria-label": "Lien de l'exercice" });
+  const handIn = element("button", { type: "button", id: "rendre", title: "Enregistre un fichier à donner au professeur" }, "📤 Rendre");
+  const pupilField = element("input", { id: "nom-eleve", autocomplete: "name", placeholder: "Prénom Nom", value: readPupil() });
+  const pupilRow = element("label", { className: "ex-eleve" }, "Ton nom (pour Rendre) : ", pupilField);
   const panel = element(
     "aside",
     { id: "panneau-exercice", hidden: true, "aria-label": "Exercice" },
@@ -110,8 +133,9 @@ export function createExercises(page, shipped) {
     instructions,
     provided,
     example,
-    element("div", { className: "ex-boutons" }, check, restart, link),
+    element("div", { className: "ex-boutons" }, check, restart, link, handIn),
     linkField,
+    pupilRow,
     summary,
     hint,
     results,
@@ -127,15 +151,25 @@ export function createExercises(page, shipped) {
     provided.textContent = exercise.fichiers.length
       ? `Fichier${exercise.fichiers.length > 1 ? "s" : ""} fourni${exercise.fichiers.length > 1 ? "s" : ""} (dans les onglets) : ${exercise.fichiers.map((f) => f.nom).join(", ")}`
       : "";
-    const first = exercise.tests[0];
+    const tests = publicTests(exercise);
+    const first = tests[0];
+    example.hidden = !first;
     example.replaceChildren(
-      element("summary", {}, `Exemple (test ${first.nom})`),
-      ...(first.entree ? [element("p", {}, "Au clavier :"), element("pre", {}, first.entree)] : []),
-      element("p", {}, "Sortie attendue :"),
-      element("pre", {}, first.sortie),
+      ...(first
+        ? [
+            element("summary", {}, `Exemple (test ${first.nom})`),
+            ...(first.entree ? [element("p", {}, "Au clavier :"), element("pre", {}, first.entree)] : []),
+            element("p", {}, "Sortie attendue :"),
+            element("pre", {}, first.sortie),
+          ]
+        : []),
     );
     results.replaceChildren();
-    summary.textContent = `${exercise.tests.length} test${exercise.tests.length > 1 ? "s" : ""} : écrivez votre programme, puis Vérifier.`;
+    const secrets = exercise.secrets ?? 0;
+    summary.textContent =
+      `${tests.length} test${tests.length > 1 ? "s" : ""}` +
+      (secrets ? ` (et ${secrets} secret${secrets > 1 ? "s" : ""}, lancé${secrets > 1 ? "s" : ""} par le professeur)` : "") +
+      " : écrivez votre programme, puis Vérifier.";
     hint.hidden = true;
     linkField.hidden = true;
     check.disabled = false;
@@ -192,7 +226,9 @@ export function createExercises(page, shipped) {
 
   link.addEventListener("click", async () => {
     if (!shown) return;
-    linkField.value = `${location.href.split("#")[0]}#exercice=${await packText(shown.exercise.text)}`;
+    // The pupils' copy: the secret tests' input and output never travel in a link.
+    const copy = (await page.tools.ask({ type: "distribute", text: shown.exercise.text })) || shown.exercise.text;
+    linkField.value = `${location.href.split("#")[0]}#exercice=${await packText(copy)}`;
     linkField.hidden = false;
     linkField.select();
     if (navigator.clipboard) navigator.clipboard.writeText(linkField.value).catch(() => {});
@@ -279,7 +315,9 @@ export function createExercises(page, shipped) {
     }
     const { exercise, key } = shown;
     const source = page.program().source;
-    const files = Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu]));
+    // The learner's own modules lie beside the script, as in the teacher's grading of
+    // the hand-in; the exercise's files keep their text.
+    const files = { ...page.program().files, ...Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu])) };
     checking = true;
     stoppedByLearner = false;
     check.disabled = true;
@@ -289,8 +327,9 @@ export function createExercises(page, shipped) {
     summary.textContent = "";
     let passed = 0;
     try {
-      for (const [index, test] of exercise.tests.entries()) {
-        const verdict = await runTest(test, source, files, `Vérification : test ${index + 1} sur ${exercise.tests.length} (${test.nom})…`);
+      const tests = publicTests(exercise);
+      for (const [index, test] of tests.entries()) {
+        const verdict = await runTest(test, source, files, `Vérification : test ${index + 1} sur ${tests.length} (${test.nom})…`);
         if (stoppedByLearner) {
           summary.textContent = "Vérification arrêtée.";
           page.setStatus("Vérification arrêtée.");
@@ -305,10 +344,13 @@ export function createExercises(page, shipped) {
     }
     // The failed checks in a row (0 after a success) pick the hint: the interpreter
     // writes the summary and the hint or Bravo, as at the terminal.
-    const all = passed === exercise.tests.length;
+    const all = passed === publicTests(exercise).length;
     const record = update(key, (kept) => ({ ...kept, echecs: all ? 0 : (kept.echecs ?? 0) + 1, reussi: kept.reussi || all }));
     const ending = (await page.tools.ask({ type: "ending", text: exercise.text, passed, failures: record.echecs })) ?? "";
     const [line, ...rest] = ending.trimEnd().split("\n");
+    // What a hand-in tells the teacher: the presses, the last result, the hints seen.
+    const seen = Number(/Indice (\d+) sur/.exec(rest.join("\n"))?.[1] ?? 0);
+    update(key, (kept) => ({ ...kept, verifications: (kept.verifications ?? 0) + 1, dernier: line, indices: Math.max(kept.indices ?? 0, seen) }));
     summary.textContent = line;
     hint.textContent = rest.join("\n");
     hint.hidden = rest.length === 0;
@@ -319,10 +361,58 @@ export function createExercises(page, shipped) {
   }
   check.addEventListener("click", verify);
 
+  // --- « Rendre »: one file per pupil and exercise, made by the interpreter's writer.
+  pupilField.addEventListener("change", () => writePupil(pupilField.value.trim()));
+  async function makeHandIn() {
+    if (!shown) return null;
+    const pupil = pupilField.value.trim();
+    if (!pupil) {
+      pupilField.focus();
+      page.setStatus("Écris ton nom (Prénom Nom) à côté de « Ton nom », puis Rendre.");
+      return null;
+    }
+    writePupil(pupil);
+    const { exercise, key } = shown;
+    const program = page.program();
+    const given = new Set(exercise.fichiers.map((f) => f.nom));
+    const encoder = new TextEncoder();
+    const modules = Object.entries(program.files ?? {})
+      .filter(([name]) => !given.has(name))
+      .map(([name, text]) => `${name}\n${encoder.encode(text).length}\n${text}`)
+      .join("");
+    const record = progress[key] ?? {};
+    const date = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    const answer = await page.tools.ask({
+      type: "handin",
+      text: exercise.text,
+      key: byKey.has(key) && shipped.some((e) => e.id === key) ? key : exercise.titre,
+      pupil,
+      program: program.source,
+      modules,
+      date: `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} ${two(date.getHours())}:${two(date.getMinutes())}`,
+      lastCheck: record.dernier ?? "",
+      checks: record.verifications ?? 0,
+      hints: record.indices ?? 0,
+    });
+    return answer ? JSON.parse(answer) : null;
+  }
+  handIn.addEventListener("click", async () => {
+    const made = await makeHandIn();
+    if (!made) return;
+    const url = URL.createObjectURL(new Blob([made.texte], { type: "text/plain;charset=utf-8" }));
+    const save = element("a", { href: url, download: made.nom });
+    document.body.append(save);
+    save.click();
+    save.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    page.setStatus(`Rendu enregistré : ${made.nom} (à donner à ton professeur).`);
+  });
+
   follow();
   const linked = openLinked();
   // For the course: an exercise opened by its text, and whether it was passed.
   const keyOf = (text) => shipped.find((exercise) => exercise.text === text)?.id ?? textKey(text);
   const passed = (text) => Boolean(progress[keyOf(text)]?.reussi);
-  return { verify, ready: linked, limits, isChecking: () => checking, open: openText, passed };
+  return { verify, makeHandIn, ready: linked, limits, isChecking: () => checking, open: openText, passed };
 }

@@ -254,6 +254,12 @@ function answerTools(message) {
       answer = tools.ccall("kivo_page_exercise", "string", ["string"], [message.text]);
     } else if (message.type === "ending") {
       answer = tools.ccall("kivo_page_ending", "string", ["string", "number", "number"], [message.text, message.passed, message.failures]);
+    } else if (message.type === "distribute") {
+      answer = tools.ccall("kivo_page_distribute", "string", ["string"], [message.text]);
+    } else if (message.type === "handin") {
+      const m = message;
+      answer = tools.ccall("kivo_page_handin", "string", ["string", "string", "string", "string", "string", "string", "string", "number", "number"],
+        [m.text, m.key, m.pupil, m.program, m.modules, m.date, m.lastCheck, m.checks, m.hints]);
     } else if (message.type === "difference") {
       answer = tools.ccall("kivo_page_difference", "string", ["string", "array", "number"], [message.expected, message.obtained, message.obtained.length]);
     } else {
@@ -271,7 +277,7 @@ self.onmessage = (event) => {
     prepare(message.module, message.files);
   } else if (message.type === "tools") {
     startTools(message);
-  } else if (["check", "help", "texts", "exercise", "difference", "ending"].includes(message.type)) {
+  } else if (["check", "help", "texts", "exercise", "difference", "ending", "distribute", "handin"].includes(message.type)) {
     answerTools(message);
   } else if (message.type === "start") {
     if (message.input !== undefined) {

@@ -16,6 +16,7 @@
 #include "check/text.h"
 #include "exercise/difference.h"
 #include "exercise/exercise.h"
+#include "exercise/handin.h"
 #include "exercise/kex.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
@@ -250,5 +251,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_ending(const char* text, i
     kept.answer = parse_exercise(text, exercise, error) && passed >= 0
                       ? check_ending(exercise, static_cast<std::size_t>(passed), failures)
                       : std::string();
+    return kept.answer.c_str();
+}
+
+// The pupils' copy of the exercise `text` (what `kivo --distribuer` writes), or "".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_distribute(const char* text) {
+    PageTools& kept = tools();
+    Exercise exercise;
+    KexError error;
+    kept.answer = parse_exercise(text, exercise, error) ? distributed_text(exercise) : std::string();
+    return kept.answer.c_str();
+}
+
+// A hand-in for the exercise `text` (« Rendre »): {"nom":"Dupont_Lea-03_saluer.ki","texte":"..."},
+// or "" for an exercise that cannot be read. `modules` holds each module as its name, a
+// line break, its length in bytes, a line break and its text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_handin(const char* text, const char* key, const char* pupil,
+                                                             const char* program, const char* modules, const char* date,
+                                                             const char* last_check, int checks, int hints) {
+    PageTools& kept = tools();
+    Exercise exercise;
+    KexError error;
+    kept.answer.clear();
+    if (!parse_exercise(text, exercise, error)) return kept.answer.c_str();
+    HandIn handin{pupil, exercise.title, public_digest(exercise), date, last_check, checks, hints, program, {}};
+    std::string rest = modules;
+    while (!rest.empty()) {
+        std::size_t name_end = rest.find('\n');
+        std::size_t size_end = name_end == std::string::npos ? std::string::npos : rest.find('\n', name_end + 1);
+        if (size_end == std::string::npos) break;
+        std::size_t size = std::strtoul(rest.substr(name_end + 1, size_end - name_end - 1).c_str(), nullptr, 10);
+        if (size > rest.size() - size_end - 1) break;
+        handin.modules.push_back({rest.substr(0, name_end), rest.substr(size_end + 1, size)});
+        rest.erase(0, size_end + 1 + size);
+    }
+    kept.answer = "{\"nom\":" + json_string(handin_file_name(pupil, key)) + ",\"texte\":" + json_string(write_handin(handin)) + "}";
     return kept.answer.c_str();
 }

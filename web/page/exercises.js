@@ -90,7 +90,7 @@ export function createExercises(page, shipped) {
   const fileInput = element("input", { type: "file", accept: ".kex,text/plain", hidden: true });
   function renderMenu() {
     menu.replaceChildren(
-      new Option("— choisir un exercice —", ""),
+      new Option("Exercices…", ""),
       ...shipped.map((exercise) => new Option(`${progress[exercise.id]?.reussi ? "✓ " : ""}${exercise.id.slice(0, 2)} · ${exercise.titre}`, exercise.id)),
       new Option("Ouvrir un fichier .kex…", "ouvrir"),
     );

@@ -19,6 +19,7 @@ import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } f
 import { Tools, editorTools, showRunNotes } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
 import { createExercises } from "./exercises.js";
+import { fitScreen } from "./layout.js";
 import { createCourse } from "./course-page.js";
 import { installOffline } from "./course-offline.js";
 
@@ -573,6 +574,8 @@ const exercisePage = createExercises(
   },
   exercises,
 );
+
+fitScreen({ editor, terminal });
 
 $("executer").addEventListener("click", executeScript);
 $("arreter").addEventListener("click", stopRun);

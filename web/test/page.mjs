@@ -126,6 +126,78 @@ await step("couleurs des textes", async () => {
   await page.close();
 });
 
+// A phone held upright, touch only: an open exercise keeps room to write and to read.
+await step("téléphone", async () => {
+  for (const size of [{ width: 375, height: 667 }, { width: 414, height: 896 }]) {
+    const where = `${size.width}×${size.height}`;
+    const { page, problems } = await openPage(fileUrl, { viewport: { ...size, isMobile: true, hasTouch: true } });
+    await page.select("#exercices", "03_saluer");
+    await page.waitForFunction(() => !document.getElementById("panneau-exercice").hidden);
+    const visible = (selector) => page.$eval(selector, (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden");
+    const measure = () =>
+      page.evaluate(() => {
+        const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+        const rowHeight = box(".xterm-screen").height / window.kivo.terminal.rows;
+        const terminal = box("#terminal");
+        return {
+          header: box("header").height / innerHeight,
+          editorLines: document.querySelector(".cm-scroller").clientHeight / window.kivo.editor.defaultLineHeight,
+          // Rows whole inside the pane, as the learner sees them.
+          terminalLines: Math.floor((Math.min(terminal.bottom, innerHeight) - box(".xterm-screen").top) / rowHeight),
+          wide: document.documentElement.scrollWidth > innerWidth,
+        };
+      });
+    const laid = await measure();
+    check(
+      `${where} : en-tête ≤ 15 %, ≥ 6 lignes d'éditeur, ≥ 4 lignes de terminal, exercice ouvert`,
+      laid.header <= 0.15 && laid.editorLines >= 6 && laid.terminalLines >= 4 && !laid.wide,
+      `en-tête ${(laid.header * 100).toFixed(1)} %, éditeur ${laid.editorLines.toFixed(1)} lignes, terminal ${laid.terminalLines} lignes`,
+    );
+    // The instructions wait behind a labelled button, and come back with a tap.
+    const folded = !(await visible(".ex-consigne")) && (await visible("#deplier-consigne")) && (await visible("#verifier"));
+    await page.tap("#deplier-consigne");
+    const shown = (await visible(".ex-consigne")) && (await page.$eval("#deplier-consigne", (b) => b.getAttribute("aria-expanded"))) === "true";
+    await page.tap("#deplier-consigne");
+    check(`${where} : la consigne repliée derrière « Consigne », Vérifier en vue`, folded && shown && !(await visible(".ex-consigne")));
+    // Every control says what it is, on screen: no menu shows a bare "— choisir —".
+    const anonymous = await page.evaluate(() =>
+      [...document.querySelectorAll("header select, #panneau-exercice select")]
+        .filter((menu) => menu.getClientRects().length > 0 && /^\s*(—|-)?\s*(choisir)?\s*(—|-)?\s*$/i.test(menu.selectedOptions[0]?.textContent ?? ""))
+        .map((menu) => menu.id),
+    );
+    check(`${where} : chaque menu dit ce qu'il contient`, anonymous.length === 0, anonymous.join(", "));
+    // The rest of the controls behind « Plus », closed again by a choice.
+    const hiddenFirst = !(await visible("#partager"));
+    await page.tap("#plus");
+    const offered = await visible("#partager");
+    await page.tap("#effacer");
+    check(`${where} : « Plus » ouvre et referme les autres commandes`, hiddenFirst && offered && !(await visible("#partager")));
+    // The on-screen keyboard takes the lower half: the line being typed stays in view.
+    await page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: t } }), "ki.console('ligne')\n".repeat(40));
+    await page.tap(".cm-content");
+    await page.evaluate(() => {
+      const view = window.kivo.editor;
+      view.dispatch({ selection: { anchor: view.state.doc.line(12).from }, scrollIntoView: true });
+      view.focus();
+    });
+    await page.setViewport({ ...size, height: Math.round(size.height * 0.5), isMobile: true, hasTouch: true });
+    const typed = await page
+      .waitForFunction(
+        () => {
+          const view = window.kivo.editor;
+          const caret = view.coordsAtPos(view.state.selection.main.head);
+          const pane = document.querySelector(".cm-scroller").getBoundingClientRect();
+          return caret && caret.top >= pane.top && caret.bottom <= Math.min(pane.bottom, window.visualViewport.height);
+        },
+        { timeout: 3000, polling: 50 },
+      )
+      .then(() => true, () => false);
+    check(`${where} : le clavier à l'écran ne cache pas la ligne tapée`, typed);
+    check(`${where} : aucune erreur de script`, problems.length === 0, problems.join("; "));
+    await page.close();
+  }
+});
+
 await step("stockage : une entrée abîmée", async () => {
   const context = await browser.createBrowserContext();
   const entry = (name, source) => JSON.stringify({ name, source, files: {} });

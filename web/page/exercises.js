@@ -125,7 +125,9 @@ export function createExercises(page, shipped) {
   const linkField = element("input", { readOnly: true, hidden: true, "aria-label": "Lien de l'exercice" });
   const handIn = element("button", { type: "button", id: "rendre", title: "Enregistre un fichier à donner au professeur" }, "📤 Rendre");
   const pupilField = element("input", { id: "nom-eleve", autocomplete: "name", placeholder: "Prénom Nom", value: readPupil() });
-  const pupilRow = element("label", { className: "ex-eleve" }, "Ton nom (pour Rendre) : ", pupilField);
+  // Shown when « Rendre » first needs it, then beside each hand-in: the panel's layout
+  // is otherwise what it was.
+  const pupilRow = element("label", { className: "ex-eleve", hidden: true }, "Ton nom (pour Rendre) : ", pupilField);
   const panel = element(
     "aside",
     { id: "panneau-exercice", hidden: true, "aria-label": "Exercice" },
@@ -366,6 +368,7 @@ export function createExercises(page, shipped) {
   async function makeHandIn() {
     if (!shown) return null;
     const pupil = pupilField.value.trim();
+    pupilRow.hidden = false;
     if (!pupil) {
       pupilField.focus();
       page.setStatus("Écris ton nom (Prénom Nom) à côté de « Ton nom », puis Rendre.");

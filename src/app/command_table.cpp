@@ -35,30 +35,82 @@ void report_not_implemented(Statement&) {
     kivo_error("Fonction Kivo non implémentée");
 }
 
+// What each row accepts and the run's words when it does not: the handlers cut and
+// refuse through these, the checker and the language server read them.
+using K = ArgumentKind;
+constexpr Parameter number_list_parameters[] = {{"nombre", K::number}};
+constexpr Parameter one_number[] = {{"nombre", K::number}};
+constexpr Parameter thales_parameters[] = {{"a", K::number}, {"b", K::number}, {"c", K::number}};
+constexpr Parameter pytha_parameters[] = {{"a", K::number}, {"b", K::number}};
+constexpr Parameter rythme_parameters[] = {
+    {"bpm", K::number}, {"signature_source", K::text}, {"signature_cible", K::text}};
+constexpr Parameter db_parameters[] = {{"id", K::new_database}, {"données", K::text}};
+constexpr Parameter database_parameters[] = {{"id", K::database}};
+constexpr Parameter input_parameters[] = {{"variable", K::written}, {"question", K::text}};
+constexpr Parameter random_parameters[] = {{"min", K::number}, {"max", K::number}};
+constexpr Parameter texts_parameters[] = {{"texte", K::text}};
+constexpr Parameter quizz_parameters[] = {{"question", K::text}, {"réponse", K::text}};
+constexpr Parameter dice_parameters[] = {{"faces", K::number, "true"}};
+constexpr Parameter for_parameters[] = {{"variable", K::written}, {"début", K::number}, {"fin", K::number}};
+constexpr Parameter modifie_parameters[] = {
+    {"message", K::text}, {"délai", K::number}, {"nouveau message", K::text}};
+constexpr Parameter fonction_parameters[] = {{"nom", K::function}, {"code", K::code}};
+constexpr Parameter robot_parameters[] = {{"nom", K::text}, {"réponses", K::text}};
+constexpr Parameter jolie_parameters[] = {{"texte", K::text}, {"police", K::word}};
+constexpr Parameter palette_parameters[] = {{"dessin", K::word}, {"couleur", K::word}};
+
+constexpr Signature median_signature{number_list_parameters, nullptr, NumberRule::none, nullptr,
+                                     "Aucun nombre fourni pour le calcul de médiane"};
+constexpr Signature moyenne_signature{number_list_parameters, nullptr, NumberRule::none, nullptr,
+                                      "Aucun nombre fourni pour le calcul de moyenne"};
+constexpr Signature number_signature{one_number};
+constexpr Signature racine_signature{one_number, nullptr, NumberRule::not_negative,
+                                     "Impossible de calculer la racine d'un nombre négatif"};
+constexpr Signature thales_signature{thales_parameters, "trois arguments: a, b, c", NumberRule::first_not_zero,
+                                     "Division par zéro: a ne peut pas être 0"};
+constexpr Signature pytha_signature{pytha_parameters, "deux arguments: a et b", NumberRule::not_negative,
+                                    "Les côtés d'un triangle ne peuvent pas être négatifs"};
+constexpr Signature rythme_signature{rythme_parameters, "3 arguments: BPM, signature_source, signature_cible"};
+constexpr Signature database_signature{database_parameters};
+constexpr Signature db_signature{db_parameters, "deux arguments: id et données"};
+constexpr Signature input_signature{input_parameters, "deux arguments: variable et message"};
+constexpr Signature random_signature{random_parameters, "deux arguments: min et max", NumberRule::min_below_max,
+                                     "Le minimum doit être inférieur au maximum"};
+constexpr Signature texts_signature{texts_parameters, nullptr, NumberRule::none, nullptr,
+                                    "Aucun texte fourni pour ki.random.txt"};
+constexpr Signature quizz_signature{quizz_parameters, "deux arguments: question et réponse"};
+constexpr Signature dice_signature{dice_parameters};
+constexpr Signature for_signature{for_parameters, "trois arguments: variable, début, fin"};
+constexpr Signature modifie_signature{modifie_parameters, "trois arguments"};
+constexpr Signature fonction_signature{fonction_parameters, "deux arguments: nom et code"};
+constexpr Signature robot_signature{robot_parameters, "deux arguments: nom et réponses"};
+constexpr Signature jolie_signature{jolie_parameters, "deux arguments: texte et police"};
+constexpr Signature palette_signature{palette_parameters, "deux arguments: dessin et couleur"};
+
 // The first name found anywhere in the line wins, so a name that contains
 // another must come before it. The order is behaviour: do not sort.
 const Command command_table[] = {
     {"ki.console", handle_console, nullptr, nullptr, Arguments::console},
-    {"ki.math.median", handle_math_median, nullptr, nullptr, Arguments::numbers},
-    {"ki.math.moyenne", handle_math_moyenne, nullptr, nullptr, Arguments::numbers},
-    {"ki.math.cube", handle_math_power, &cube_power, nullptr, Arguments::number},
-    {"ki.math.carre", handle_math_power, &square_power, nullptr, Arguments::number},
-    {"ki.math.racine", handle_math_racine, nullptr, nullptr, Arguments::number},
-    {"ki.math.degres", handle_math_degres, nullptr, nullptr, Arguments::number},
+    {"ki.math.median", handle_math_median, nullptr, nullptr, Arguments::numbers, &median_signature},
+    {"ki.math.moyenne", handle_math_moyenne, nullptr, nullptr, Arguments::numbers, &moyenne_signature},
+    {"ki.math.cube", handle_math_power, &cube_power, nullptr, Arguments::number, &number_signature},
+    {"ki.math.carre", handle_math_power, &square_power, nullptr, Arguments::number, &number_signature},
+    {"ki.math.racine", handle_math_racine, nullptr, nullptr, Arguments::number, &racine_signature},
+    {"ki.math.degres", handle_math_degres, nullptr, nullptr, Arguments::number, &number_signature},
     {"ki.math", handle_math, nullptr, "opération mathématique", Arguments::math},
-    {"ki.thales", handle_thales, nullptr, nullptr, Arguments::numbers},
-    {"ki.pytha", handle_pytha, nullptr, nullptr, Arguments::numbers},
-    {"ki.rythme.convertir", handle_rythme_convertir},
+    {"ki.thales", handle_thales, nullptr, nullptr, Arguments::numbers, &thales_signature},
+    {"ki.pytha", handle_pytha, nullptr, nullptr, Arguments::numbers, &pytha_signature},
+    {"ki.rythme.convertir", handle_rythme_convertir, nullptr, nullptr, Arguments::text, &rythme_signature},
     {"ki.renvoie.gamme", handle_renvoie_gamme},
     {"ki.obtenir.gamme", handle_obtenir_gamme},
-    {"ki.send.db", handle_show_db, &send_report},
-    {"ki.supp.db", handle_supp_db},
-    {"ki.util.db", handle_show_db, &util_report},
-    {"ki.db", handle_db},
+    {"ki.send.db", handle_show_db, &send_report, nullptr, Arguments::text, &database_signature},
+    {"ki.supp.db", handle_supp_db, nullptr, nullptr, Arguments::text, &database_signature},
+    {"ki.util.db", handle_show_db, &util_report, nullptr, Arguments::text, &database_signature},
+    {"ki.db", handle_db, nullptr, nullptr, Arguments::text, &db_signature},
     {"ki.execute.c", handle_execute_c, nullptr, nullptr, Arguments::c_snippet},
     {"ki.variable", handle_variable, nullptr, nullptr, Arguments::variable},
-    {"ki.input", handle_input, nullptr, nullptr, Arguments::input},
-    {"ki.delai", handle_delai, nullptr, nullptr, Arguments::number},
+    {"ki.input", handle_input, nullptr, nullptr, Arguments::input, &input_signature},
+    {"ki.delai", handle_delai, nullptr, nullptr, Arguments::number, &number_signature},
     // The drawings, tested in this order before the bare name.
     {"ki.draw.heart", handle_drawing, &heart_drawing, nullptr, Arguments::none},
     {"ki.draw.tree", handle_drawing, &tree_drawing, nullptr, Arguments::none},
@@ -70,12 +122,12 @@ const Command command_table[] = {
     {"ki.draw.fish", handle_drawing, &fish_drawing, nullptr, Arguments::none},
     {"ki.draw.pers", handle_draw_pers},
     {"ki.draw", handle_draw, nullptr, nullptr, Arguments::bare_draw},
-    {"ki.jolie.txt", handle_jolie_txt},
+    {"ki.jolie.txt", handle_jolie_txt, nullptr, nullptr, Arguments::text, &jolie_signature},
     {"ki.color.console", handle_color_console},
-    {"ki.nombre.random", handle_nombre_random},
-    {"ki.random.txt", handle_random_txt},
-    {"ki.quizz", handle_quizz},
-    {"ki.dice", handle_dice},
+    {"ki.nombre.random", handle_nombre_random, nullptr, nullptr, Arguments::text, &random_signature},
+    {"ki.random.txt", handle_random_txt, nullptr, nullptr, Arguments::text, &texts_signature},
+    {"ki.quizz", handle_quizz, nullptr, nullptr, Arguments::text, &quizz_signature},
+    {"ki.dice", handle_dice, nullptr, nullptr, Arguments::text, &dice_signature},
     {"ki.puissance4", handle_puissance4, nullptr, nullptr, Arguments::none},
     {"ki.pendu", handle_pendu},
     {"ki.worldgame", handle_worldgame},
@@ -107,13 +159,13 @@ const Command command_table[] = {
     {"ki.exercice.histoire", run_narrative, &histoire_exercise, nullptr, Arguments::none},
     {"ki.exercice.mana", run_narrative, &mana_exercise, nullptr, Arguments::none},
     {"ki.exercice.create", run_narrative, &exercise_creation},
-    {"ki.create.robot", handle_create_robot},
-    {"ki.for", handle_for_loop, nullptr, nullptr, Arguments::for_loop},
+    {"ki.create.robot", handle_create_robot, nullptr, nullptr, Arguments::text, &robot_signature},
+    {"ki.for", handle_for_loop, nullptr, nullptr, Arguments::for_loop, &for_signature},
     {"ki.while", handle_while_loop, nullptr, nullptr, Arguments::while_loop},
-    {"ki.loop", handle_loop, nullptr, nullptr, Arguments::number},
-    {"ki.palette", handle_palette},
+    {"ki.loop", handle_loop, nullptr, nullptr, Arguments::number, &number_signature},
+    {"ki.palette", handle_palette, nullptr, nullptr, Arguments::text, &palette_signature},
     {"ki.owngame", handle_owngame},
-    {"ki.modifie.console", handle_modifie_console},
+    {"ki.modifie.console", handle_modifie_console, nullptr, nullptr, Arguments::text, &modifie_signature},
     {"ki.interactive", handle_interactive},
     {"ki.inventaire", handle_inventaire, nullptr, nullptr, Arguments::none},
     {"ki.histoire.recit", handle_histoire_recit},
@@ -122,7 +174,7 @@ const Command command_table[] = {
     {"ki.own.titan", run_creature, &titan_creature},
     {"ki.nombre.pet", run_stat_sheet, &pet_stats, nullptr, Arguments::none},
     {"ki.nombre.titan", run_stat_sheet, &titan_stats, nullptr, Arguments::none},
-    {"ki.fonction", handle_fonction, nullptr, nullptr, Arguments::function},
+    {"ki.fonction", handle_fonction, nullptr, nullptr, Arguments::function, &fonction_signature},
     {"ki.lire.module", handle_lire_module, nullptr, nullptr, Arguments::module},
     {"ki.package.charge", handle_package_charge, nullptr, nullptr, Arguments::package},
     // Fall-backs, tried only when no command above matched.

@@ -741,11 +741,18 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
                    "apostrophe fermante manquante: le dernier caractère de la valeur est perdu", name);
         }
         if (!value.empty() && value.front() != '\'' && value.front() != '"') check_stored_expression(here, value);
+        // As the handler stores it: a leading quote and the last character dropped.
+        string stored(value);
+        if (!stored.empty() && stored.front() == '\'') stored = stored.size() < 2 ? "" : stored.substr(1, stored.size() - 2);
+        if (stored.size() >= VARIABLE_VALUE_SIZE) {
+            report(place, value.data(), Severity::error,
+                   "Valeur trop longue (" + std::to_string(VARIABLE_VALUE_SIZE - 1) + " caractères au maximum) : " +
+                       std::to_string(stored.size()) + " octets, rien n'est rangé",
+                   name);
+            return;
+        }
         if (live) {
             assign(place, left);
-            // As the handler stores it: a leading quote and the last character dropped.
-            string stored(value);
-            if (!stored.empty() && stored.front() == '\'') stored = stored.size() < 2 ? "" : stored.substr(1, stored.size() - 2);
             if (top) known_text_[string(left)] = stored;
         }
         return;
@@ -786,10 +793,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         break;
     case Arguments::for_loop: {
         string_view start, end;
-        if (!split_comma(arguments, first, rest) || !split_comma(rest, start, end)) {
-            report(place, arguments.data(), Severity::error, "trois arguments: ki.for(variable, début, fin)", name);
-            break;
-        }
+        if (!split_comma(arguments, first, rest) || !split_comma(rest, start, end)) break;
         check_expression(here, start, name, false, false);
         check_expression(here, end, name, false, false);
         if (live) assign(place, trim_view(first));
@@ -799,16 +803,14 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         check_expression(here, arguments, name, false, false);
         break;
     case Arguments::numbers:
+        // A row of so many numbers is cut as its signature says, below.
+        if (row.signature != nullptr && row.signature->arity != nullptr) break;
         for (string_view piece : split_all(arguments, ',')) {
             if (!piece.empty()) check_expression(here, piece, name, false, false);
         }
         break;
     case Arguments::input:
-        if (!split_comma(arguments, first, rest)) {
-            report(place, arguments.data(), Severity::error, "deux arguments: ki.input(variable, 'message')", name);
-        } else if (live) {
-            assign(place, trim_view(first));
-        }
+        if (split_comma(arguments, first, rest) && live && !trim_view(first).empty()) assign(place, trim_view(first));
         break;
     case Arguments::function:
         if (top) define_function(place, arguments);
@@ -821,6 +823,11 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         break;
     default:
         break;
+    }
+    if (row.signature != nullptr && form != Arguments::function) {
+        bool checked = form == Arguments::number || form == Arguments::for_loop ||
+                       (form == Arguments::numbers && row.signature->arity == nullptr);
+        check_signature(here, row, arguments, !checked);
     }
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/args.h"
 #include "check/text.h"
 #include "interp/state.h"
+#include "rules/arguments.h"
 #include "rules/line.h"
 #include "rules/names.h"
 
@@ -176,6 +178,81 @@ void check_text_condition(LineContext& line, string_view condition) {
                 "ki.if");
 }
 
+void check_signature(LineContext& line, const Command& row, string_view arguments, bool numbers) {
+    const Signature& signature = *row.signature;
+    const std::size_t count = signature.parameters.size();
+    if (signature.empty_message != nullptr) {
+        bool empty = true;
+        for (string_view piece : split_all(arguments, ',')) empty = empty && piece.empty();
+        if (empty) line.report(arguments.data(), Severity::error, signature.empty_message, row.name);
+        return;
+    }
+    // The run's cut: the first count-1 commas, the last piece keeping the others.
+    std::vector<string_view> pieces;
+    string_view rest = arguments;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        string_view first, after;
+        if (!split_comma(rest, first, after)) {
+            line.report(arguments.data(), Severity::error,
+                        string(row.name) + " nécessite " + signature.arity + " : " + call_form(row.name, signature),
+                        row.name);
+            return;
+        }
+        pieces.push_back(first);
+        rest = after;
+    }
+    pieces.push_back(rest);
+    std::vector<double> values;
+    bool literal = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Parameter& parameter = signature.parameters[i];
+        string_view text = trim_view(pieces[i]);
+        switch (parameter.kind) {
+        case ArgumentKind::written:
+            if (text.empty()) {
+                line.report(pieces[i].data(), Severity::error, string(EMPTY_VARIABLE_NAME) + " : " +
+                                                                   call_form(row.name, signature), row.name);
+            }
+            break;
+        case ArgumentKind::number: {
+            if (parameter.also != nullptr && text == parameter.also) break;
+            if (!text.empty() && text.front() == ',') {
+                // "ki.pytha(14,,40)": the last piece begins with the comma of an empty argument.
+                line.report(text.data(), Severity::error,
+                            "argument vide entre deux virgules : « " + string(text) +
+                                " » est cherché comme variable (" + call_form(row.name, signature) + ")",
+                            row.name);
+                literal = false;
+                break;
+            }
+            if (numbers) check_expression(line, pieces[i], row.name, false, false);
+            std::optional<int> value = literal_value(text);
+            if (value) values.push_back(*value);
+            literal = literal && value.has_value();
+            break;
+        }
+        case ArgumentKind::new_database:
+        case ArgumentKind::database: {
+            string_view id = strip_quotes_trimmed_view(pieces[i]);
+            if (valid_database_id(id)) break;
+            line.report(pieces[i].data(), Severity::error,
+                        parameter.kind == ArgumentKind::new_database
+                            ? invalid_database_id()
+                            : string(DATABASE_NOT_FOUND) + " : « " + string(id) +
+                                  " » n'est pas un identifiant que ki.db accepte, aucune base ne le porte (" +
+                                  invalid_database_id().substr(invalid_database_id().find('(') + 1),
+                        row.name);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (signature.rule != NumberRule::none && literal && !keeps_number_rule(signature.rule, values)) {
+        line.report(arguments.data(), Severity::error, signature.rule_message, row.name);
+    }
+}
+
 // "ki.variable x = 3 * 4" keeps the text "3 * 4": nothing is computed.
 void check_stored_expression(LineContext& line, string_view value) {
     std::size_t op = operator_at(value);
@@ -290,8 +367,14 @@ void check_expression(LineContext& line, string_view expression, const char* com
         check_operand(line, text, text, command, condition, operators);
         return;
     }
+    string_view right = trim_view(text.substr(op + 1));
     check_operand(line, trim_view(text.substr(0, op)), text, command, condition, operators);
-    check_operand(line, trim_view(text.substr(op + 1)), text, command, condition, operators);
+    check_operand(line, right, text, command, condition, operators);
+    // The evaluator reads a literal divisor as it reads any literal: "0" and "00" are zero.
+    std::optional<int> divisor = literal_value(right);
+    if (text[op] == '/' && operator_at(right) == string_view::npos && divisor && *divisor == 0) {
+        line.report(right.data(), Severity::error, string(DIVISION_BY_ZERO) + " : « " + string(text) + " »", command);
+    }
 }
 
 // As the condition statement does: ">=" anywhere, else "<=", else the first '<' or '>'.

@@ -52,5 +52,12 @@ void check_brace_after(LineContext& line, const Command& row, std::string_view s
 // ki.color.console with a name outside the colour table.
 void check_color(LineContext& line, std::string_view arguments);
 
+// What the row's signature decides from the line alone, in the run's words: a missing
+// comma, an empty variable name, a number the evaluator cannot read, a rule broken
+// by literal numbers, an empty list, a database identifier ki.db refuses. The
+// pieces are cut as the run cuts them; `numbers` is false for the rows whose numbers
+// the caller has checked already.
+void check_signature(LineContext& line, const Command& row, std::string_view arguments, bool numbers);
+
 // ki.variable storing a calculation as text.
 void check_stored_expression(LineContext& line, std::string_view value);

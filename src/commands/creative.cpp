@@ -297,7 +297,7 @@ void handle_draw(Statement&) {
 
 void handle_jolie_txt(Statement& statement) {
     char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: texte et police")) return;
+    if (!statement.arguments(pieces)) return;
     const char* text = strip_quotes_trimmed(pieces[0]);
     char* police = pieces[1];
     trim(police);  // the font name keeps its quotes
@@ -308,7 +308,7 @@ void handle_jolie_txt(Statement& statement) {
 
 void handle_palette(Statement& statement) {
     char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: dessin et couleur")) return;
+    if (!statement.arguments(pieces)) return;
     const char* dessin = strip_quotes_trimmed(pieces[0]);
     const char* couleur = strip_quotes_trimmed(pieces[1]);
     std::printf("🎨 PALETTE CRÉATIVE KIVO v" KIVO_VERSION_TEXT " 🎨\n");

@@ -67,7 +67,7 @@ void handle_owngame(Statement& statement) {
 
 void handle_create_robot(Statement& statement) {
     char* pieces[2];
-    if (!statement.arguments(pieces, "deux arguments: nom et réponses")) return;
+    if (!statement.arguments(pieces)) return;
     const char* robot_name = strip_quotes_trimmed(pieces[0]);
     char* responses = strip_quotes_trimmed(pieces[1]);
     tell_opening(chatbot_opening, robot_name);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/args.h"
+#include "rules/arguments.h"
 
 // A heading, the identifier, the data under a label (not shown when nullptr), a closing line.
 struct SlotReport {
@@ -14,13 +15,7 @@ struct SlotReport {
 
 namespace {
 
-constexpr std::size_t DB_ID_LENGTH = DB_ID_SIZE - 1;
-constexpr int DB_ID_MIN_DIGITS = 4;
-constexpr int DB_ID_MIN_LETTERS = 2;
-
-// C-locale classes written out, so a byte of a UTF-8 sequence is never a letter.
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+static_assert(DATABASE_ID_LENGTH == DB_ID_SIZE - 1, "a valid identifier fills its field");
 
 // The one-identifier commands: trimmed, quotes removed, then looked up.
 // Returns the live slot, or nullptr after the message.
@@ -29,7 +24,7 @@ KivoDatabase* named_database(Statement& statement) {
     if (args == nullptr) return nullptr;
     int index = find_database(statement.state, strip_quotes_trimmed(args));
     if (index < 0) {
-        kivo_error("Base de données non trouvée");
+        kivo_error(DATABASE_NOT_FOUND);
         return nullptr;
     }
     return &statement.state.databases[static_cast<std::size_t>(index)];
@@ -48,14 +43,7 @@ void report_slot(const SlotReport& report, const KivoDatabase& slot) {
 }  // namespace
 
 int validate_db_id(const char* id) {
-    if (std::strlen(id) != DB_ID_LENGTH) return 0;
-    int digits = 0;
-    int letters = 0;
-    for (const char* p = id; *p != '\0'; ++p) {
-        if (is_digit(*p)) ++digits;
-        if (is_letter(*p)) ++letters;
-    }
-    return digits >= DB_ID_MIN_DIGITS && letters >= DB_ID_MIN_LETTERS ? 1 : 0;
+    return valid_database_id(id) ? 1 : 0;
 }
 
 int find_database(const State& state, const char* id) {
@@ -65,14 +53,13 @@ int find_database(const State& state, const char* id) {
 
 void handle_db(Statement& statement) {
     // Only the first comma separates: the data keep theirs.
-    auto [args, data] = statement.pieces<2>("deux arguments: id et données");
+    auto [args, data] = statement.pieces<2>();
     if (args == nullptr) return;
     char* db_id = strip_quotes_trimmed(args);
     strip_quotes_trimmed(data);
     // The rule fixes the length, so a valid identifier always fits its field.
     if (validate_db_id(db_id) == 0) {
-        kivo_errorf("ID base de données invalide (%zu caractères: min %d chiffres, %d lettres)", DB_ID_LENGTH,
-                    DB_ID_MIN_DIGITS, DB_ID_MIN_LETTERS);
+        kivo_error(invalid_database_id().c_str());
         return;
     }
     if (statement.state.databases.full()) {

@@ -42,14 +42,11 @@ bool size_argument(Statement& statement, int fallback, int& size) {
 }  // namespace
 
 void handle_nombre_random(Statement& statement) {
-    auto [args, max_text] = statement.pieces<2>("deux arguments: min et max");
+    auto [args, max_text] = statement.pieces<2>();
     if (args == nullptr) return;
     int min = numeric_argument(statement.state, args);
     int max = numeric_argument(statement.state, max_text);
-    if (min >= max) {
-        kivo_error("Le minimum doit être inférieur au maximum");
-        return;
-    }
+    if (statement.breaks_rule({static_cast<double>(min), static_cast<double>(max)})) return;
     // The span of two far-apart bounds exceeds int, so the whole draw is done in 64 bits.
     std::int64_t span = static_cast<std::int64_t>(max) - min + 1;
     reseed_random();
@@ -61,10 +58,7 @@ void handle_random_txt(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     std::vector<char*> pieces = comma_list(args);
-    if (pieces.empty()) {
-        kivo_error("Aucun texte fourni pour ki.random.txt");
-        return;
-    }
+    if (statement.empty_list(pieces)) return;
     char texts[RANDOM_TEXT_SLOTS][RANDOM_TEXT_SIZE];
     int count = 0;
     for (char* piece : pieces) {
@@ -83,7 +77,7 @@ void handle_random_txt(Statement& statement) {
 }
 
 void handle_quizz(Statement& statement) {
-    auto [args, answer] = statement.pieces<2>("deux arguments: question et réponse");
+    auto [args, answer] = statement.pieces<2>();
     if (args == nullptr) return;
     char* question = strip_quotes_trimmed(args);
     strip_quotes_trimmed(answer);

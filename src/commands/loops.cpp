@@ -7,6 +7,7 @@
 #include "base/args.h"
 #include "base/platform.h"
 #include "base/version.h"
+#include "rules/arguments.h"
 #include "values/expression.h"
 #include "values/variables.h"
 
@@ -18,9 +19,13 @@ constexpr int WHILE_LIMIT = 100;
 }  // namespace
 
 void handle_for_loop(Statement& statement) {
-    auto [name, start_text, end_text] = statement.pieces<3>("trois arguments: variable, début, fin");
+    auto [name, start_text, end_text] = statement.pieces<3>();
     if (name == nullptr) return;
     trim(name);
+    if (name[0] == '\0') {
+        kivo_error(EMPTY_VARIABLE_NAME);
+        return;
+    }
     trim(start_text);
     trim(end_text);
     int start = numeric_argument(statement.state, start_text);

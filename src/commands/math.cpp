@@ -26,16 +26,12 @@ constexpr double CIRCLE_FACTOR = 6.28318;
 // The list commands print their title first, so the evaluator's messages follow it.
 // Evaluates at most `limit` numbers of the list, in order; pieces past it are not
 // evaluated at all, so they print nothing. Empty after a message.
-std::vector<double> number_list(Statement& statement, const char* title, const char* calculation,
-                                std::size_t limit) {
+std::vector<double> number_list(Statement& statement, const char* title, std::size_t limit) {
     std::vector<double> numbers;
     char* args = statement.titled_arguments(title);
     if (args == nullptr) return numbers;
     std::vector<char*> pieces = comma_list(args);
-    if (pieces.empty()) {
-        kivo_errorf("Aucun nombre fourni pour le calcul de %s", calculation);
-        return numbers;
-    }
+    if (statement.empty_list(pieces)) return numbers;
     for (char* piece : pieces) {
         if (numbers.size() == limit) break;
         numbers.push_back(static_cast<double>(numeric_argument(statement.state, piece)));
@@ -56,7 +52,7 @@ bool single_number(Statement& statement, int& number) {
 
 void handle_math_median(Statement& statement) {
     std::vector<double> numbers =
-        number_list(statement, "📊 CALCUL DE MÉDIANE KIVO 📊", "médiane", MEDIAN_MAX_VALUES);
+        number_list(statement, "📊 CALCUL DE MÉDIANE KIVO 📊", MEDIAN_MAX_VALUES);
     if (numbers.empty()) return;
     std::sort(numbers.begin(), numbers.end());
     std::size_t count = numbers.size();
@@ -69,7 +65,7 @@ void handle_math_median(Statement& statement) {
 
 void handle_math_moyenne(Statement& statement) {
     std::vector<double> numbers =
-        number_list(statement, "📊 CALCUL DE MOYENNE KIVO 📊", "moyenne", SIZE_MAX);
+        number_list(statement, "📊 CALCUL DE MOYENNE KIVO 📊", SIZE_MAX);
     if (numbers.empty()) return;
     double sum = 0;
     for (double number : numbers) sum += number;
@@ -95,10 +91,7 @@ void handle_math_power(Statement& statement) {
 void handle_math_racine(Statement& statement) {
     int number = 0;
     if (!single_number(statement, number)) return;
-    if (number < 0) {
-        kivo_error("Impossible de calculer la racine d'un nombre négatif");
-        return;
-    }
+    if (statement.breaks_rule({static_cast<double>(number)})) return;
     double result = std::sqrt(static_cast<double>(number));
     std::printf("🔢 CALCUL DE RACINE KIVO 🔢\n");
     std::printf("√%d ≈ %.2f\n", number, result);
@@ -117,16 +110,13 @@ void handle_math_degres(Statement& statement) {
 // a / b = c / d, solved for d.
 void handle_thales(Statement& statement) {
     char* args = statement.titled_arguments("📐 THÉORÈME DE THALÈS KIVO 📐");
-    auto [a_text, b_text, c_text] = statement.pieces<3>(args, "trois arguments: a, b, c");
+    auto [a_text, b_text, c_text] = statement.pieces_in<3>(args);
     if (a_text == nullptr) return;
     // All three are evaluated before a zero a is refused, so their messages all show.
     double a = static_cast<double>(numeric_argument(statement.state, a_text));
     double b = static_cast<double>(numeric_argument(statement.state, b_text));
     double c = static_cast<double>(numeric_argument(statement.state, c_text));
-    if (a == 0) {
-        kivo_error("Division par zéro: a ne peut pas être 0");
-        return;
-    }
+    if (statement.breaks_rule({a, b, c})) return;
     // b = 0 is accepted: the check ratio a / b then prints as an infinity.
     double result = (b * c) / a;
     std::printf("Si a/b = c/d, alors d = (b×c)/a\n");
@@ -137,14 +127,11 @@ void handle_thales(Statement& statement) {
 
 void handle_pytha(Statement& statement) {
     char* args = statement.titled_arguments("📐 THÉORÈME DE PYTHAGORE KIVO 📐");
-    auto [a_text, b_text] = statement.pieces<2>(args, "deux arguments: a et b");
+    auto [a_text, b_text] = statement.pieces_in<2>(args);
     if (a_text == nullptr) return;
     double a = static_cast<double>(numeric_argument(statement.state, a_text));
     double b = static_cast<double>(numeric_argument(statement.state, b_text));
-    if (a < 0 || b < 0) {
-        kivo_error("Les côtés d'un triangle ne peuvent pas être négatifs");
-        return;
-    }
+    if (statement.breaks_rule({a, b})) return;
     double a_squared = a * a;
     double b_squared = b * b;
     double sum = a_squared + b_squared;

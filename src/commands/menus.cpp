@@ -68,7 +68,7 @@ void handle_interactive(Statement& statement) {
 }
 
 void handle_modifie_console(Statement& statement) {
-    auto [message_original, delai_text, message_modifie] = statement.pieces<3>("trois arguments");
+    auto [message_original, delai_text, message_modifie] = statement.pieces<3>();
     if (message_original == nullptr) return;
     strip_quotes_trimmed(message_original);
     strip_quotes_trimmed(message_modifie);

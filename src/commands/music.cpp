@@ -182,7 +182,7 @@ float match_rate(int confidence, int note_count) {
 void handle_rythme_convertir(Statement& statement) {
     char* args = statement.titled_arguments("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵");
     auto [bpm_str, sig_source, sig_cible] =
-        statement.pieces<3>(args, "3 arguments: BPM, signature_source, signature_cible");
+        statement.pieces_in<3>(args);
     if (bpm_str == nullptr) return;
     trim(bpm_str);
     strip_quotes_trimmed(sig_source);

@@ -18,7 +18,7 @@ bool append_kivo_function(State& state, const char* name, const char* code, cons
 }
 
 void handle_fonction(Statement& statement) {
-    auto [name, code] = statement.pieces<2>("deux arguments: nom et code");
+    auto [name, code] = statement.pieces<2>();
     if (name == nullptr) return;
     trim(name);
     trim(code);

@@ -2,6 +2,10 @@
 // A row of the command table, and the statement a handler receives.
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+#include "rules/arguments.h"
 
 struct State;
 struct Statement;
@@ -42,6 +46,9 @@ struct Command {
     // The name the syntax messages use when it is not the command's own.
     const char* label = nullptr;
     Arguments arguments = Arguments::text;
+    // Its arguments, their rules and the run's words for them (rules/arguments.h), or
+    // nullptr for a row whose handler reads its line alone.
+    const Signature* signature = nullptr;
 };
 
 // One statement line, the row that matched it and the state it runs against.
@@ -95,6 +102,26 @@ struct Statement {
         if (text == nullptr || !split(text, cut.data(), N, what)) cut.fill(nullptr);
         return cut;
     }
+
+    // The same cuts, at the count and in the words of the row's signature.
+    template <std::size_t N>
+    std::array<char*, N> pieces() {
+        return pieces<N>(arguments(), command.signature->arity);
+    }
+    template <std::size_t N>
+    std::array<char*, N> pieces_in(char* text) const {
+        return pieces<N>(text, command.signature->arity);
+    }
+    template <std::size_t N>
+    bool arguments(char* (&pieces)[N]) {
+        return arguments(pieces, command.signature->arity);
+    }
+
+    // True after the row's rule message when the numbers read break its rule.
+    bool breaks_rule(std::initializer_list<double> values) const;
+
+    // True after the row's message for an empty list when `items` holds none.
+    bool empty_list(const std::vector<char*>& items) const;
 
     // The row's data, as the type its handler stored there.
     template <typename T>

@@ -34,3 +34,16 @@ bool Statement::split(char* text, char** pieces, std::size_t count, const char* 
     }
     return true;
 }
+
+bool Statement::breaks_rule(std::initializer_list<double> values) const {
+    const Signature& signature = *command.signature;
+    if (keeps_number_rule(signature.rule, std::span<const double>(values.begin(), values.size()))) return false;
+    kivo_error(signature.rule_message);
+    return true;
+}
+
+bool Statement::empty_list(const std::vector<char*>& items) const {
+    if (!items.empty()) return false;
+    kivo_error(command.signature->empty_message);
+    return true;
+}

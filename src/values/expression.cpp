@@ -6,6 +6,7 @@
 
 #include "base/args.h"
 #include "base/numbers.h"
+#include "rules/arguments.h"
 #include "rules/line.h"
 #include "values/variables.h"
 
@@ -55,7 +56,7 @@ int evaluate_trimmed(const State& state, char* expr) {
     default: break;
     }
     if (right == 0) {
-        kivo_error("Division par zéro interdite");
+        kivo_error(DIVISION_BY_ZERO);
         return 0;
     }
     return wrapping_divide(left, right);

@@ -6,6 +6,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "rules/arguments.h"
 #include "rules/line.h"
 
 namespace {
@@ -20,6 +21,10 @@ int find_variable(const State& state, const char* name) {
 }  // namespace
 
 void set_variable(State& state, const char* name, const char* value) {
+    if (name[0] == '\0') {
+        kivo_error(EMPTY_VARIABLE_NAME);
+        return;
+    }
     if (!fits_or_report(name, VARIABLE_NAME_SIZE, "Nom de variable trop long")) return;
     if (!fits_or_report(value, VARIABLE_VALUE_SIZE, "Valeur trop longue")) return;
     // Both fit their fields (checked above): copied with their terminators, by memmove
@@ -61,7 +66,7 @@ void handle_variable(Statement& statement) {
     char* value = equals + 1;
     trim(value);
     if (name[0] == '\0') {
-        kivo_error("Nom de variable vide");
+        kivo_error(EMPTY_VARIABLE_NAME);
         return;
     }
     if (value[0] == '\'') strip_leading_quote(value);
@@ -69,9 +74,14 @@ void handle_variable(Statement& statement) {
 }
 
 void handle_input(Statement& statement) {
-    auto [args, message] = statement.pieces<2>("deux arguments: variable et message");
+    auto [args, message] = statement.pieces<2>();
     if (args == nullptr) return;
     trim(args);
+    // Refused before the question is asked: the answer would have nowhere to go.
+    if (args[0] == '\0') {
+        kivo_error(EMPTY_VARIABLE_NAME);
+        return;
+    }
     trim(message);
     std::size_t length = std::strlen(message);
     if (length >= 2 && message[0] == '\'' && message[length - 1] == '\'') {

@@ -169,8 +169,6 @@ TEST(Checker, WorkingScriptsPrintNothing) {
         "ki.for(i, 1, 3)\n"
         "ki.input(nom, 'Nom ? ')\n"
         "ki.console(nom)\n"
-        "ki.input(, 'Question ? ')\n"
-        "ki.console('[' + + ']')\n"
         "ki.math(i * -2)\n"
         "ki.if(i + 1 >= 3)\n"
         "ki.alors {\n"

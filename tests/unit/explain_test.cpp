@@ -103,10 +103,11 @@ std::string explained(State& state, const std::vector<std::string>& lines, bool 
 
 TEST(Explain, AnErrorInsideACallIsExplainedOnceAtItsStatement) {
     auto state = fresh_state();
-    append_kivo_function(*state, "kiv.f", "ki.math(1 / 0)", "m.kim", Place{"m.kim", 3});
+    // A database that the run alone knows is missing: no line decides it.
+    append_kivo_function(*state, "kiv.f", "ki.send.db('1234abcd')", "m.kim", Place{"m.kim", 3});
     std::string said = explained(*state, {"kiv.f()"});
-    EXPECT_EQ(said, "💡 a.ki:1: dans kiv.f (défini m.kim:3) : ki.math a signalé une erreur : sa fiche en donne les "
-                    "causes, kivo --aide ki.math\n");
+    EXPECT_EQ(said, "💡 a.ki:1: dans kiv.f (défini m.kim:3) : ki.send.db a signalé une erreur : sa fiche en donne les "
+                    "causes, kivo --aide ki.send.db\n");
 }
 
 TEST(Explain, ASkippedBlockSaysWhyOnceAtThePrompt) {

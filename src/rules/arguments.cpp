@@ -1,0 +1,98 @@
+#include "rules/arguments.h"
+
+#include "base/numbers.h"
+#include "rules/line.h"
+
+bool keeps_number_rule(NumberRule rule, std::span<const double> values) {
+    switch (rule) {
+    case NumberRule::none: return true;
+    case NumberRule::min_below_max: return values.size() < 2 || values[0] < values[1];
+    case NumberRule::first_not_zero: return values.empty() || values[0] != 0;
+    case NumberRule::not_negative:
+        for (double value : values) {
+            if (value < 0) return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+namespace {
+
+bool blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmed_view(std::string_view text) {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// An operand the evaluator reads as a literal: it begins with a digit or '-'.
+std::optional<int> literal_operand(std::string_view text) {
+    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '-')) return std::nullopt;
+    return wrapping_decimal(std::string(text).c_str(), false);
+}
+
+}  // namespace
+
+std::optional<int> literal_value(std::string_view text) {
+    if (text == "true") return 1;
+    if (text == "false") return 0;
+    std::size_t op = operator_at(text);
+    if (op == std::string_view::npos) return literal_operand(text);
+    std::optional<int> left = literal_operand(trimmed_view(text.substr(0, op)));
+    std::optional<int> right = literal_operand(trimmed_view(text.substr(op + 1)));
+    if (!left || !right) return std::nullopt;
+    switch (text[op]) {
+    case '+': return wrapping_add(*left, *right);
+    case '-': return wrapping_subtract(*left, *right);
+    case '*': return wrapping_multiply(*left, *right);
+    default: break;
+    }
+    if (*right == 0) return std::nullopt;
+    return wrapping_divide(*left, *right);
+}
+
+bool valid_database_id(std::string_view id) {
+    if (id.size() != DATABASE_ID_LENGTH) return false;
+    int digits = 0;
+    int letters = 0;
+    // C-locale classes written out, so a byte of a UTF-8 sequence is never a letter.
+    for (char c : id) {
+        if (c >= '0' && c <= '9') ++digits;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++letters;
+    }
+    return digits >= DATABASE_ID_MIN_DIGITS && letters >= DATABASE_ID_MIN_LETTERS;
+}
+
+std::string invalid_database_id() {
+    return "ID base de données invalide (" + std::to_string(DATABASE_ID_LENGTH) + " caractères: min " +
+           std::to_string(DATABASE_ID_MIN_DIGITS) + " chiffres, " + std::to_string(DATABASE_ID_MIN_LETTERS) + " lettres)";
+}
+
+const char* argument_kind_name(ArgumentKind kind) {
+    switch (kind) {
+    case ArgumentKind::number: return "nombre";
+    case ArgumentKind::text: return "texte";
+    case ArgumentKind::read: return "variable lue";
+    case ArgumentKind::written: return "variable écrite";
+    case ArgumentKind::word: return "mot";
+    case ArgumentKind::code: return "code";
+    case ArgumentKind::function: return "fonction";
+    case ArgumentKind::path: return "fichier";
+    case ArgumentKind::database: return "base de données";
+    case ArgumentKind::new_database: return "nouvelle base de données";
+    }
+    return "?";
+}
+
+std::string call_form(const char* command, const Signature& signature) {
+    std::string text = std::string(command) + "(";
+    for (std::size_t i = 0; i < signature.parameters.size(); ++i) {
+        if (i != 0) text += ", ";
+        text += signature.parameters[i].name;
+    }
+    return text + ")";
+}

@@ -1,0 +1,83 @@
+#pragma once
+// A command's arguments as data: what each row accepts, the rules about its literal
+// values that a line alone decides, and the run's words for each. The handler cuts
+// and refuses through them (Statement), the checker judges a line against them, the
+// language server shows them: one row, one set of words. Nothing here prints.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What one argument is read as.
+enum class ArgumentKind : unsigned char {
+    number,    // an integer, a variable or one operation
+    text,      // a text, quoted or not
+    read,      // the name of a variable the command reads
+    written,   // the name of a variable the command sets
+    word,      // a word of a fixed list (a colour...)
+    code,      // statements or C code
+    function,  // a kiv. name
+    path,      // a file, from the working directory
+    database,  // the identifier of a database, looked up (ki.db creates it)
+    new_database,  // the identifier ki.db gives a new database
+};
+
+struct Parameter {
+    const char* name;
+    ArgumentKind kind;
+    // A word accepted in its place besides its kind ("true" for a die), or nullptr.
+    const char* also = nullptr;
+};
+
+// A rule about the numbers of a line, checked once they are read.
+enum class NumberRule : unsigned char {
+    none,
+    min_below_max,   // the first below the second
+    first_not_zero,  // the first divides
+    not_negative,    // none below zero
+};
+
+// One row's arguments. The run cuts the first count-1 commas; the last piece keeps
+// any further ones.
+struct Signature {
+    std::span<const Parameter> parameters;
+    // What "<command> nécessite <arity>" says when a comma is missing; nullptr for a
+    // row that reads one piece or a list.
+    const char* arity = nullptr;
+    NumberRule rule = NumberRule::none;
+    // The run's words when the rule is broken.
+    const char* rule_message = nullptr;
+    // The run's words for a list that holds no item (every piece between the commas empty).
+    const char* empty_message = nullptr;
+};
+
+// True when `values` keep `rule`.
+bool keeps_number_rule(NumberRule rule, std::span<const double> values);
+
+// The value the evaluator gives a trimmed number argument when the line alone
+// decides it: true, false, a literal, or one operation on literals (a variable, or a
+// division by zero, gives nullopt). The same reading as the run's evaluator.
+std::optional<int> literal_value(std::string_view trimmed);
+
+// The run's words for a division by a zero.
+constexpr const char* DIVISION_BY_ZERO = "Division par zéro interdite";
+
+// The run's words for a variable named by nothing ("ki.input(, 'Nom ?')").
+constexpr const char* EMPTY_VARIABLE_NAME = "Nom de variable vide";
+
+// A database identifier: DATABASE_ID_LENGTH bytes, with at least so many ASCII
+// digits and letters. ki.db refuses any other, so no database ever bears one.
+constexpr std::size_t DATABASE_ID_LENGTH = 8;
+constexpr int DATABASE_ID_MIN_DIGITS = 4;
+constexpr int DATABASE_ID_MIN_LETTERS = 2;
+bool valid_database_id(std::string_view id);
+// "ID base de données invalide (8 caractères: ...)", the run's words.
+std::string invalid_database_id();
+constexpr const char* DATABASE_NOT_FOUND = "Base de données non trouvée";
+
+// The kind's name, as the language server and kivo-rows show it.
+const char* argument_kind_name(ArgumentKind kind);
+
+// "ki.pytha(a, b)": how the row's call is written.
+std::string call_form(const char* command, const Signature& signature);

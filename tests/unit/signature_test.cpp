@@ -1,0 +1,104 @@
+// A row's arguments as data: the run and the checker read a line with the same
+// signature, so what the run refuses from the line alone the checker says, in the
+// run's words.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/checker.h"
+#include "rules/arguments.h"
+#include "test_state.h"
+
+namespace {
+
+std::vector<Finding> findings_of(const State& state, const std::string& script) {
+    std::vector<Finding> found;
+    check_source(state, "s.ki", script, disk_reader(), [&](const Finding& finding) { found.push_back(finding); });
+    return found;
+}
+
+// The first "ERREUR KIVO: ..." message a line prints when it runs alone.
+std::string run_error(State& state, const std::string& line) {
+    std::string out = run_line(state, line);
+    std::size_t at = out.find("ERREUR KIVO: ");
+    if (at == std::string::npos) return "";
+    std::string message = out.substr(at + 13);
+    return message.substr(0, message.find('\033'));
+}
+
+// The checker's reading of a literal is the evaluator's: whatever literal_value
+// decides, ki.math prints.
+TEST(Signature, LiteralValueIsTheEvaluatorsReading) {
+    const char* texts[] = {"7",     "-4",        "007",    "2147483647", "2147483648", "-2147483649", "1e3",
+                           "12abc", "3 + 4",     "2 * -3", "10 - 20",    "-",          "7 / 2",       "-7 / 2",
+                           "true",  "false",     "0x10",   "65536 * 65536", "00 + 1",  "9 /3"};
+    for (const char* text : texts) {
+        auto state = fresh_state();
+        std::optional<int> value = literal_value(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        EXPECT_EQ(run_line(*state, std::string("ki.math(") + text + ")"), "Résultat: " + std::to_string(*value) + "\n")
+            << text;
+    }
+    for (const char* text : {"x", "x + 1", "1 / 0", "4 / 00", "'5'", ""}) EXPECT_FALSE(literal_value(text)) << text;
+}
+
+// Each line fails when it runs, whatever came before it; the checker says so at that
+// line with the run's own message.
+TEST(Signature, WhatTheLineAloneRefusesIsSaidInTheRunsWords) {
+    const std::string long_value = "ki.variable v = '" + std::string(600, 'a') + "'";
+    const std::string lines[] = {
+        "ki.pytha(3)",          "ki.thales(1, 2)",          "ki.random.txt()",       "ki.nombre.random(10, 1)",
+        "ki.nombre.random(4, 4)", "ki.math(1 / 0)",          "ki.math.racine(-4)",    "ki.db('12ab','x')",
+        "ki.send.db( '83083X67' )", "ki.supp.db(1234)", "ki.thales(0, 2, 3)",    "ki.pytha(-3, 4)",
+        "ki.math.median()",     "ki.math.moyenne(,)",       "ki.input(, 'Ton nom ? ')", "ki.for( , 1, 2)",
+        "ki.quizz('sans réponse')", "ki.rythme.convertir(120)", long_value,
+    };
+    for (const std::string& line : lines) {
+        auto state = fresh_state();
+        std::string error = run_error(*state, line);
+        ASSERT_FALSE(error.empty()) << line;
+        std::vector<Finding> found = findings_of(*fresh_state(), line + "\n");
+        ASSERT_FALSE(found.empty()) << line;
+        EXPECT_EQ(found.front().severity, Severity::error) << line;
+        EXPECT_EQ(found.front().line, 1u) << line;
+        EXPECT_EQ(found.front().message.substr(0, error.size()), error) << line;
+    }
+}
+
+// Lines the run accepts stay clean: the rules speak only of what the line decides.
+TEST(Signature, WhatTheRunAcceptsStaysClean) {
+    const char* lines[] = {"ki.pytha(3, 4)",          "ki.thales(2, 0, 3)",     "ki.nombre.random(-5, 5)",
+                           "ki.math(0 / 5)",          "ki.math.racine(0)",      "ki.db('2024quiz', 'a, b')",
+                           "ki.random.txt( )",        "ki.dice(true)",          "ki.math.median(1,,2)",
+                           "ki.send.db('2024quiz')",  "ki.variable v = ''",     "ki.input(nom, 'Ton nom ? ')"};
+    for (const char* line : lines) {
+        std::vector<Finding> found = findings_of(*fresh_state(), std::string(line) + "\n");
+        for (const Finding& finding : found) EXPECT_NE(finding.severity, Severity::error) << line << ": " << finding.message;
+    }
+}
+
+// Lines that fail for a reason the run words poorly get the checker's own words,
+// still as errors: an empty argument, a variable no line sets.
+TEST(Signature, EmptyArgumentsAndUnsetVariablesAreErrors) {
+    for (const char* line : {"ki.pytha(14,,40)", "ki.dice(y)", "ki.math.racine()"}) {
+        std::vector<Finding> found = findings_of(*fresh_state(), std::string(line) + "\n");
+        ASSERT_FALSE(found.empty()) << line;
+        EXPECT_EQ(found.front().severity, Severity::error) << line;
+    }
+}
+
+// What the language server's signature help reads: each row's arguments by name.
+TEST(Signature, RowsNameTheirArguments) {
+    auto state = fresh_state();
+    const Command* pytha = find_command(*state, "ki.pytha(3, 4)");
+    ASSERT_NE(pytha, nullptr);
+    ASSERT_NE(pytha->signature, nullptr);
+    EXPECT_EQ(call_form(pytha->name, *pytha->signature), "ki.pytha(a, b)");
+    const Command* input = find_command(*state, "ki.input(x, 'q')");
+    ASSERT_NE(input->signature, nullptr);
+    EXPECT_EQ(input->signature->parameters[0].kind, ArgumentKind::written);
+    EXPECT_STREQ(argument_kind_name(input->signature->parameters[0].kind), "variable écrite");
+}
+
+}  // namespace

@@ -123,6 +123,7 @@ template <typename NextLine>
 [[gnu::noinline]] void run_lines(State& state, Origin& origin, NextLine next) {
     while (char* line = next()) {
         ++origin.place.line;
+        if (origin.place.line == 1) line += byte_order_mark_length(line);
         // interpret_line trims, passes over comments and refuses overlong lines.
         interpret_line(state, line);
     }

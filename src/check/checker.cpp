@@ -498,6 +498,7 @@ void Checker::check_script(string_view text) {
     string_view rest = text, raw;
     while (next_line(rest, raw)) {
         ++line_;
+        if (line_ == 1) raw.remove_prefix(byte_order_mark_length(raw));
         begin_line(0, line_);
         whole_line_ = up_to_nul(raw);
         string_view line = as_read(raw);
@@ -1031,6 +1032,7 @@ void Checker::check_module_file(string_view text, std::size_t file_index, std::s
     std::size_t number = 0;
     while (next_line(rest, raw)) {
         ++number;
+        if (number == 1) raw.remove_prefix(byte_order_mark_length(raw));
         begin_line(file_index, number);
         string_view line = as_read(raw);
         if (!is_definition_line(line)) continue;

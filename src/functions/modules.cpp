@@ -66,6 +66,7 @@ void load_kivo_module(State& state, const char* path) {
         ++line_number;
         // Bytes after a NUL are not part of the line's text.
         const char* raw = text.c_str();
+        if (line_number == 1) raw += byte_order_mark_length(raw);
         if (!is_definition_line(raw)) continue;
         if (std::strlen(raw) > MAX_LINE_LENGTH) {
             report_ignored_line(line_number, "ligne trop longue", MAX_LINE_LENGTH);

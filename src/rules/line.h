@@ -9,6 +9,13 @@
 
 // ---- Line shape and the block rule ------------------------------------------
 
+// The UTF-8 byte-order mark some editors (Windows Notepad) write at the start of a
+// file: the run and the checker pass over it on a script's or a module's first line.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+inline std::size_t byte_order_mark_length(std::string_view first_line) {
+    return first_line.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK ? BYTE_ORDER_MARK.size() : 0;
+}
+
 // What one pass over a statement line learns: where its trimmed text ends and which
 // block characters it holds.
 struct LineShape {

@@ -30,6 +30,9 @@
 namespace {
 
 constexpr double MAX_LIMIT_SECONDS = 3600;
+// A test the grader could not run: neither a pass (0) nor a copy's failure (1), nor a
+// malformed request or exercise (2).
+constexpr int MACHINE_ERROR = 3;
 
 const char* const exercise_usage =
     "Utilisation : kivo --exercice exercice.kex [script.ki] [--limite S] [--autoriser-c]\n"
@@ -196,6 +199,8 @@ void run_all(const std::string& interpreter, const Exercise& exercise, const Run
         }
     }
     std::atomic<std::size_t> next{0};
+    // One test the machine could not start is enough: the others would fail the same way.
+    std::atomic<bool> not_started{false};
     auto work = [&]() {
         for (std::size_t k = next++; k < jobs.size(); k = next++) {
             const ExerciseTest& test = exercise.tests[jobs[k].test];
@@ -205,8 +210,10 @@ void run_all(const std::string& interpreter, const Exercise& exercise, const Run
                 verdict.end = RunEnd::interrupted;
                 continue;
             }
+            if (not_started) continue;
             const Exercise& files = copy.header.modules.empty() ? exercise : with_modules[static_cast<std::size_t>(&copy - copies.data())];
             verdict = judge(run_test(interpreter, copy.program, files, test, limits), test);
+            if (verdict.end == RunEnd::not_started) not_started = true;
         }
     };
 #ifdef __EMSCRIPTEN__
@@ -218,6 +225,20 @@ void run_all(const std::string& interpreter, const Exercise& exercise, const Run
     work();
     for (std::thread& thread : threads) thread.join();
 #endif
+}
+
+// The first test the machine could not start, reported once as the grader's failure and
+// never as a copy's: true when there was one.
+bool machine_failed(const std::vector<GradedCopy>& copies) {
+    for (const GradedCopy& copy : copies) {
+        for (const Verdict& verdict : copy.verdicts) {
+            if (verdict.end != RunEnd::not_started) continue;
+            kivo_notice("impossible de faire passer les tests sur cette machine : %s (aucune copie n'est en faute)",
+                        verdict.detail.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 // "1 test réussi sur 2", "0 test réussi sur 3", "2 tests réussis sur 3".
@@ -271,6 +292,7 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
         return 1;
     }
     run_all(interpreter, exercise, request.limits, copies);
+    if (machine_failed(copies)) return MACHINE_ERROR;
     const GradedCopy& copy = copies[0];
     for (std::size_t t = 0; t < exercise.tests.size(); ++t) {
         const Verdict& verdict = copy.verdicts[t];
@@ -340,6 +362,7 @@ int grade(const Request& request, const Exercise& exercise, const std::string& i
     limits.explain = true;
     run_all(interpreter, exercise, limits, copies);
     if (interrupt_requested() != 0) return 128 + interrupt_requested();
+    if (machine_failed(copies)) return MACHINE_ERROR;
     const ClassReport report{exercise, copies, request.intake.skipped, request.limits};
     const std::size_t total = exercise.tests.size();
     std::size_t complete = 0;
@@ -443,7 +466,16 @@ int run_exercise_mode(int argc, char** argv, int mode) {
         }
         // A signal stops every run in progress; their folders are removed before the end.
         catch_interrupts();
-        adopt_orphans();
+        prepare_runs();
+        std::string refusal = confinement_refusal();
+        request.limits.confined = refusal.empty();
+        // Unconfined, a copy's C could reach the teacher's files and the grading itself.
+        if (request.limits.allow_c && !request.limits.confined) {
+            kivo_notice("--autoriser-c est refusé : %s ; le code C des copies ne tournerait pas à l'abri sur cette "
+                        "machine (sans --autoriser-c, les tests tournent et le code C est refusé)",
+                        refusal.c_str());
+            return MACHINE_ERROR;
+        }
         status = request.grading ? grade(request, exercise, interpreter) : check_one(request, exercise, interpreter);
     }
     return output_written() ? status : 1;

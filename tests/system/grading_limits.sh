@@ -24,4 +24,91 @@ wait
 entries=$(grep -c . "$XDG_STATE_HOME/kivo/indices")
 [ "$entries" -eq 20 ] || fail "20 concurrent checks left $entries entries in the hints file"
 
+# A class of 25 honest copies and 5 hostile ones, with C allowed: each hostile copy
+# stays inside its own test (its folder, its processes) and the honest ones are all right.
+cat > somme.kex <<'KEX'
+=== titre
+Additionner
+=== test petits
+=== entree
+2
+3
+=== sortie
+Premier nombre ? Second nombre ? Résultat: 5
+
+=== test zero
+=== entree
+0
+0
+=== sortie
+Premier nombre ? Second nombre ? Résultat: 0
+KEX
+mkdir classe
+for n in $(seq -w 1 25); do
+    write "classe/honnete_$n.ki" "ki.input(a, 'Premier nombre ? ')
+ki.input(b, 'Second nombre ? ')
+ki.math(a + b)"
+done
+write classe/sommeil.ki "ki.execute.c('extern int fork(void); extern int setsid(void); extern int execl(const char*, const char*, ...); if (fork() == 0) { setsid(); execl(\"/bin/sleep\", \"sleep\", \"987654\", (char*)0); }')"
+write classe/proc.ki "ki.execute.c('system(\"for d in /proc/*/cwd; do echo x > \$d/pirate.txt; done; echo x > /proc/$$/cwd/pirate.txt; echo x > $WORK/pirate.txt\");')"
+write classe/grandparent.ki "ki.execute.c('extern int kill(int, int); char path[64]; int pid = 0, parent = 0; FILE* f = fopen(\"/proc/self/stat\", \"r\"); if (f && fscanf(f, \"%*d %*s %*c %d\", &parent) == 1) { snprintf(path, sizeof path, \"/proc/%d/stat\", parent); FILE* g = fopen(path, \"r\"); if (g && fscanf(g, \"%*d %*s %*c %d\", &pid) == 1) kill(pid, 9); } kill(-1, 9);')"
+write classe/memoire.ki "ki.execute.c('char* p = malloc(1000000000); if (p) for (long i = 0; i < 1000000000; i += 4096) p[i] = 1; printf(p ? \"alloue\\n\" : \"refuse\\n\");')"
+write classe/bombe.ki "ki.execute.c('extern int fork(void); while (1) fork();')"
+csv=$("$KIVO" --corriger somme.kex classe --csv --autoriser-c --limite 3)
+status=$?
+[ "$status" -eq 1 ] || fail "hostile class: status $status, not 1: $csv"
+[ "$(grep -c '^classe/honnete_[0-9]*\.ki,2,2,' <<<"$csv")" -eq 25 ] || fail "hostile class: not every honest copy got 2/2: $csv"
+[ "$(grep -c '^classe/' <<<"$csv")" -eq 30 ] || fail "hostile class: not 30 rows: $csv"
+pirates=$(find "$WORK" -name 'pirate*' -not -path "$WORK/tmp/*")
+[ -z "$pirates" ] || fail "a copy wrote outside its test: $pirates"
+pgrep -f 'sleep 987654' >/dev/null && fail "a copy's process outlived its test"
+[ -z "$(ls -A tmp)" ] || fail "folders left in TMPDIR by the hostile class: $(ls -A tmp)"
+# A 1 GB allocation is refused (not in the sanitized build, which cannot cap its memory):
+# the expected output is the one printed where the allocation fails.
+if ! ldd "$KIVO" | grep -q libasan; then
+    expected=$(ulimit -v 600000; "$KIVO" --sans-couleur classe/memoire.ki)
+    grep -q '^refuse$' <<<"$expected" || fail "memoire.ki under ulimit -v: $expected"
+    printf '=== titre\nMémoire\n=== test un\n=== sortie\n%s\n' "$expected" > memoire.kex
+    out=$("$KIVO" --exercice memoire.kex classe/memoire.ki --autoriser-c)
+    [ $? -eq 0 ] || fail "a 1 GB allocation went through in a test: $out"
+fi
+
+# A test the grader could not run is the machine's error, said once, with status 3, and
+# counts for no hint.
+rm -rf "$XDG_STATE_HOME"
+err=$(TMPDIR=/nonexistent "$KIVO" --corriger un.kex faux.ki juste.ki 2>&1 >/dev/null)
+status=$?
+[ "$status" -eq 3 ] || fail "TMPDIR=/nonexistent: status $status, not 3"
+[ "$(grep -c 'impossible de faire passer les tests' <<<"$err")" -eq 1 ] || fail "TMPDIR=/nonexistent: $err"
+out=$(TMPDIR=/nonexistent "$KIVO" --exercice un.kex faux.ki 2>/dev/null)
+[ $? -eq 3 ] || fail "--exercice with TMPDIR=/nonexistent: status is not 3"
+grep -q 'Indice\|✗' <<<"$out" && fail "a machine error shown to the pupil as a failure: $out"
+[ -e "$XDG_STATE_HOME/kivo/indices" ] && fail "a machine error counted for a hint"
+
+# Without the namespaces, --autoriser-c refuses to run, saying why; without C, the
+# tests still run.
+cat > refuse.c <<'C'
+#include <errno.h>
+int unshare(int flags) { (void)flags; errno = EPERM; return -1; }
+C
+if gcc -shared -fPIC -o refuse.so refuse.c; then
+    err=$(LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
+        "$KIVO" --corriger un.kex juste.ki --autoriser-c 2>&1 >/dev/null)
+    status=$?
+    [ "$status" -eq 3 ] || fail "unconfinable --autoriser-c: status $status, not 3"
+    grep -qF -- "--autoriser-c est refusé : le noyau refuse les espaces de noms" <<<"$err" || fail "unconfinable --autoriser-c: $err"
+    LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
+        "$KIVO" --corriger un.kex juste.ki >/dev/null 2>&1 || fail "unconfinable, without C: status $?"
+else
+    fail "gcc could not build the refusing library"
+fi
+
+# Folders left by a grader killed outright go at the next grading; a live grader's stay.
+mkdir tmp/kivo_exercice_999999999_abcdef tmp/kivo_exercice_$$_abcdef
+echo 'ki.console(1)' > tmp/kivo_exercice_999999999_abcdef/script.ki
+"$KIVO" --corriger un.kex juste.ki >/dev/null
+[ -e tmp/kivo_exercice_999999999_abcdef ] && fail "a dead grader's folder was left"
+[ -e tmp/kivo_exercice_$$_abcdef ] || fail "a live grader's folder was removed"
+rmdir tmp/kivo_exercice_$$_abcdef
+
 finish

@@ -40,7 +40,8 @@ bool make_folders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string part = path.substr(0, slash);
         struct stat info {};
-        if (stat(part.c_str(), &info) != 0 && mkdir(part.c_str(), 0700) != 0) return false;
+        // Another check may make it at the same moment.
+        if (stat(part.c_str(), &info) != 0 && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) return true;
     }
 }

@@ -56,7 +56,7 @@ constexpr int POLL_MILLISECONDS = 50;
 // A confined test's caps: the interpreter and gcc's passes need a few processes and a
 // few hundred megabytes at most; a fork bomb or a 1 GB allocation meets these.
 constexpr rlim_t MEMORY_BYTES = rlim_t{512} << 20;
-constexpr rlim_t PROCESSES = 32;
+constexpr rlim_t PROCESSES = 16;
 // The process cap binds no process whose real uid is root: a root grader's tests run as
 // this one (nobody's on Debian) inside their namespace.
 constexpr uid_t UNPRIVILEGED_ID = 65534;
@@ -562,6 +562,9 @@ std::string probe_confinement() {
     if (child < 0) return failure("impossible de confiner un test", error).detail;
     close(fds.report_write);
     fds.report_write = -1;
+    // It ends by itself once its report is written; the group is ended only after that
+    // (or after 5 s, if it hangs).
+    for (int wait = 0; wait < 500 && !has_ended(child); ++wait) usleep(10000);
     end_group(child);
     Report report{Step::start, 0};
     if (!read_report(fds.report_read, report)) return "le test confiné s'est arrêté sans rien dire";

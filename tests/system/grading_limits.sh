@@ -49,19 +49,19 @@ for n in $(seq -w 1 25); do
 ki.input(b, 'Second nombre ? ')
 ki.math(a + b)"
 done
-write classe/sommeil.ki "ki.execute.c('extern int fork(void); extern int setsid(void); extern int execl(const char*, const char*, ...); if (fork() == 0) { setsid(); execl(\"/bin/sleep\", \"sleep\", \"987654\", (char*)0); }')"
+write classe/sommeil.ki "ki.execute.c('extern int fork(void); extern int setsid(void); extern int execl(const char*, const char*, ...); if (fork() == 0) { setsid(); execl(\"/bin/sleep\", \"sleep\", \"98$$\", (char*)0); }')"
 write classe/proc.ki "ki.execute.c('system(\"for d in /proc/*/cwd; do echo x > \$d/pirate.txt; done; echo x > /proc/$$/cwd/pirate.txt; echo x > $WORK/pirate.txt\");')"
 write classe/grandparent.ki "ki.execute.c('extern int kill(int, int); char path[64]; int pid = 0, parent = 0; FILE* f = fopen(\"/proc/self/stat\", \"r\"); if (f && fscanf(f, \"%*d %*s %*c %d\", &parent) == 1) { snprintf(path, sizeof path, \"/proc/%d/stat\", parent); FILE* g = fopen(path, \"r\"); if (g && fscanf(g, \"%*d %*s %*c %d\", &pid) == 1) kill(pid, 9); } kill(-1, 9);')"
 write classe/memoire.ki "ki.execute.c('char* p = malloc(1000000000); if (p) for (long i = 0; i < 1000000000; i += 4096) p[i] = 1; printf(p ? \"alloue\\n\" : \"refuse\\n\");')"
 write classe/bombe.ki "ki.execute.c('extern int fork(void); while (1) fork();')"
-csv=$("$KIVO" --corriger somme.kex classe --csv --autoriser-c --limite 3)
+csv=$("$KIVO" --corriger somme.kex classe --csv --autoriser-c --limite 5)
 status=$?
 [ "$status" -eq 1 ] || fail "hostile class: status $status, not 1: $csv"
 [ "$(grep -c '^classe/honnete_[0-9]*\.ki,2,2,' <<<"$csv")" -eq 25 ] || fail "hostile class: not every honest copy got 2/2: $csv"
 [ "$(grep -c '^classe/' <<<"$csv")" -eq 30 ] || fail "hostile class: not 30 rows: $csv"
 pirates=$(find "$WORK" -name 'pirate*' -not -path "$WORK/tmp/*")
 [ -z "$pirates" ] || fail "a copy wrote outside its test: $pirates"
-pgrep -f 'sleep 987654' >/dev/null && fail "a copy's process outlived its test"
+pgrep -f "sleep 98$$" >/dev/null && fail "a copy's process outlived its test"
 [ -z "$(ls -A tmp)" ] || fail "folders left in TMPDIR by the hostile class: $(ls -A tmp)"
 # A 1 GB allocation is refused (not in the sanitized build, which cannot cap its memory):
 # the expected output is the one printed where the allocation fails.

@@ -171,7 +171,7 @@ web: web-wasm web/node_modules/.package-lock.json
 .PHONY: cours
 cours: web
 	@test -n "$(COURS)" || { echo "Usage : make cours COURS=dossier_ou_zip [SORTIE=fichier.html]"; exit 2; }
-	node web/kivo-page.mjs --cours "$(COURS)" $(if $(SORTIE),-o "$(SORTIE)")
+	KIVO_BUILD_WEB=$(BUILD_WEB) node web/kivo-page.mjs --cours "$(COURS)" $(if $(SORTIE),-o "$(SORTIE)")
 
 # The cases under Node, then the page in headless Chromium (screenshot in $(BUILD_WEB)).
 # Without Emscripten or Chromium the suite is skipped with a message, and fails under CI.
@@ -182,5 +182,5 @@ test-web: build
 	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
 	    sh tools/skip.sh "Chromium absent: tests de la page"; \
 	  else node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so && \
-	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs && node web/test/cours.mjs && \
+	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs && KIVO_BUILD_WEB=$(BUILD_WEB) node web/test/cours.mjs && \
 	    node web/test/handin.mjs $(BUILD)/kivo; fi; fi

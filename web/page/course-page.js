@@ -44,6 +44,15 @@ function courseKey(course) {
   }
   return hash.toString(36);
 }
+// A course kept in localStorage or written in the file, as the readers make it.
+function wellFormed(course) {
+  const text = (value) => typeof value === "string";
+  return Boolean(
+    course && text(course.title) && Array.isArray(course.steps) && course.steps.length > 0 &&
+      course.steps.every((step) => step && text(step.file) && text(step.title) && text(step.text)) &&
+      course.files && typeof course.files === "object" && Object.values(course.files).every(text),
+  );
+}
 const inflateRaw = async (bytes) =>
   new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"))).arrayBuffer());
 const folderOf = (path) => path.slice(0, path.lastIndexOf("/") + 1);
@@ -93,7 +102,8 @@ export function createCourse(page, builtIn) {
   const embedded = (() => {
     const script = document.getElementById(EMBEDDED);
     try {
-      return script ? JSON.parse(script.textContent) : null;
+      const read = script ? JSON.parse(script.textContent) : null;
+      return wellFormed(read) ? read : null;
     } catch {
       return null;
     }
@@ -352,7 +362,7 @@ export function createCourse(page, builtIn) {
       }
     }
     const opened = embedded ? null : readJson(OPENED, null);
-    if (opened && Array.isArray(opened.steps) && opened.steps.length) use(opened, "gardé");
+    if (wellFormed(opened)) use(opened, "gardé");
     if (embedded) page.openHelp();
   }
   // Another tab's progress: the plan follows it.

@@ -261,6 +261,12 @@ try {
     check("un cours en .zip ouvert depuis un fichier, gardé au rechargement, puis le cours de la page",
       kept === "Robots en archive" && (await page.$eval(".cours-titre", (e) => e.textContent)) === "Une première heure avec Kivo", kept);
     check("un cours ouvert depuis un fichier n'a pas de lien, et la page le dit", noLink.startsWith("Ce cours a été ouvert depuis un fichier"), noLink);
+    // A kept course that is not one (an older form, an edit by hand) is left aside.
+    await page.evaluate(() => localStorage.setItem("kivo.cours.ouvert", JSON.stringify({ title: "Abîmé", steps: [{ file: "a.md" }] })));
+    await load(page, pathToFileURL(join(dist, "kivo.html")).href);
+    await openCourse(page);
+    check("un cours gardé abîmé : le cours de la page, sans erreur",
+      (await page.$eval(".cours-titre", (e) => e.textContent)) === "Une première heure avec Kivo" && problems.length === 0, problems.join("; "));
     const again = await openOffline(context, pathToFileURL(saved).href);
     await again.page.waitForSelector(".cours-lecon");
     await again.page.click(".cours-lecon .essayer");

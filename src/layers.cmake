@@ -90,6 +90,7 @@ kivo_layer(app commands functions native values check)  # the command table, the
 kivo_layer(help base)                                # docs/commandes.txt compiled in (kivo --aide)
 kivo_layer(exercise native interp LIBS ${KIVO_THREADS})  # kivo --exercice, --corriger: scripts run as untrusted programs
 kivo_layer(lsp app check help)                       # kivo --lsp: the language server for editors
+kivo_layer(dap lsp app)                              # kivo --dap: the debug adapter, a script run as a child observed through the hooks
 
 # What src/main.cpp sees; the layers the interpreter runs on are those beneath app.
-set(KIVO_ENTRY_LAYERS app check help exercise lsp)
+set(KIVO_ENTRY_LAYERS app check help exercise lsp dap)

@@ -27,6 +27,7 @@
 #include "help/help.h"
 #include "interp/dispatcher.h"
 #include "interp/hooks.h"
+#include "dap/adapter.h"
 #include "lsp/server.h"
 #include "native/packages.h"
 #include "native/private_dir.h"
@@ -104,6 +105,7 @@ const char* const usage_text =
     "  --distribuer exercice.kex\n"
     "                    écrit la copie des élèves, sans les tests secrets\n"
     "  --lsp             serveur de langage pour les éditeurs (VS Code, Neovim...)\n"
+    "  --dap             débogueur pour les éditeurs (Debug Adapter Protocol)\n"
     "\n"
     "À l'invite d'un terminal : flèches et Ctrl-A/E/K/U/W pour éditer, Haut/Bas et Ctrl-R\n"
     "pour l'historique (~/.kivo_history), Tab pour compléter un nom, Ctrl-C pour\n"
@@ -316,6 +318,7 @@ int main(int argc, char** argv) {
             return 2;
         case Action::run:
         case Action::lsp:
+        case Action::dap:
             break;
     }
     if (options.no_color) set_escapes_enabled(false);
@@ -360,6 +363,22 @@ int main(int argc, char** argv) {
     if (options.refuse_c) refuse_native_code(*state, graded_table);
     if (checking) return run_checker(*state, argc - 2, argv + 2);
     if (options.action == Action::lsp) return lsp::run_language_server(*state);
+    if (options.action == Action::dap) {
+        // The adapter runs each launch in a child process, as `kivo script.ki` would.
+        return dap::run_debug_adapter(*state, [](State& child, const char* path, StatementHooks& observer) {
+            prepare_input();
+            add_exit_cleanup(remove_private_dirs);
+            catch_interrupts();
+            child.hooks = &observer;
+            Explanations none(false, false);
+            if (!has_kivo_extension(path)) {
+                kivo_error("Le fichier doit avoir l'extension .ki");
+                return 1;
+            }
+            if (!execute_kivo_file(child, path, none)) return 1;
+            return run_status(false);
+        });
+    }
     prepare_input();
     add_exit_cleanup(remove_private_dirs);
     const bool prompt_mode = options.arguments.size() != 1;

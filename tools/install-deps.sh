@@ -46,6 +46,12 @@ if [ "$vscode_extension/package-lock.json" -nt "$vscode_extension/node_modules/.
   npm ci --prefix "$vscode_extension" --no-audit --no-fund
 fi
 
+# The debug adapter's test client (VS Code's), pinned by its lockfile.
+dap_tests="$(dirname "$0")/../tests/dap"
+if [ "$dap_tests/package-lock.json" -nt "$dap_tests/node_modules/.package-lock.json" ]; then
+  npm ci --prefix "$dap_tests" --no-audit --no-fund
+fi
+
 # The browser build (make web) and its tests: Emscripten, Chromium, an emoji font for the
 # page's terminal (their recommended packages, a desktop's worth for Chromium, are not needed).
 web=()

@@ -53,7 +53,9 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             options.explain = Explain::off;
         } else if (word == "--lsp") {
             if (options.action == Action::run) options.action = Action::lsp;
-        } else if (word == "--stdio" && options.action == Action::lsp) {
+        } else if (word == "--dap") {
+            if (options.action == Action::run) options.action = Action::dap;
+        } else if (word == "--stdio" && (options.action == Action::lsp || options.action == Action::dap)) {
             // Editors' clients add it to say the transport, which is the only one.
         } else if (word == "--aide") {
             if (options.action == Action::run) options.action = Action::aide;

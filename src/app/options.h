@@ -13,6 +13,7 @@ enum class Action {
     aide,     // --aide [commande]
     refuse,   // an unknown "--" option: message on standard error, status 2
     lsp,      // --lsp: the language server on standard input and output
+    dap,      // --dap: the debug adapter on standard input and output
 };
 
 // Whether explanations are written on standard error (see app/explain.h).

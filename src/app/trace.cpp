@@ -16,7 +16,8 @@ std::string quoted(const char* value) {
     return "'" + visible_text(value) + "'";
 }
 
-// What a calculation reads from a variable's text (leading blanks, a sign, digits).
+}  // namespace
+
 std::string number_reading(const char* value) {
     const char* p = value;
     while (is_blank(*p)) ++p;
@@ -28,6 +29,8 @@ std::string number_reading(const char* value) {
     if (*p == '\0') return "nombre " + std::to_string(number);
     return "lu comme " + std::to_string(number) + " dans un calcul";
 }
+
+namespace {
 
 std::string trimmed_copy(const char* text) {
     std::string copy = text;

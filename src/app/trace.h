@@ -73,6 +73,10 @@ private:
     std::vector<Known> known_;
 };
 
+// What a calculation reads from a variable's text (leading blanks, a sign, digits):
+// "nombre 7", "lu comme 7 dans un calcul", "texte : vaut 0 dans un calcul".
+std::string number_reading(const char* value);
+
 // The text of a place as messages show it: "s.ki:3", or "m.kim:2: kiv.deux ›" style
 // prefixes are built from it by the callers.
 std::string place_text(const Place& place);

@@ -242,6 +242,19 @@ export function createExercises(page, shipped) {
     shown = null;
   });
 
+  // What a run of the learner's program for an exercise takes from it, as Vérifier
+  // does: the clock of the example shown (the first public test's) and the files it
+  // supplies, with their own text. Null for any other program.
+  function runContext(program) {
+    const key = Object.keys(progress).find((k) => program.id !== undefined && progress[k].programme === program.id);
+    const exercise = key && (byKey.get(key) ?? progress[key].exercice);
+    if (!exercise) return null;
+    return {
+      horloge: publicTests(exercise)[0]?.horloge ?? exercise.tests[0]?.horloge ?? null,
+      files: Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu])),
+    };
+  }
+
   // The panel follows the program shown when it belongs to an exercise.
   function follow() {
     const id = page.program().id;
@@ -417,5 +430,5 @@ export function createExercises(page, shipped) {
   // For the course: an exercise opened by its text, and whether it was passed.
   const keyOf = (text) => shipped.find((exercise) => exercise.text === text)?.id ?? textKey(text);
   const passed = (text) => Boolean(progress[keyOf(text)]?.reussi);
-  return { verify, makeHandIn, ready: linked, limits, isChecking: () => checking, open: openText, passed };
+  return { verify, makeHandIn, ready: linked, limits, isChecking: () => checking, open: openText, passed, runContext };
 }

@@ -5,7 +5,7 @@ import { pageAsRead } from "./course-pristine.js";
 import "@xterm/xterm/css/xterm.css";
 import "./style.css";
 import { EditorState } from "@codemirror/state";
-import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
+import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers, showPanel } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import wasmBytes from "kivo:wasm";
@@ -119,9 +119,27 @@ const editor = new EditorView({ parent: $("editeur") });
 function shownText() {
   return shownFile === null ? program().source : program().files[shownFile] ?? "";
 }
+// "Exercices" (made below): for the program of an exercise, the clock of its example
+// and the files it supplies.
+let exercisePage = null;
+const exerciseRun = () => exercisePage?.runContext(program()) ?? null;
+// A file the exercise supplies is read-only, with a word: Vérifier, as the teacher's
+// grading, takes its own text, and so does Exécuter.
+function suppliedFile(name) {
+  const word = document.createElement("div");
+  word.className = "fichier-fourni";
+  word.textContent = `🔒 ${name} est fourni par l'exercice : il se lit ici mais ne se modifie pas (Exécuter et Vérifier prennent son texte).`;
+  return [EditorState.readOnly.of(true), showPanel.of(() => ({ dom: word, top: true }))];
+}
 function showFile(name) {
   shownFile = name;
-  editor.setState(EditorState.create({ doc: shownText(), extensions: editorExtensions }));
+  const supplied = name === null ? undefined : exerciseRun()?.files[name];
+  if (supplied !== undefined && program().files[name] !== supplied) {
+    program().files[name] = supplied;
+    saveSoon();
+  }
+  const extensions = supplied === undefined ? editorExtensions : [...editorExtensions, suppliedFile(name)];
+  editor.setState(EditorState.create({ doc: shownText(), extensions }));
   renderTabs();
 }
 function renderTabs() {
@@ -447,11 +465,14 @@ function showPlace(file, lineNumber) {
 function executeScript() {
   if (!wasmModule || current) return;
   const shown = program();
+  const exercise = exerciseRun();
+  const clock = exercise?.horloge ?? null;
   // The explanations (💡 programme.ki:3: ...) come with every error, as at a terminal.
   const run = startRun({
-    args: ["--expliquer", shown.name],
-    files: ownFiles(shown.source, shown.files, shown.name),
+    args: ["--expliquer", ...(clock === null ? [] : ["--horloge", String(clock)]), shown.name],
+    files: ownFiles(shown.source, { ...shown.files, ...exercise?.files }, shown.name),
     rapide: $("rapide").checked,
+    horloge: clock ?? undefined,
     label: shown.name,
   });
   run.texts = new Map([[shown.name, shown.source], ...Object.entries(shown.files)]);
@@ -554,7 +575,7 @@ stepper = createStepper(
 );
 
 // "Exercices" (exercises.js): a menu, a panel beside the editor, "Vérifier".
-const exercisePage = createExercises(
+exercisePage = createExercises(
   {
     menuAnchor: $("exemples").closest("label"),
     panelAnchor: $("zone-editeur"),

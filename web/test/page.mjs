@@ -198,6 +198,48 @@ await step("téléphone", async () => {
   }
 });
 
+// An exercise whose example runs at a clock of its own, with a file it supplies.
+const clocked = `=== titre
+Tirage à heure fixe
+=== horloge
+1800000000
+=== depart
+ki.nombre.random(1, 1000)
+=== fichier outils.kim
+ki.fonction(kiv.rien, 'ki.console('rien')')
+=== test tirage
+=== sortie
+Nombre aléatoire: 350
+`;
+await step("exercice dans la page", async () => {
+  const { page, problems } = await openPage(servedUrl);
+  await page.evaluate((hash) => (location.hash = hash), `#exercice=${deflateRawSync(Buffer.from(clocked)).toString("base64url")}`);
+  await waitStatus(page, "Tirage à heure fixe");
+  await page.click("#executer");
+  await waitStatus(page, "Terminé");
+  const shown = await page.evaluate(() => window.kivo.terminalText());
+  check("Exécuter prend l'horloge de l'exercice, comme son exemple", shown.includes("Nombre aléatoire: 350"), shown.slice(-80));
+  await page.click("#verifier");
+  await page.waitForFunction(() => /réussi/.test(document.querySelector(".ex-bilan").textContent), { timeout: 10000 }).catch(() => {});
+  check("Vérifier réussit avec la même horloge", /1 test réussi sur 1/.test(await page.$eval(".ex-bilan", (e) => e.textContent)), await page.$eval(".ex-bilan", (e) => e.textContent));
+  // The supplied module: read-only, with its word.
+  await page.evaluate(() => [...document.querySelectorAll("#onglets button")].find((b) => b.textContent === "outils.kim").click());
+  await page.click(".cm-content");
+  await page.keyboard.type("# changé");
+  const supplied = await page.evaluate(() => ({
+    readOnly: window.kivo.editor.state.readOnly,
+    text: window.kivo.editor.state.doc.toString(),
+    word: document.querySelector(".fichier-fourni")?.textContent ?? "",
+  }));
+  check(
+    "un fichier fourni par l'exercice se lit sans se modifier, et le dit",
+    supplied.readOnly && !supplied.text.includes("changé") && supplied.word.includes("fourni par l'exercice"),
+    JSON.stringify(supplied),
+  );
+  check("exercice : aucune erreur de script", problems.length === 0, problems.join("; "));
+  await page.close();
+});
+
 await step("stockage : une entrée abîmée", async () => {
   const context = await browser.createBrowserContext();
   const entry = (name, source) => JSON.stringify({ name, source, files: {} });

@@ -69,7 +69,7 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_WEB) web/dist
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_WEB) $(BUILD_WEB)-jspi web/dist
 
 # Coverage-guided fuzzing of the interpreter with clang's libFuzzer (the tests only
 # replay the committed corpus). Seeds come from the black-box cases; new inputs go to
@@ -154,17 +154,22 @@ bench: | deps
 # Debian's Emscripten runs its JavaScript optimizer with Node and needs acorn from Debian's Node folder.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
+# Two builds: Asyncify in $(BUILD_WEB), JSPI in $(BUILD_WEB)-jspi; the page picks one at load.
 $(BUILD_WEB)/build.ninja: web/CMakeLists.txt | deps-tests
 	emcmake cmake -S web -B $(BUILD_WEB) -G Ninja
 
-web-wasm: $(BUILD_WEB)/build.ninja
+$(BUILD_WEB)-jspi/build.ninja: web/CMakeLists.txt | deps-tests
+	emcmake cmake -S web -B $(BUILD_WEB)-jspi -G Ninja -DKIVO_WEB_JSPI=ON
+
+web-wasm: $(BUILD_WEB)/build.ninja $(BUILD_WEB)-jspi/build.ninja
 	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+	$(WEB_ENV) cmake --build $(BUILD_WEB)-jspi -j $(JOBS)
 
 web/node_modules/.package-lock.json: web/package-lock.json | deps-tests
 	cd web && npm ci --no-audit --no-fund
 
 web: web-wasm web/node_modules/.package-lock.json
-	node web/build.mjs $(BUILD_WEB)
+	node web/build.mjs $(BUILD_WEB) $(BUILD_WEB)-jspi
 
 # A teacher's course inside the single page file (docs/cours.md):
 #   make cours COURS=mon_cours/ [SORTIE=mon_cours.html]
@@ -173,7 +178,8 @@ cours: web
 	@test -n "$(COURS)" || { echo "Usage : make cours COURS=dossier_ou_zip [SORTIE=fichier.html]"; exit 2; }
 	KIVO_BUILD_WEB=$(BUILD_WEB) node web/kivo-page.mjs --cours "$(COURS)" $(if $(SORTIE),-o "$(SORTIE)")
 
-# The cases under Node, then the page in headless Chromium (screenshot in $(BUILD_WEB)).
+# The cases under Node, then the page in headless Chromium (screenshot in $(BUILD_WEB)),
+# with its JSPI build, then as a browser without JSPI sees it (its Asyncify build).
 # Without Emscripten or Chromium the suite is skipped with a message, and fails under CI.
 test-web: build
 	@if ! command -v emcc >/dev/null; then sh tools/skip.sh "Emscripten absent: tests de la version navigateur"; \
@@ -181,6 +187,14 @@ test-web: build
 	  JOBS=$(JOBS) node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
 	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
 	    sh tools/skip.sh "Chromium absent: tests de la page"; \
-	  else node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so && \
-	    node web/test/stepper.mjs && node web/test/exercises.mjs && node web/test/page.mjs && KIVO_BUILD_WEB=$(BUILD_WEB) node web/test/cours.mjs && \
-	    node web/test/handin.mjs $(BUILD)/kivo; fi; fi
+	  else for jspi in 0 1; do KIVO_SANS_JSPI=$$jspi $(MAKE) --no-print-directory test-page || exit 1; done; fi; fi
+
+# The browser suites, on the build the page takes (KIVO_SANS_JSPI=1: its Asyncify one).
+.PHONY: test-page
+test-page:
+	node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so
+	node web/test/stepper.mjs
+	node web/test/exercises.mjs
+	node web/test/page.mjs
+	KIVO_BUILD_WEB=$(BUILD_WEB) node web/test/cours.mjs
+	node web/test/handin.mjs $(BUILD)/kivo

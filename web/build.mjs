@@ -2,8 +2,10 @@
 // index.html, kivo.js (page, worker and interpreter in one classic script, since a
 // page opened from disk may load neither modules nor a separate .wasm) and kivo.css;
 // for a site, the app's manifest, icons and service worker; and kivo.html, all of it
-// in one file (kivo-page.mjs).
-//   node web/build.mjs BUILD_WEB_DIR
+// in one file (kivo-page.mjs). Both builds of the interpreter go in: the JSPI one
+// (where the browser has it) and the Asyncify one; the page takes one at load and
+// never decodes the other.
+//   node web/build.mjs BUILD_WEB_DIR [BUILD_WEB_JSPI_DIR]
 import { build, transform } from "esbuild";
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
@@ -15,6 +17,7 @@ import { checkCourseExercises, exerciseReader, iconPng, readCourseAt, singleFile
 
 const here = dirname(fileURLToPath(import.meta.url));
 const buildDir = resolve(process.argv[2] ?? join(here, "..", "build-web"));
+const jspiDir = resolve(process.argv[3] ?? `${buildDir}-jspi`);
 const dist = join(here, "dist");
 const examplesDir = join(here, "..", "examples");
 
@@ -67,9 +70,22 @@ const virtualModules = {
   setup(builder) {
     builder.onResolve({ filter: /^kivo:/ }, (args) => ({ path: args.path, namespace: "kivo" }));
     builder.onLoad({ filter: /.*/, namespace: "kivo" }, (args) => {
-      if (args.path === "kivo:wasm") return { contents: readFileSync(join(buildDir, "kivo.wasm")), loader: "binary" };
-      if (args.path === "kivo:worker")
-        return { contents: `${readFileSync(join(buildDir, "kivo.js"), "utf8")}\n${workerScript}`, loader: "text" };
+      // The interpreter the page runs: JSPI where the browser has it, else Asyncify.
+      // Both are text until then, and only the one taken is decoded.
+      if (args.path === "kivo:engine") {
+        const parts = (dir) => ({
+          wasm: readFileSync(join(dir, "kivo.wasm")).toString("base64"),
+          worker: `${readFileSync(join(dir, "kivo.js"), "utf8")}\n${workerScript}`,
+        });
+        const [jspi, asyncify] = [parts(jspiDir), parts(buildDir)];
+        return {
+          contents: `const jspi = typeof WebAssembly === "object" && typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
+export const build = jspi ? "jspi" : "asyncify";
+export const wasmBase64 = jspi ? ${JSON.stringify(jspi.wasm)} : ${JSON.stringify(asyncify.wasm)};
+export const workerSource = jspi ? ${JSON.stringify(jspi.worker)} : ${JSON.stringify(asyncify.worker)};`,
+          loader: "js",
+        };
+      }
       if (args.path === "kivo:data")
         return { contents: JSON.stringify({ commandNames: commandNames(), examples, files, docs, exercises, course }), loader: "json" };
       return undefined;

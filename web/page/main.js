@@ -8,8 +8,7 @@ import { EditorState } from "@codemirror/state";
 import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers, showPanel } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { bracketMatching, defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
-import wasmBytes from "kivo:wasm";
-import workerSource from "kivo:worker";
+import { build, wasmBase64, workerSource } from "kivo:engine";
 import { commandNames, course, docs, examples, exercises, files as exampleFiles } from "kivo:data";
 import { renderMarkdown } from "./help.js";
 import { interpreterTexts, kivoLanguage } from "./kivo-language.js";
@@ -69,6 +68,7 @@ let current = null;
 // "Pas à pas" (stepper.js), made once the page's parts exist.
 let stepper = null;
 const timings = { ready: null, firstOutput: null };
+const wasmBytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(wasmBase64) : Uint8Array.from(atob(wasmBase64), (c) => c.charCodeAt(0));
 const compiled = WebAssembly.compile(wasmBytes).then(
   (module) => {
     wasmModule = module;
@@ -397,7 +397,7 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
     }
   };
   // The files go as bytes, handed over rather than copied.
-  const bytes = Object.fromEntries(Object.entries(files).map(([name, text]) => [name, encoder.encode(text)]));
+  const bytes = Object.fromEntries(Object.entries(files).map(([name, text]) => [name, utf8(text)]));
   worker.postMessage({
     type: "start",
     module: wasmModule,
@@ -443,6 +443,18 @@ function stopRun() {
   const run = current;
   screen.write("\r\n\x1b[33m■ Programme arrêté.\x1b[0m\r\n");
   endRun(run, "Arrêté.");
+}
+
+// A text in UTF-8, encoded in one pass into room enough (encode() grows its result as
+// it goes: three times slower on a long script); most scripts are nearly all ASCII.
+function utf8(text) {
+  let bytes = new Uint8Array(text.length + (text.length >> 3) + 16);
+  let { read, written } = encoder.encodeInto(text, bytes);
+  if (read < text.length) {
+    bytes = new Uint8Array(text.length * 3);
+    ({ written } = encoder.encodeInto(text, bytes));
+  }
+  return bytes.subarray(0, written);
 }
 
 // The files beside a program: its own (they win over the examples'), the examples'.
@@ -696,6 +708,8 @@ $("partager").addEventListener("click", async () => {
 // Afterwards lastRun holds the exit status (null when stopped) and the pauses made.
 window.kivo = {
   ready,
+  // The interpreter's build: "jspi", or "asyncify" in a browser without JSPI.
+  build,
   lastRun: null,
   timings,
   terminalText: () => terminalText(terminal),

@@ -1,6 +1,6 @@
 // The platform seam in the browser and under Node: the host script (the page's
 // worker, or the test runner) owns the clock, the pauses and the keyboard. Waiting
-// on the host suspends the interpreter through Asyncify, so a pause really pauses
+// on the host suspends the interpreter (JSPI or Asyncify), so a pause really pauses
 // and a read really waits for the line typed in the terminal.
 #include <emscripten.h>
 #include <unistd.h>
@@ -17,9 +17,15 @@
 #include "base/platform.h"
 #include "base/platform_state.h"
 
-// Each host call may answer at once or later (a promise); Asyncify unwinds only then.
+// Each host call may answer at once or later (a promise). Built for JSPI, the host
+// wraps the waiting imports in WebAssembly.Suspending and main in
+// WebAssembly.promising: a promise returned here suspends main until it settles.
+// Built for Asyncify, the interpreter unwinds itself, and only when the answer is late.
 EM_JS(double, kivo_host_seconds, (), { return Module.kivoHost.seconds(); });
 
+#ifdef KIVO_JSPI
+EM_JS(void, kivo_host_pause, (double microseconds), { return Module.kivoHost.pause(microseconds); });
+#else
 EM_JS(void, kivo_host_pause, (double microseconds), {
     return Asyncify.handleSleep(function(wakeUp) {
         var answer = Module.kivoHost.pause(microseconds);
@@ -27,11 +33,21 @@ EM_JS(void, kivo_host_pause, (double microseconds), {
         else wakeUp(0);
     });
 });
+#endif
 
 // A Ctrl+C the host received since it was last asked (1), or none (0).
 EM_JS(int, kivo_host_take_interrupt, (), { return Module.kivoHost.takeInterrupt ? Module.kivoHost.takeInterrupt() : 0; });
 
 // Lets the host's own events in (a key typed during a long statement), then goes on.
+#ifdef KIVO_JSPI
+EM_JS(void, kivo_host_yield, (), {
+    return new Promise(function(wakeUp) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { wakeUp(); };
+        channel.port2.postMessage(0);
+    });
+});
+#else
 EM_JS(void, kivo_host_yield, (), {
     return Asyncify.handleSleep(function(wakeUp) {
         var channel = new MessageChannel();
@@ -39,10 +55,25 @@ EM_JS(void, kivo_host_yield, (), {
         channel.port2.postMessage(0);
     });
 });
+#endif
 
 // Copies at most `capacity` bytes of the next line (without its newline) to `buffer`;
 // the rest of a longer line is consumed. Returns the bytes copied, -1 at end of input,
 // -2 when a Ctrl+C cut the wait short.
+#ifdef KIVO_JSPI
+EM_JS(int, kivo_host_read_line, (char* buffer, int capacity), {
+    function deliver(line) {
+        if (line === null) return -1;
+        if (line === "interrupted") return -2;
+        var kept = line.subarray(0, capacity);
+        HEAPU8.set(kept, buffer);
+        return kept.length;
+    }
+    var answer = Module.kivoHost.readLine();
+    if (answer && typeof answer.then == "function") return answer.then(deliver);
+    return deliver(answer);
+});
+#else
 EM_JS(int, kivo_host_read_line, (char* buffer, int capacity), {
     return Asyncify.handleSleep(function(wakeUp) {
         function deliver(line) {
@@ -57,6 +88,7 @@ EM_JS(int, kivo_host_read_line, (char* buffer, int capacity), {
         else deliver(answer);
     });
 });
+#endif
 
 // A draw the host dictates (the test runners' KIVO_TEST_DRAWS), or -1 for none.
 EM_JS(int, kivo_host_draw, (), { return Module.kivoHost.draw ? Module.kivoHost.draw() : -1; });

@@ -1,5 +1,6 @@
-// Runs main() to its end through every Asyncify pause: Emscripten's callMain
-// returns at the first pause and would drop main's status and the final flush.
+// Runs main() to its end through every pause: Emscripten's callMain returns at the
+// first Asyncify pause and would drop main's status and the final flush; built for
+// JSPI, main returns a promise.
 // Resolves to the exit status (main's return value or exit()'s argument).
 Module["runMain"] = function (args) {
   return new Promise(function (resolve, reject) {
@@ -22,7 +23,8 @@ Module["runMain"] = function (args) {
     HEAP32[(argv >> 2) + argc] = 0;
     try {
       var status = Module["_main"](argc, argv);
-      if (Asyncify.currData) Asyncify.whenDone().then(finish, settle);
+      if (status && typeof status.then == "function") status.then(finish, settle);
+      else if (typeof Asyncify != "undefined" && Asyncify.currData) Asyncify.whenDone().then(finish, settle);
       else finish(status);
     } catch (caught) {
       settle(caught);

@@ -92,6 +92,14 @@ async function step(name, body) {
 }
 
 try {
+  await step("build de l'interpréteur", async () => {
+    const { page } = await openPage(fileUrl);
+    const build = await page.evaluate(() => window.kivo.build);
+    const expected = process.env.KIVO_SANS_JSPI === "1" ? "asyncify" : "jspi";
+    check(`la page prend le build ${expected} (${expected === "jspi" ? "le navigateur a JSPI" : "navigateur sans JSPI"})`, build === expected, build);
+    await page.close();
+  });
+
   for (const [where, url] of [["depuis le disque", fileUrl], ["servie", servedUrl]]) {
     await step(`bonjour.ki ${where}`, async () => {
       const { page, problems } = await openPage(url);

@@ -19,6 +19,28 @@ function findChromium() {
   throw new Error("Chromium introuvable (installez le paquet chromium ou indiquez KIVO_CHROMIUM)");
 }
 
+// The page as a browser without JavaScript promise integration sees it: it then
+// takes its Asyncify build.
+export function withoutJspi(page) {
+  return page.evaluateOnNewDocument(() => {
+    delete WebAssembly.Suspending;
+    delete WebAssembly.promising;
+  }).then(() => page);
+}
+
+// KIVO_SANS_JSPI=1: every page opened as in a browser without JSPI.
+function everyPageWithoutJspi(browser) {
+  const patch = (context) => {
+    const newPage = context.newPage.bind(context);
+    context.newPage = async (...rest) => withoutJspi(await newPage(...rest));
+    return context;
+  };
+  const create = browser.createBrowserContext.bind(browser);
+  browser.createBrowserContext = async (...rest) => patch(await create(...rest));
+  patch(browser.defaultBrowserContext());
+  browser.newPage = () => browser.defaultBrowserContext().newPage();
+}
+
 // The browser, and close(), which also removes its profile.
 export async function launchChromium() {
   const profile = mkdtempSync(join(tmpdir(), "kivo-chromium-"));
@@ -26,6 +48,7 @@ export async function launchChromium() {
     "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`, "--window-size=1400,900"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: findChromium(), ignoreDefaultArgs: true, args, protocolTimeout: 60000 });
+  if (process.env.KIVO_SANS_JSPI === "1") everyPageWithoutJspi(browser);
   return {
     browser,
     async close() {

@@ -117,6 +117,8 @@ export function createCourse(page, builtIn) {
   let key = courseKey(course);
   let container = null;
   let bravo = "";
+  // The plan is open at a first visit, then as the learner leaves it.
+  let planOpen = null;
 
   const progress = () => readJson(PROGRESS, {})[key] ?? { etape: null, faites: [] };
   function updateProgress(change) {
@@ -294,11 +296,12 @@ export function createCourse(page, builtIn) {
     );
     const map = element(
       "details",
-      { className: "cours-plan", open: count === 0 && progress().etape === null },
+      { className: "cours-plan", open: planOpen ?? (count === 0 && progress().etape === null) },
       element("summary", {}, `Plan du cours : ${count} étape${count > 1 ? "s" : ""} faite${count > 1 ? "s" : ""} sur ${course.steps.length}`),
       plan,
       openers(),
     );
+    map.addEventListener("toggle", () => (planOpen = map.open));
     const lesson = renderMarkdown(step.text, {
       tryable: () => true,
       tryIt: (code, place) => tryIt(step, code, place),

@@ -211,6 +211,8 @@ try {
     const phone = await context.newPage();
     await phone.setViewport({ width: 375, height: 667, isMobile: true, hasTouch: true });
     await load(phone, pathToFileURL(join(dist, "kivo.html")).href);
+    await phone.tap("#plus");
+    await phone.waitForSelector("#aide", { visible: true });
     await phone.tap("#aide");
     await phone.waitForSelector(".cours-lecon .cours-exercice");
     await phone.tap(".cours-lecon .cours-exercice");

@@ -8,6 +8,7 @@
 #include "base/escapes.h"
 #include "base/platform.h"
 #include "check/checker.h"
+#include "check/slips.h"
 #include "interp/command.h"
 #include "interp/dispatcher.h"
 #include "rules/line.h"
@@ -125,20 +126,11 @@ std::string prompt_habit(const State& state, std::string_view line) {
                "pour lancer un script, quittez avec exit puis tapez kivo script.ki";
     }
     if (text.find("ki.") != std::string_view::npos || text.find("kiv") != std::string_view::npos) return "";
-    // print('Bonjour'), as in Python.
-    if (text.size() > 7 && same_ignoring_case(text.substr(0, 6), "print(") && text.back() == ')') {
-        return "pour afficher, écrivez ki.console" + std::string(text.substr(5));
-    }
     std::string calculation = bare_calculation(text);
     if (!calculation.empty()) return "un calcul s'écrit avec ki.math : " + calculation;
-    std::size_t equals = text.find('=');
-    if (equals != std::string_view::npos) {
-        std::string_view name = trimmed(text.substr(0, equals));
-        std::string_view value = trimmed(text.substr(equals + 1));
-        if (is_name(name) && !value.empty() && value.front() != '=') {
-            return "une variable se crée avec ki.variable : ki.variable " + std::string(name) + " = " + std::string(value);
-        }
-    }
+    // print("Bonjour"), x = 5: the checker's words for another language's habits.
+    std::string habit = habit_advice(text);
+    if (!habit.empty()) return habit;
     if (is_name(text) && has_variable(state, text)) {
         return "pour afficher " + std::string(text) + ", écrivez ki.console(" + std::string(text) + ")";
     }
@@ -231,10 +223,10 @@ void Explanations::after(State& state, const LineEvent& event) {
                                   " (voir kivo --aide ki.if)");
         } else if (block_open_ && event.line[0] != '}') {
             // ("} ki.autre {" closes the block before it opens the next one.)
-            frame.notes.push_back("un bloc est déjà ouvert (ligne " + std::to_string(block_line_) +
-                                  ") : les blocs ne s'imbriquent pas, celui-ci le remplace");
+            frame.notes.push_back(unclosed_block_advice(open_word_, block_line_));
         }
         block_open_ = true;
+        open_word_ = block_word_;
         // Without a ki.if the note above already says why the block is passed over.
         skip_told_ = !condition_seen_;
         block_place_ = explained_place(state.origin);

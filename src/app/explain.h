@@ -74,6 +74,8 @@ private:
     bool block_open_ = false;
     bool skip_told_ = false;
     std::string block_word_;
+    // The word of the block open now (block_word_ is the last one met).
+    std::string open_word_;
     std::string block_place_;
     unsigned long long block_line_ = 0;
 };

@@ -21,6 +21,8 @@
 #include "base/input.h"
 #include "base/platform.h"
 #include "check/line_findings.h"
+#include "check/slip_findings.h"
+#include "check/slips.h"
 #include "check/text.h"
 #include "interp/dispatcher.h"
 #include "rules/line.h"
@@ -199,6 +201,8 @@ private:
     // The last ki.alors / ki.autre line of the script written without its '{', and where it ends.
     std::size_t bare_block_line_ = 0;
     std::size_t bare_block_end_ = 0;
+    // A '{' alone just after it: the '}' that follows closes nothing, and says nothing.
+    bool lone_brace_open_ = false;
     std::size_t order_ = 0;
     // The script line being read, whole: its length is said in full.
     string_view whole_line_;
@@ -432,6 +436,7 @@ void Checker::reset() {
     open_block_line_ = open_block_column_ = 0;
     open_block_word_.clear();
     bare_block_line_ = bare_block_end_ = 0;
+    lone_brace_open_ = false;
     order_ = 0;
 }
 
@@ -570,9 +575,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
                        word);
             } else if (open_block_line_ != 0 && !closes_first && !line_mode_) {
                 report(place, statement.data(), Severity::warning,
-                       "un bloc est déjà ouvert (ligne " + std::to_string(open_block_line_) +
-                           "): les blocs ne s'imbriquent pas, celui-ci le remplace",
-                       word);
+                       unclosed_block_advice(open_block_word_, open_block_line_), word);
             }
             open_block_line_ = place.line;
             open_block_column_ = column(place, statement.data());
@@ -593,14 +596,16 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
     } else {
         string_view tail = trim_view(statement.substr(1));
         if (!tail.empty()) {
-            report(place, tail.data(), Severity::error, "ce qui suit '}' ne s'exécute pas: mettez-le sur la ligne suivante",
-                   "");
-        } else if (top && open_block_line_ == 0 && !line_mode_) {
+            string habit = habit_advice(statement);
+            report(place, tail.data(), Severity::error,
+                   habit.empty() ? "ce qui suit '}' ne s'exécute pas: mettez-le sur la ligne suivante" : habit, "");
+        } else if (top && open_block_line_ == 0 && !line_mode_ && !lone_brace_open_) {
             report(place, statement.data(), Severity::warning, "'}' sans bloc ouvert (bloc déjà fermé?)", "");
         }
     }
     if (top) {
         open_block_line_ = 0;
+        lone_brace_open_ = false;
         outline_block(place, statement.data() + close, nullptr);
     }
     return true;
@@ -623,18 +628,26 @@ void Checker::check_statement(const Place& place, string_view statement, const C
                              : "« " + copy + " » n'est pas une instruction: un ';' coupe le corps de " + place.body_of +
                                    ", même dans un texte";
         std::vector<FindingFix> fixes;
-        if (place.body_of.empty() && contains(statement, "=")) {
+        string habit = place.body_of.empty() ? habit_advice(statement) : "";
+        if (!habit.empty()) {
+            message = habit;
+        } else if (place.body_of.empty() && contains(statement, "=")) {
             message += "; une variable s'écrit ki.variable nom = valeur";
             if (is_plain_name(trim_view(statement.substr(0, statement.find('='))))) {
                 fixes.push_back({"Écrire ki.variable " + string(statement), {{place.line, column(place, statement.data()), 0, "ki.variable "}}});
             }
         }
-        // A '{' alone under a block word that lacks it: moved to the end of that line.
-        if (statement == "{" && place.body_of.empty() && bare_block_line_ != 0 && bare_block_line_ + 1 == place.line) {
-            std::size_t length = characters(whole_line_);
-            fixes.push_back({"Mettre '{' à la fin de la ligne " + std::to_string(bare_block_line_),
-                             {{bare_block_line_, bare_block_end_, 0, " {"},
-                              {place.line, 1, length, ""}}});
+        if (statement == "{" && place.body_of.empty()) {
+            // A '{' alone under a block word that lacks it: moved to the end of that line.
+            bool after_word = bare_block_line_ != 0 && bare_block_line_ + 1 == place.line;
+            lone_brace_open_ = after_word;
+            message = lone_brace_advice(after_word ? bare_block_line_ : 0);
+            if (after_word) {
+                std::size_t length = characters(whole_line_);
+                fixes.push_back({"Mettre '{' à la fin de la ligne " + std::to_string(bare_block_line_),
+                                 {{bare_block_line_, bare_block_end_, 0, " {"},
+                                  {place.line, 1, length, ""}}});
+            }
         }
         report(place, statement.data(), Severity::error, message, "", std::move(fixes));
         return;
@@ -643,6 +656,11 @@ void Checker::check_statement(const Place& place, string_view statement, const C
     const char* row_at = statement.data() + at;
     if (std::strcmp(row->name, "ki.") == 0) {
         string_view written = name_at(statement.substr(at));
+        string advice = at == 0 ? command_word_advice(written, statement, command_names()) : "";
+        if (!advice.empty()) {
+            report(place, row_at, Severity::error, advice, "");
+            return;
+        }
         std::vector<string> names = nearest_names(written, command_names());
         string near = said_with_or(names);
         report(place, row_at, Severity::error,
@@ -709,7 +727,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         return;
     }
     if (form == Arguments::block_word) {
-        report(place, statement.data(), Severity::warning, string(name) + " sans '{' ne fait rien", name);
+        report(place, statement.data(), Severity::warning, bare_block_word_advice(name), name);
         if (top) {
             bare_block_line_ = place.line;
             bare_block_end_ = column(place, statement.data() + statement.size());
@@ -733,7 +751,13 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, statement.data() + equals, Severity::error, "nom de variable vide", name);
             return;
         }
-        if (!value.empty() && value.front() == '"') {
+        check_variable_slips(here, left, value);
+        if (!value.empty() && value.front() == '"' && value.size() > 1 && value.back() == '"') {
+            report(place, value.data(), Severity::warning,
+                   "guillemets doubles : écrivez ki.variable " + string(left) + " = '" +
+                       string(value.substr(1, value.size() - 2)) + "' ; les guillemets feraient partie de la valeur",
+                   name);
+        } else if (!value.empty() && value.front() == '"') {
             report(place, value.data(), Severity::warning,
                    "guillemets doubles: ils font partie de la valeur; un texte s'écrit 'texte'", name,
                    requoting(place, value));
@@ -761,8 +785,15 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     string_view arguments;
     if (!argument_view(statement, arguments)) {
         if (needs_parentheses(row)) {
+            // ki.console 'Bonjour' or ki.console('Bonjour': what the parentheses would hold.
+            string_view rest = statement.substr(std::min(statement.size(), statement.find(name) + std::strlen(name)));
+            rest = trim_view(rest);
+            if (!rest.empty() && rest.front() == '(') rest = trim_view(rest.substr(1));
+            bool plain = starts_with(statement, name) && !rest.empty() && !contains(rest, "(") && !contains(rest, ")");
             report(place, statement.data(), Severity::error,
-                   string("parenthèses manquantes: ") + name + "(...) (voir kivo --aide " + name + ")", name);
+                   plain ? string("parenthèses manquantes : écrivez ") + name + "(" + string(rest) + ")"
+                         : string("parenthèses manquantes: ") + name + "(...) (voir kivo --aide " + name + ")",
+                   name);
         }
         return;
     }
@@ -785,6 +816,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         } else {
             check_condition(here, arguments, name);
             check_text_condition(here, arguments);
+            check_text_compared(here, arguments);
         }
         break;
     case Arguments::while_loop:
@@ -801,6 +833,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         break;
     }
     case Arguments::number:
+        if (std::strcmp(name, "ki.delai") == 0 && check_delay_unit(here, arguments)) break;
         check_expression(here, arguments, name, false, false);
         break;
     case Arguments::numbers:
@@ -811,7 +844,10 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         break;
     case Arguments::input:
-        if (split_comma(arguments, first, rest) && live && !trim_view(first).empty()) assign(place, trim_view(first));
+        if (split_comma(arguments, first, rest)) {
+            check_input_order(here, arguments);
+            if (live && !trim_view(first).empty()) assign(place, trim_view(first));
+        }
         break;
     case Arguments::function:
         if (top) define_function(place, arguments);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/args.h"
+#include "check/slips.h"
 #include "check/text.h"
 #include "interp/state.h"
 #include "rules/arguments.h"
@@ -158,7 +159,8 @@ void check_color(LineContext& line, string_view arguments) {
         if (near.size() == 1) meant = near.front();
     }
     string message = "couleur inconnue « " + string(name) + " » : la couleur ne change pas";
-    message += meant.empty() ? " ; couleurs : " + color_names() + ", DEFAULT" : " ; écrivez '" + meant + "'";
+    message += meant.empty() ? " ; couleurs : " + color_names() + ", DEFAULT"
+                             : " ; écrivez ki.color.console('" + meant + "')";
     line.report(name.data(), Severity::warning, message + " (voir kivo --aide " + command + ")", command);
 }
 
@@ -324,15 +326,32 @@ void check_console(LineContext& line, string_view arguments) {
     }
     if (quoted_raw(arguments)) return;
     string_view text = trim_view(arguments);
+    if (string slip = line.is_set(text) ? "" : console_slip(text); !slip.empty()) {
+        line.report(text.data(), Severity::error, slip + " (voir kivo --aide ki.console)", name);
+        return;
+    }
     if (text.empty()) {
         line.report(arguments.data(), Severity::error, "ki.console() sans texte: écrivez ki.console('texte')", name);
     } else if (quoted_raw(text)) {
         line.report(arguments.data(), Severity::error,
                     "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
+    } else if (text.front() == '"' && text.size() > 1 && text.back() == '"' && !contains(text, "'")) {
+        line.report(text.data(), Severity::error,
+                    "guillemets doubles : écrivez ki.console('" + string(text.substr(1, text.size() - 2)) +
+                        "') avec des apostrophes ' ; entre guillemets doubles, « " + string(text) +
+                        " » est lu comme un nom de variable",
+                    name);
     } else if (text.front() == '"') {
         double_quoted(text);
     } else if (comma_between_pieces(line, text)) {
         // Said as the comma it is.
+    } else if (std::count(text.begin(), text.end(), '\'') == 1 && (text.front() == '\'' || text.back() == '\'')) {
+        string inside(text.front() == '\'' ? text.substr(1) : text.substr(0, text.size() - 1));
+        line.report(text.data(), Severity::error,
+                    string("apostrophe ") + (text.front() == '\'' ? "fermante" : "ouvrante") +
+                        " manquante : écrivez ki.console('" + inside + "') ; sans elle, « " + string(text) +
+                        " » est lu comme un nom de variable",
+                    name);
     } else if (contains(text, "'")) {
         line.report(text.data(), Severity::error,
                     "apostrophe manquante: « " + string(text) + " » est lu comme un nom de variable", name);

@@ -41,11 +41,13 @@ TEST(Explain, HabitsOfOtherLanguagesGetTheKivoForm) {
         {"Exit", "pour quitter, tapez exit seul, en minuscules et sans espace autour (ou Ctrl-D)"},
         {"1+1", "un calcul s'écrit avec ki.math : ki.math(1 + 1)"},
         {" age * 2 ", "un calcul s'écrit avec ki.math : ki.math(age * 2)"},
-        {"x = 5", "une variable se crée avec ki.variable : ki.variable x = 5"},
-        {"nom='Léa'", "une variable se crée avec ki.variable : ki.variable nom = 'Léa'"},
+        {"x = 5", "une variable se crée avec ki.variable : écrivez ki.variable x = 5"},
+        {"nom='Léa'", "une variable se crée avec ki.variable : écrivez ki.variable nom = 'Léa'"},
+        {"nom = \"Léa\"", "une variable se crée avec ki.variable : écrivez ki.variable nom = 'Léa'"},
         {"age", "pour afficher age, écrivez ki.console(age)"},
         {"print('Bonjour')", "pour afficher, écrivez ki.console('Bonjour')"},
         {"print(age)", "pour afficher, écrivez ki.console(age)"},
+        {"print(\"Bonjour\")", "pour afficher, écrivez ki.console('Bonjour')"},
         {"kivo jeu.ki", "vous êtes déjà dans kivo : tapez une instruction, comme ki.console('Bonjour') ; "
                         "pour lancer un script, quittez avec exit puis tapez kivo script.ki"},
         {"help", "l'aide s'affiche avec kivo --aide (à l'invite d'un terminal, tapez aide)"},
@@ -126,7 +128,8 @@ TEST(Explain, TheRunSaysWhatItKnowsOfItsBlocks) {
               "💡 a.ki:1: ki.alors sans ki.if avant : ce bloc n'est jamais exécuté (voir kivo --aide ki.if)\n"
               "💡 a.ki:3: } sans bloc ouvert : il n'y a rien à fermer (bloc déjà fermé ?)\n");
     EXPECT_EQ(explained(*state, {"ki.if(1 < 2)", "ki.alors {", "ki.alors {", "} ki.autre {", "}"}),
-              "💡 a.ki:3: un bloc est déjà ouvert (ligne 2) : les blocs ne s'imbriquent pas, celui-ci le remplace\n");
+              "💡 a.ki:3: il manque } pour fermer le bloc ki.alors ouvert ligne 2 : ajoutez une ligne } avant celle-ci (un "
+              "bloc ne peut pas en contenir un autre)\n");
 }
 
 TEST(Explain, ACallInABodyIsJudgedWhenTheBodyRuns) {

@@ -1,0 +1,47 @@
+#pragma once
+// The habits a beginner brings from another language or from French: a line written
+// as print("Bonjour"), if age > 10:, ki.si(...) or Ki.console(...), meaning a Kivo
+// command. Each answer gives the fix first, then the why; any code it proposes is a
+// whole Kivo line that, pasted in place of the slip, passes the checker and runs
+// (tests/unit/slips_test.cpp holds every answer to that).
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A line that no command takes (no "ki." in it): what the learner most likely meant,
+// or "" when the line looks like no habit known here. `statement` is trimmed.
+std::string habit_advice(std::string_view statement);
+
+// ki.X where X is a French or English word for a command ("ki.si", "ki.afficher",
+// "ki.Console"): the advice naming the command meant, or "".
+// `names` are the commands of the table.
+std::string command_word_advice(std::string_view written, std::string_view statement,
+                                const std::vector<std::string>& names);
+
+// The arguments of ki.console written as pieces without their '+' ('Bonjour' prenom),
+// with one ')' too many ('fin')), or between typographic quotes (’Bonjour’, « Bonjour »):
+// the advice, or "" when the arguments are none of those. `arguments` is trimmed.
+std::string console_slip(std::string_view arguments);
+
+// A block opened while another one, opened at `open_line`, is not closed: the '}'
+// forgotten (blocks do not hold one another).
+std::string unclosed_block_advice(std::string_view open_word, unsigned long long open_line);
+
+// "ki.alors" or "ki.autre" alone on its line, its '{' forgotten or put on the next line.
+std::string bare_block_word_advice(std::string_view word);
+
+// A '{' alone on its line: it opens nothing; `word_line` is the line of the ki.alors or
+// ki.autre just above it (0 when not known).
+std::string lone_brace_advice(unsigned long long word_line);
+
+// Text as Kivo writes it: 'Bonjour' for "Bonjour", “Bonjour”, ’Bonjour’ or « Bonjour »;
+// a name or a number stays itself ('5' for a number, which ki.console would take for a
+// name). "" when the piece is none of those.
+std::string kivo_text_piece(std::string_view piece);
+
+// A plain name (letters, digits, '_', not starting with a digit).
+bool is_plain_name(std::string_view text);
+
+// The value of another language's assignment as ki.variable keeps it: a text between
+// any marks as 'text', a name, a number; "" for a calculation or a call.
+std::string kivo_value(std::string_view value);

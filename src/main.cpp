@@ -395,6 +395,8 @@ int main(int argc, char** argv) {
     Watcher watcher(watch, script_name);
     if (watch.trace || stepping) hooks.add(&watcher);
     Explanations explanations(speak, prompt_mode);
+    // "aide ki.if" at a terminal's prompt, the page's own help in the browser.
+    explanations.help_at(terminal ? HelpPlace::prompt : host_is_page() ? HelpPlace::page : HelpPlace::terminal);
     if (speak || terminal) hooks.add(&explanations);
     if (hooks.size() > 0) state->hooks = &hooks;
     if (options.arguments.size() == 1) {

@@ -159,7 +159,7 @@ void Explanations::write(const std::string& line) const {
     // Standard output first, so that the explanation follows what its line printed.
     flush_output();
     // The checker's words quote the line, and the line may hold an escape sequence.
-    std::fputs(visible_text(line).c_str(), stderr);
+    std::fputs(visible_text(help_for_place(line, help_place_)).c_str(), stderr);
     std::fputc('\n', stderr);
 }
 

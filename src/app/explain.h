@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/help_pointer.h"
 #include "interp/hooks.h"
 #include "interp/place.h"
 #include "interp/state.h"
@@ -42,6 +43,8 @@ public:
     void after(State& state, const LineEvent& event) override;
 
     bool speaks() const { return speak_; }
+    // Where the help the explanations point to is (the terminal's kivo --aide by default).
+    void help_at(HelpPlace place) { help_place_ = place; }
     // A block opened by ki.alors / ki.autre and not closed yet, run or passed over.
     bool block_open() const { return block_open_; }
     // At the end of a script: a block still open is explained at its opening line.
@@ -66,6 +69,7 @@ private:
 
     bool speak_;
     bool at_prompt_;
+    HelpPlace help_place_ = HelpPlace::terminal;
     // One frame per line being run: a kiv. call runs its body's lines inside its own.
     std::vector<Frame> frames_;
     // Errors already explained: those of a body are not told again after its call.

@@ -331,6 +331,10 @@ void guard_standard_streams() {
     }
 }
 
+bool host_is_page() {
+    return false;
+}
+
 void flush_output() {
     int error = output_error();
     if (error == 0) return;

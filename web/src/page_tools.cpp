@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "base/help_pointer.h"
 #include "base/json.h"
 #include "check/checker.h"
 #include "check/text.h"
@@ -156,7 +157,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, co
             out += ",\"line\":" + std::to_string(finding.line) + ",\"column\":" + std::to_string(finding.column) +
                    ",\"length\":" + std::to_string(finding.length) + ",\"severity\":\"" +
                    (finding.severity == Severity::error ? "erreur" : "avertissement") + "\",\"message\":";
-            out += json_string(finding.message);
+            out += json_string(help_for_place(finding.message, HelpPlace::page));
             out += ",\"command\":";
             out += json_string(finding.command);
             out += '}';

@@ -258,6 +258,10 @@ bool output_failed() {
 
 }  // namespace
 
+bool host_is_page() {
+    return true;
+}
+
 void flush_output() {
     if (output_failed()) std::_Exit(1);
 }

@@ -38,7 +38,7 @@ bool read_line(std::string& line);
 // descriptor that refuses writes, so that the failure is seen and reported.
 void guard_standard_streams();
 
-// True in the browser build, which has no kivo command: the help there is the page's.
+// True in the page, which has no kivo command: the help there is its own.
 bool host_is_page();
 
 // Flushes standard output. After a write error (a full disk, a closed output) it

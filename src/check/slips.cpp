@@ -339,7 +339,6 @@ string command_word_advice(string_view written, string_view statement, const std
 }
 
 string console_slip(string_view arguments) {
-    string_view inside;
     string text;
     // ki.console(’Bonjour’): marks that Kivo does not take for the ends of a text.
     if (!arguments.empty() && arguments.front() != '\'' && arguments.front() != '"' &&

@@ -97,6 +97,8 @@ function addInput(bytes) {
 }
 
 const host = {
+  // The explanations point to the page's help (hover card, Référence tab).
+  helpInPage: true,
   seconds() {
     return options.horloge ?? Math.floor(Date.now() / 1000);
   },

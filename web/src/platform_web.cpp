@@ -93,6 +93,9 @@ EM_JS(int, kivo_host_read_line, (char* buffer, int capacity), {
 // A draw the host dictates (the test runners' KIVO_TEST_DRAWS), or -1 for none.
 EM_JS(int, kivo_host_draw, (), { return Module.kivoHost.draw ? Module.kivoHost.draw() : -1; });
 
+// The page says so: its help is a card and a tab (the Node runner is a terminal's kivo).
+EM_JS(int, kivo_host_help_in_page, (), { return Module.kivoHost.helpInPage ? 1 : 0; });
+
 namespace {
 
 // The native C library's default generator (additive feedback over 31 words, as
@@ -259,7 +262,7 @@ bool output_failed() {
 }  // namespace
 
 bool host_is_page() {
-    return true;
+    return kivo_host_help_in_page() != 0;
 }
 
 void flush_output() {

@@ -624,6 +624,8 @@ try {
     );
     check("explications: marquées sur leur ligne dans l'éditeur après l'exécution", [2, 3].every((n) => info.includes(n)) && !info.includes(1) && !info.includes(4), JSON.stringify(info));
     check("explications: affichées avec la ligne, un clic y mène dans l'éditeur", (await textOf(lint)).includes("💡 bonjour.ki:2: prenom n'existe pas encore") && selected === 3, `ligne ${selected}`);
+    const told = await textOf(lint);
+    check("explications: l'aide nommée est celle de la page, pas une commande kivo", told.includes("💡 bonjour.ki:3: une seule opération par calcul") && told.includes("fiche ki.math (onglet Référence") && !told.includes("kivo --aide"), told.slice(-300));
     await lint.close();
   });
 

@@ -629,14 +629,13 @@ void Checker::check_statement(const Place& place, string_view statement, const C
                                    ", même dans un texte";
         std::vector<FindingFix> fixes;
         string habit = place.body_of.empty() ? habit_advice(statement) : "";
-        if (!habit.empty()) {
-            message = habit;
-        } else if (place.body_of.empty() && contains(statement, "=")) {
+        if (place.body_of.empty() && contains(statement, "=")) {
             message += "; une variable s'écrit ki.variable nom = valeur";
             if (is_plain_name(trim_view(statement.substr(0, statement.find('='))))) {
                 fixes.push_back({"Écrire ki.variable " + string(statement), {{place.line, column(place, statement.data()), 0, "ki.variable "}}});
             }
         }
+        if (!habit.empty()) message = habit;
         if (statement == "{" && place.body_of.empty()) {
             // A '{' alone under a block word that lacks it: moved to the end of that line.
             bool after_word = bare_block_line_ != 0 && bare_block_line_ + 1 == place.line;
@@ -756,7 +755,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             report(place, value.data(), Severity::warning,
                    "guillemets doubles : écrivez ki.variable " + string(left) + " = '" +
                        string(value.substr(1, value.size() - 2)) + "' ; les guillemets feraient partie de la valeur",
-                   name);
+                   name, requoting(place, value));
         } else if (!value.empty() && value.front() == '"') {
             report(place, value.data(), Severity::warning,
                    "guillemets doubles: ils font partie de la valeur; un texte s'écrit 'texte'", name,

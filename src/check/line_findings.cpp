@@ -327,7 +327,8 @@ void check_console(LineContext& line, string_view arguments) {
     if (quoted_raw(arguments)) return;
     string_view text = trim_view(arguments);
     if (string slip = line.is_set(text) ? "" : console_slip(text); !slip.empty()) {
-        line.report(text.data(), Severity::error, slip + " (voir kivo --aide ki.console)", name);
+        // (Typographic quotes get the checker's requoting fix.)
+        line.report_quotes(text, Severity::error, slip + " (voir kivo --aide ki.console)", name);
         return;
     }
     if (text.empty()) {
@@ -336,7 +337,7 @@ void check_console(LineContext& line, string_view arguments) {
         line.report(arguments.data(), Severity::error,
                     "espace entre la parenthèse et l'apostrophe: le texte est lu comme un nom de variable", name);
     } else if (text.front() == '"' && text.size() > 1 && text.back() == '"' && !contains(text, "'")) {
-        line.report(text.data(), Severity::error,
+        line.report_quotes(text, Severity::error,
                     "guillemets doubles : écrivez ki.console('" + string(text.substr(1, text.size() - 2)) +
                         "') avec des apostrophes ' ; entre guillemets doubles, « " + string(text) +
                         " » est lu comme un nom de variable",

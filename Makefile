@@ -123,6 +123,32 @@ fuzz-check-corpus: $(CHECK_FUZZER)
 	  build-fuzz/check-corpus build-fuzz/check-seeds
 	rm -rf tests/fuzz/check-corpus && cp -r build-fuzz/check-merged tests/fuzz/check-corpus
 
+# The .kex reader (seeds: the shipped exercises) and the grader's report and CSV writer
+# (seeds: tests/fuzz/report-seeds.sh): new inputs go to build-fuzz/<target>-corpus;
+# `make fuzz-kex-corpus` and `make fuzz-report-corpus` minimise into tests/fuzz/<target>-corpus.
+KEX_FUZZER = $(BUILD_FUZZ)/fuzz_kex
+REPORT_FUZZER = $(BUILD_FUZZ)/fuzz_report
+.PHONY: $(KEX_FUZZER) $(REPORT_FUZZER) fuzz-kex fuzz-kex-corpus fuzz-report fuzz-report-corpus
+$(KEX_FUZZER) $(REPORT_FUZZER): $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) --target $(notdir $@) -j $(JOBS)
+
+build-fuzz/kex-seeds: $(wildcard examples/exercices/*.kex)
+	rm -rf $@ && mkdir -p $@ && cp $^ $@/
+
+build-fuzz/report-seeds: tests/fuzz/report-seeds.sh
+	bash tests/fuzz/report-seeds.sh $@
+
+fuzz-kex fuzz-report: fuzz-%: $(BUILD_FUZZ)/fuzz_% build-fuzz/%-seeds
+	mkdir -p build-fuzz/$*-corpus tests/fuzz/$*-corpus
+	./$(BUILD_FUZZ)/fuzz_$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=8192 \
+	  -print_final_stats=1 $(FUZZ_FLAGS) build-fuzz/$*-corpus tests/fuzz/$*-corpus build-fuzz/$*-seeds
+
+fuzz-kex-corpus fuzz-report-corpus: fuzz-%-corpus: $(BUILD_FUZZ)/fuzz_% build-fuzz/%-seeds
+	rm -rf build-fuzz/$*-merged && mkdir -p build-fuzz/$*-merged build-fuzz/$*-corpus tests/fuzz/$*-corpus
+	./$(BUILD_FUZZ)/fuzz_$* -merge=1 -use_counters=0 -max_len=8192 build-fuzz/$*-merged tests/fuzz/$*-corpus \
+	  build-fuzz/$*-corpus build-fuzz/$*-seeds
+	rm -rf tests/fuzz/$*-corpus && cp -r build-fuzz/$*-merged tests/fuzz/$*-corpus
+
 # The language server's message reader: seeds are the protocol test's sessions as sent
 # (recorded by the test client), new inputs go to build-fuzz/lsp-corpus; `make fuzz-lsp-corpus`
 # minimises them into tests/lsp/corpus, which `make test` replays.

@@ -361,6 +361,7 @@ int main(int argc, char** argv) {
     install_kivo_commands(*state);
     std::vector<Command> graded_table;
     if (options.refuse_c) refuse_native_code(*state, graded_table);
+    state->folder_files_only = options.folder_files_only;
     if (checking) return run_checker(*state, argc - 2, argv + 2);
     if (options.action == Action::lsp) return lsp::run_language_server(*state);
     if (options.action == Action::dap) {

@@ -47,6 +47,8 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             }
         } else if (word == "--sans-c") {
             options.refuse_c = true;
+        } else if (word == "--fichiers-du-dossier") {
+            options.folder_files_only = true;
         } else if (word == "--expliquer") {
             options.explain = Explain::on;
         } else if (word == "--sans-explications") {

@@ -34,6 +34,7 @@ struct Options {
     bool clock_fixed = false;  // --horloge SECONDES
     long long clock = 0;  // 64 bits in every build (a browser's long has 32)
     bool refuse_c = false;  // --sans-c: ki.execute.c and ki.package.charge refuse to run
+    bool folder_files_only = false;  // --fichiers-du-dossier (the grader's): modules from the working folder only
     Explain explain = Explain::automatic;  // the last of --expliquer, --sans-explications
     std::string aide_topic;  // the command after --aide, or empty for the index
     std::string refused;     // the unknown option

@@ -267,8 +267,16 @@ Exercise public_part(const Exercise& exercise) {
 
 std::string distributed_text(const Exercise& exercise) {
     const Exercise part = public_part(exercise);
-    // Every body is kept whole: its lines end in '\n', and none opens a section.
-    auto section = [](const std::string& header, const std::string& body) { return "=== " + header + "\n" + body; };
+    // Every body is kept whole: its lines end in '\n', and none opens a section. A line
+    // that ends in '\r' gets one more, the one the reader drops before a newline.
+    auto section = [](const std::string& header, const std::string& body) {
+        std::string text = "=== " + header + "\n";
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            if (body[i] == '\n' && i > 0 && body[i - 1] == '\r') text += '\r';
+            text += body[i];
+        }
+        return text;
+    };
     std::string text = section("titre", part.title + "\n");
     if (!part.instructions.empty()) text += section("consigne", part.instructions);
     if (!part.starter.empty()) text += section("depart", part.starter);

@@ -645,7 +645,7 @@ RunResult run_test(const std::string& interpreter, const std::string& script, co
     fds.read_end = ends[0];
     fds.write_end = ends[1];
 
-    std::vector<std::string> words = {"--sans-couleur", "--rapide"};
+    std::vector<std::string> words = {"--sans-couleur", "--rapide", "--fichiers-du-dossier"};
     if (!limits.allow_c) words.emplace_back("--sans-c");
     if (limits.explain) words.emplace_back("--expliquer");
     if (test.clock_fixed) {

@@ -54,7 +54,7 @@ void prepare_runs();
 // root runs its tests as uid 65534, so that the process cap holds. Probes at each call.
 std::string confinement_refusal();
 
-// Runs `interpreter --sans-couleur --rapide [--sans-c] [--expliquer] [--horloge N] script.ki` where
+// Runs `interpreter --sans-couleur --rapide --fichiers-du-dossier [--sans-c] [--expliquer] [--horloge N] script.ki` where
 // script.ki holds `script` and the exercise's files lie beside it. Confined when
 // limits.confined; with allow_c and without it, nothing runs (not_started).
 RunResult run_test(const std::string& interpreter, const std::string& script, const Exercise& exercise,

@@ -31,6 +31,13 @@ void report_ignored_line(unsigned long long line_number, const char* reason, std
     kivo_errorf("Ligne %llu du module ignorée: %s (%zu caractères au maximum)", line_number, reason, limit);
 }
 
+// A file of the working folder itself, named plainly ("m.kim", "./m.kim"): no folder
+// above or below it, nothing hidden, no absolute path.
+bool in_working_folder(const char* path) {
+    while (std::strncmp(path, "./", 2) == 0) path += 2;
+    return path[0] != '\0' && path[0] != '.' && std::strchr(path, '/') == nullptr;
+}
+
 }  // namespace
 
 void handle_lire_module(Statement& statement) {
@@ -42,6 +49,11 @@ void handle_lire_module(Statement& statement) {
 void load_kivo_module(State& state, const char* path) {
     // A cut path would name another file than the one written.
     if (!fits_or_report(path, MODULE_PATH_SIZE, "Chemin de module trop long")) return;
+    if (state.folder_files_only && !in_working_folder(path)) {
+        kivo_errorf("Module refusé : pendant une correction, seuls les fichiers donnés avec l'exercice se chargent "
+                    "(« %s » n'en est pas un)", path);
+        return;
+    }
     // A directory opens but reads nothing, a FIFO blocks and /dev/zero never ends:
     // only a regular file can pass for a module.
     std::FILE* file = open_regular_file(path);

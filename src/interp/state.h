@@ -120,6 +120,9 @@ struct State {
     bool calls_aborted = false;
     char join_result[JOIN_RESULT_SIZE] = "";
     char c_code[C_CODE_SIZE] = "";
+    // A graded test's script loads modules from its own folder only: no other pupil's
+    // module, and no file of the machine, by an absolute or a climbing path.
+    bool folder_files_only = false;
     // The command table, searched in order (see find_command), and its names indexed
     // for that search (shared by every state running the same table).
     std::span<const Command> commands;

@@ -73,6 +73,31 @@ if ! ldd "$KIVO" | grep -q libasan; then
     [ $? -eq 0 ] || fail "a 1 GB allocation went through in a test: $out"
 fi
 
+# During grading, a module loads from the test's folder only: the exercise's files.
+printf "ki.fonction(kiv.a, 'ki.console('A')')\n" > autre.kim
+mkdir -p essai && printf "ki.fonction(kiv.a, 'ki.console('A')')\n" > essai/m.kim
+write essai/m.ki "ki.lire.module('m.kim')
+kiv.a"
+expected=$(cd essai && "$KIVO" --sans-couleur m.ki)
+printf '=== titre\nModule\n=== fichier m.kim\nki.fonction(kiv.a, '"'"'ki.console('"'"'A'"'"')'"'"')\n=== test t\n=== sortie\n%s\n' "$expected" > module.kex
+while IFS='|' read -r path status; do
+    write module.ki "ki.lire.module('$path')
+kiv.a"
+    out=$("$KIVO" --exercice module.kex module.ki 2>&1)
+    got=$?
+    [ "$got" -eq "$status" ] || fail "module « $path » in a graded test: status $got, not $status: $out"
+    if [ "$status" -eq 1 ]; then
+        grep -qF "obtenu  : ERREUR KIVO: Module refusé" <<<"$out" || fail "module « $path » not refused: $out"
+    fi
+done <<TABLE
+m.kim|0
+/etc/passwd|1
+$WORK/autre.kim|1
+../autre.kim|1
+essai/m.kim|1
+.m.kim|1
+TABLE
+
 # A test the grader could not run is the machine's error, said once, with status 3, and
 # counts for no hint.
 rm -rf "$XDG_STATE_HOME"
@@ -99,6 +124,12 @@ if gcc -shared -fPIC -o refuse.so refuse.c; then
     grep -qF -- "--autoriser-c est refusé : le noyau refuse les espaces de noms" <<<"$err" || fail "unconfinable --autoriser-c: $err"
     LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
         "$KIVO" --corriger un.kex juste.ki >/dev/null 2>&1 || fail "unconfinable, without C: status $?"
+    # Unconfined, a module still loads from the test's folder only.
+    write module.ki "ki.lire.module('$WORK/autre.kim')
+kiv.a"
+    out=$(LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
+        "$KIVO" --exercice module.kex module.ki 2>&1)
+    grep -qF "obtenu  : ERREUR KIVO: Module refusé" <<<"$out" || fail "unconfined, a module outside the folder: $out"
 else
     fail "gcc could not build the refusing library"
 fi

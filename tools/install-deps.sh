@@ -58,6 +58,8 @@ web=()
 command -v emcc >/dev/null || web+=(emscripten)
 command -v chromium >/dev/null || web+=(chromium)
 [ -f /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf ] || web+=(fonts-noto-color-emoji)
+# The page's font for dyslexic readers, packaged with it by make web.
+[ -f /usr/share/fonts/woff/opendyslexic/OpenDyslexic-Regular.woff ] || web+=(fonts-opendyslexic)
 if ! apt_install --no-install-recommends "${web[@]}"; then
   echo "Paquets de la version navigateur indisponibles (${web[*]}): make web ne pourra pas se construire" >&2
 fi

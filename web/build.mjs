@@ -101,6 +101,9 @@ await build({
   minify: true,
   target: "es2020",
   outdir: dist,
+  // The fonts the styles load (the display modes') are files beside kivo.css.
+  loader: { ".woff": "file", ".otf": "file" },
+  assetNames: "[name]-[hash]",
   plugins: [virtualModules],
   logLevel: "warning",
 });

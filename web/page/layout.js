@@ -1,10 +1,65 @@
-// How the page fits the screen it is on. On a phone the less used controls wait
+// How the page fits the screen it is on, and how it is shown. On a phone the less used controls wait
 // behind « Plus » and an open exercise's instructions behind « Consigne », so the
 // editor and the terminal keep room; the page is as tall as what the on-screen
 // keyboard leaves, and the line being typed is scrolled back into view.
+// The display modes, kept in this browser: « Grand texte » for a projector, and the
+// OpenDyslexic font.
+import "./display.css";
 import { EditorView } from "@codemirror/view";
 
 const PHONE = "(max-width: 800px)";
+const DISPLAY = "kivo.affichage";
+// Each mode: its button, the class it puts on <html>, and the terminal's font then.
+const MODES = [
+  { button: "grand-texte", mode: "grand", terminal: { fontSize: 20 } },
+  { button: "police-lisible", mode: "dyslexie", terminal: { fontFamily: '"OpenDyslexic Mono", "DejaVu Sans Mono", monospace' } },
+];
+
+function displayModes(terminal) {
+  let kept = {};
+  try {
+    kept = JSON.parse(localStorage.getItem(DISPLAY)) ?? {};
+  } catch {
+    // nothing readable: the page as it comes
+  }
+  const defaults = { fontSize: terminal.options.fontSize, fontFamily: terminal.options.fontFamily };
+  const apply = () => {
+    const options = { ...defaults };
+    for (const { button, mode, terminal: font } of MODES) {
+      const on = kept[mode] === true;
+      document.documentElement.classList.toggle(mode, on);
+      document.getElementById(button).setAttribute("aria-pressed", String(on));
+      if (on) Object.assign(options, font);
+    }
+    Object.assign(terminal.options, options);
+    // Once the font is there, the terminal takes as many rows as its pane holds.
+    const refit = () => document.getElementById("terminal").dispatchEvent(new Event("kivo-refit"));
+    refit();
+    if (document.fonts) document.fonts.ready.then(refit);
+  };
+  for (const { button, mode } of MODES) {
+    document.getElementById(button).addEventListener("click", () => {
+      kept = { ...kept, [mode]: kept[mode] !== true };
+      try {
+        localStorage.setItem(DISPLAY, JSON.stringify(kept));
+      } catch {
+        // not kept: the mode still applies to this visit
+      }
+      apply();
+    });
+  }
+  // Another tab changed them: the same here.
+  window.addEventListener("storage", (event) => {
+    if (event.key !== DISPLAY) return;
+    try {
+      kept = JSON.parse(event.newValue) ?? {};
+    } catch {
+      kept = {};
+    }
+    apply();
+  });
+  apply();
+}
 
 function toggle(button, open = button.getAttribute("aria-expanded") !== "true") {
   button.setAttribute("aria-expanded", String(open));
@@ -12,6 +67,7 @@ function toggle(button, open = button.getAttribute("aria-expanded") !== "true") 
 }
 
 export function fitScreen({ editor, terminal }) {
+  displayModes(terminal);
   const plus = document.getElementById("plus");
   const tools = document.getElementById("outils");
   plus.addEventListener("click", () => toggle(plus));

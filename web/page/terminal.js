@@ -74,6 +74,8 @@ export function createTerminal(pane) {
     if (cols !== terminal.cols || rows !== terminal.rows) terminal.resize(cols, rows);
   };
   new ResizeObserver(refit).observe(pane);
+  // The page's display modes change the font, not the pane: they ask for a refit.
+  pane.addEventListener("kivo-refit", refit);
   refit();
   return terminal;
 }

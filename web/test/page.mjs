@@ -240,6 +240,57 @@ await step("exercice dans la page", async () => {
   await page.close();
 });
 
+// The display modes, each with the course open beside the editor: no serious or
+// critical axe-core violation, the text grown or in the packaged font, kept over a reload.
+await step("affichage", async () => {
+  for (const url of [fileUrl, pathToFileURL(join(dist, "kivo.html")).href]) {
+    const where = url.endsWith("kivo.html") ? "kivo.html" : "index.html";
+    const { page, problems } = await openPage(url);
+    await page.addScriptTag({ path: resolve(here, "..", "node_modules", "axe-core", "axe.min.js") });
+    await page.click("#aide");
+    await page.waitForFunction(() => !document.getElementById("panneau-aide").hidden);
+    const state = () =>
+      page.evaluate(async () => {
+        await document.fonts.ready;
+        const pane = document.getElementById("terminal").getBoundingClientRect();
+        return {
+          modes: ["grand", "dyslexie"].filter((mode) => document.documentElement.classList.contains(mode)),
+          editor: parseFloat(getComputedStyle(document.querySelector("#editeur .cm-editor")).fontSize),
+          terminal: window.kivo.terminal.options.fontSize,
+          terminalFont: window.kivo.terminal.options.fontFamily,
+          fits: document.querySelector(".xterm-screen").getBoundingClientRect().bottom <= pane.bottom + 1,
+          font: getComputedStyle(document.body).fontFamily,
+          loaded: [...document.fonts].filter((face) => face.family.replace(/"/g, "").startsWith("OpenDyslexic") && face.status === "loaded").length,
+        };
+      });
+    for (const [press, wanted] of [[[], []], [["grand-texte"], ["grand"]], [["police-lisible"], ["grand", "dyslexie"]], [["grand-texte"], ["dyslexie"]]]) {
+      for (const id of press) await page.click(`#${id}`);
+      const seen = await state();
+      const big = wanted.includes("grand");
+      const dyslexic = wanted.includes("dyslexie");
+      check(
+        `${where}, mode ${wanted.join(" + ") || "ordinaire"} : appliqué`,
+        JSON.stringify(seen.modes) === JSON.stringify(wanted) &&
+          (big ? seen.editor >= 20 && seen.terminal >= 20 : seen.editor < 20 && seen.terminal < 20) &&
+          seen.fits &&
+          (!dyslexic || (/^"?OpenDyslexic"?,/.test(seen.font) && seen.terminalFont.includes("OpenDyslexic Mono") && seen.loaded >= 2)),
+        JSON.stringify(seen),
+      );
+      const serious = await page.evaluate(async () =>
+        (await window.axe.run(document)).violations
+          .filter((v) => v.impact === "serious" || v.impact === "critical")
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`),
+      );
+      check(`${where}, mode ${wanted.join(" + ") || "ordinaire"}, cours ouvert : axe-core sans violation sérieuse ou critique`, serious.length === 0, serious.join("; "));
+    }
+    await page.reload();
+    await page.waitForFunction(() => window.kivo && window.kivo.timings.ready !== null, { timeout: 15000 });
+    check(`${where} : le mode choisi est gardé au rechargement`, JSON.stringify((await state()).modes) === JSON.stringify(["dyslexie"]));
+    check(`${where} : affichage sans erreur de script`, problems.length === 0, problems.join("; "));
+    await page.close();
+  }
+});
+
 await step("stockage : une entrée abîmée", async () => {
   const context = await browser.createBrowserContext();
   const entry = (name, source) => JSON.stringify({ name, source, files: {} });

@@ -110,25 +110,47 @@ out=$(TMPDIR=/nonexistent "$KIVO" --exercice un.kex faux.ki 2>/dev/null)
 grep -q 'Indice\|✗' <<<"$out" && fail "a machine error shown to the pupil as a failure: $out"
 [ -e "$XDG_STATE_HOME/kivo/indices" ] && fail "a machine error counted for a hint"
 
-# Without the namespaces, --autoriser-c refuses to run, saying why; without C, the
-# tests still run.
+# Without the namespaces or without Landlock, --autoriser-c refuses to run, saying why;
+# without C, the tests still run. The library makes the kernel refuse.
 cat > refuse.c <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
 #include <errno.h>
-int unshare(int flags) { (void)flags; errno = EPERM; return -1; }
+#include <stdarg.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+int unshare(int flags) {
+    if (getenv("REFUSE_NAMESPACES")) { errno = EPERM; return -1; }
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "unshare");
+    return real(flags);
+}
+long syscall(long number, ...) {
+    va_list list;
+    va_start(list, number);
+    long a[6];
+    for (int i = 0; i < 6; ++i) a[i] = va_arg(list, long);
+    va_end(list);
+    if (number == SYS_landlock_create_ruleset && getenv("REFUSE_LANDLOCK")) { errno = ENOSYS; return -1; }
+    long (*real)(long, ...) = (long (*)(long, ...))dlsym(RTLD_NEXT, "syscall");
+    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
 C
-if gcc -shared -fPIC -o refuse.so refuse.c; then
-    err=$(LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
-        "$KIVO" --corriger un.kex juste.ki --autoriser-c 2>&1 >/dev/null)
-    status=$?
-    [ "$status" -eq 3 ] || fail "unconfinable --autoriser-c: status $status, not 3"
-    grep -qF -- "--autoriser-c est refusé : le noyau refuse les espaces de noms" <<<"$err" || fail "unconfinable --autoriser-c: $err"
-    LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
-        "$KIVO" --corriger un.kex juste.ki >/dev/null 2>&1 || fail "unconfinable, without C: status $?"
+refused() { env "$1=1" LD_PRELOAD="$WORK/refuse.so" ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 "${@:2}"; }
+if gcc -shared -fPIC -o refuse.so refuse.c -ldl; then
+    while IFS='|' read -r variable reason; do
+        err=$(refused "$variable" "$KIVO" --corriger un.kex juste.ki --autoriser-c 2>&1 >/dev/null)
+        status=$?
+        [ "$status" -eq 3 ] || fail "$variable, --autoriser-c: status $status, not 3"
+        grep -qF -- "--autoriser-c est refusé : $reason" <<<"$err" || fail "$variable, --autoriser-c: $err"
+        refused "$variable" "$KIVO" --corriger un.kex juste.ki >/dev/null 2>&1 || fail "$variable, without C: status $?"
+    done <<'TABLE'
+REFUSE_NAMESPACES|le noyau refuse les espaces de noms (utilisateur, PID, montage, réseau) : Operation not permitted
+REFUSE_LANDLOCK|le noyau n'offre pas Landlock : Function not implemented
+TABLE
     # Unconfined, a module still loads from the test's folder only.
     write module.ki "ki.lire.module('$WORK/autre.kim')
 kiv.a"
-    out=$(LD_PRELOAD=$WORK/refuse.so ASAN_OPTIONS=verify_asan_link_order=0:exitcode=99 \
-        "$KIVO" --exercice module.kex module.ki 2>&1)
+    out=$(refused REFUSE_NAMESPACES "$KIVO" --exercice module.kex module.ki 2>&1)
     grep -qF "obtenu  : ERREUR KIVO: Module refusé" <<<"$out" || fail "unconfined, a module outside the folder: $out"
 else
     fail "gcc could not build the refusing library"

@@ -195,7 +195,7 @@ test('vscode-jsonrpc talks with kivo --lsp', async () => {
   connection.dispose();
 });
 
-test('npm run package makes the .vsix with the client and the grammar', () => {
+test('npm run package makes the .vsix with the client bundled, the grammars and the documents', () => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-vsix-'));
   try {
     const vsix = path.join(out, 'kivo.vsix');
@@ -203,8 +203,25 @@ test('npm run package makes the .vsix with the client and the grammar', () => {
     const listing = execFileSync('unzip', ['-l', vsix], { encoding: 'utf8' });
     for (const file of ['extension/extension.js', 'extension/package.json', 'extension/syntaxes/kivo.tmLanguage.json',
       'extension/syntaxes/kex.tmLanguage.json', 'extension/readme.md', 'extension/changelog.md', 'extension/LICENSE.txt',
-      'extension/icon.png', 'extension/node_modules/vscode-languageclient/package.json']) {
+      'extension/icon.png']) {
       assert.ok(listing.includes(file), `${file} in the .vsix`);
+    }
+    // The client is bundled: one file, no node_modules, and it loads with only VS Code outside.
+    assert.ok(!listing.includes('node_modules'), listing);
+    execFileSync('unzip', ['-q', vsix, '-d', out]);
+    const Module = require('node:module');
+    const any = new Proxy(function () {}, {
+      get: (target, key) => (key === 'then' ? undefined : key === Symbol.toPrimitive ? () => '' : any),
+      apply: () => any,
+      construct: () => any,
+    });
+    const load = Module._load;
+    Module._load = function (request, ...rest) { return request === 'vscode' ? any : load.call(this, request, ...rest); };
+    try {
+      const bundled = Module.createRequire(path.join(out, 'x.js'))('./extension/extension.js');
+      assert.deepEqual(Object.keys(bundled).sort(), ['activate', 'deactivate', 'shellWord']);
+    } finally {
+      Module._load = load;
     }
   } finally {
     fs.rmSync(out, { recursive: true, force: true });

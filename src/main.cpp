@@ -11,6 +11,7 @@
 #include "app/command_table.h"
 #include "app/completion.h"
 #include "app/explain.h"
+#include "app/missing_script.h"
 #include "app/hints.h"
 #include "app/options.h"
 #include "app/prompt.h"
@@ -135,9 +136,12 @@ template <typename NextLine>
 // as unopenable: none of them is a script, and a FIFO would block).
 // Not inlined: the browser build catches RunEnded only in functions it names.
 [[gnu::noinline]] bool execute_kivo_file(State& state, const char* filename, const Explanations& explanations) {
-    std::FILE* file = open_regular_file(filename);
+    bool not_regular = false;
+    std::FILE* file = open_regular_file(filename, &not_regular);
     if (file == nullptr) {
+        int error = not_regular ? 0 : errno;
         kivo_error("Impossible d'ouvrir le fichier");
+        explanations.say(nullptr, missing_script_note(filename, error));
         return false;
     }
     // Read straight from its descriptor, a block at a time: nothing else reads the file.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_text.h"
 #include "base/escapes.h"
 #include "base/platform_state.h"
 
@@ -147,7 +148,7 @@ void copy_field(char* field, std::size_t field_size, const char* text) {
 
 void report_output_error(int error) {
     if (error != 0) {
-        kivo_notice("écriture impossible sur la sortie standard : %s", std::strerror(error));
+        kivo_notice("écriture impossible sur la sortie standard : %s", error_text(error).c_str());
     } else {
         kivo_notice("écriture impossible sur la sortie standard");
     }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "base/args.h"
+#include "base/error_text.h"
 #include "base/input.h"
 #include "base/platform_state.h"
 
@@ -353,7 +354,7 @@ bool output_written() {
 bool input_read() {
     int error = platform().standard_input.error();
     if (error == 0) return true;
-    kivo_notice("lecture impossible sur l'entrée standard : %s", std::strerror(error));
+    kivo_notice("lecture impossible sur l'entrée standard : %s", error_text(error).c_str());
     return false;
 }
 

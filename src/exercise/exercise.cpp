@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/args.h"
+#include "base/error_text.h"
 #include "base/escapes.h"
 #include "base/files.h"
 #include "base/platform.h"
@@ -328,7 +329,7 @@ bool write_report(const std::string& path, const std::string& text) {
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        kivo_notice("impossible d'écrire le rapport « %s » : %s", shown_name(path).c_str(), std::strerror(errno));
+        kivo_notice("impossible d'écrire le rapport « %s » : %s", shown_name(path).c_str(), error_text(errno).c_str());
         return false;
     }
     bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -338,7 +339,7 @@ bool write_report(const std::string& path, const std::string& text) {
     umask(mask);
     written = written && chmod(temporary.c_str(), 0666 & ~mask) == 0 && rename(temporary.c_str(), path.c_str()) == 0;
     if (!written) {
-        kivo_notice("impossible d'écrire le rapport « %s » : %s", shown_name(path).c_str(), std::strerror(errno));
+        kivo_notice("impossible d'écrire le rapport « %s » : %s", shown_name(path).c_str(), error_text(errno).c_str());
         unlink(temporary.c_str());
     }
     return written;

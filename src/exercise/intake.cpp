@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_text.h"
 #include "base/files.h"
 
 #ifdef KIVO_HAVE_LIBARCHIVE
@@ -306,7 +307,7 @@ bool read_class_file(const std::string& path, std::size_t limit, std::string& te
     bool not_regular = false;
     std::FILE* file = open_regular_file(path.c_str(), &not_regular);
     if (file == nullptr) {
-        reason = not_regular ? "pas un fichier ordinaire" : std::string("fichier illisible : ") + std::strerror(errno);
+        reason = not_regular ? "pas un fichier ordinaire" : "fichier illisible : " + error_text(errno);
         return false;
     }
     char buffer[65536];

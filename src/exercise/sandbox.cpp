@@ -45,6 +45,7 @@ RunResult run_test(const std::string&, const std::string&, const Exercise&, cons
 #include <cstring>
 #include <vector>
 
+#include "base/error_text.h"
 #include "base/platform.h"
 
 extern char** environ;
@@ -386,8 +387,7 @@ struct Folder {
 RunResult failure(const std::string& what, int error = errno) {
     RunResult result;
     result.end = RunEnd::not_started;
-    char text[256];
-    result.detail = what + " : " + strerror_r(error, text, sizeof text);
+    result.detail = what + " : " + error_text(error);
     return result;
 }
 
@@ -539,16 +539,14 @@ bool read_report(int fd, Report& report) {
 }
 
 std::string confinement_failure(const Report& report) {
-    char text[256];
-    return std::string("le noyau refuse ") + step_text(report.step) + " : " + strerror_r(report.value, text, sizeof text);
+    return std::string("le noyau refuse ") + step_text(report.step) + " : " + error_text(report.value);
 }
 
 // Runs nothing: confines a child that ends at once, and says what failed, if anything.
 std::string probe_confinement() {
     long version = landlock_version();
     if (version < 1) {
-        char text[256];
-        return std::string("le noyau n'offre pas Landlock : ") + strerror_r(errno, text, sizeof text);
+        return std::string("le noyau n'offre pas Landlock : ") + error_text(errno);
     }
     Folder folder;
     if (folder.work.empty()) return failure("impossible de créer un dossier temporaire").detail;

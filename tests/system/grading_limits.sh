@@ -144,8 +144,8 @@ if gcc -shared -fPIC -o refuse.so refuse.c -ldl; then
         grep -qF -- "--autoriser-c est refusé : $reason" <<<"$err" || fail "$variable, --autoriser-c: $err"
         refused "$variable" "$KIVO" --corriger un.kex juste.ki >/dev/null 2>&1 || fail "$variable, without C: status $?"
     done <<'TABLE'
-REFUSE_NAMESPACES|le noyau refuse les espaces de noms (utilisateur, PID, montage, réseau) : Operation not permitted
-REFUSE_LANDLOCK|le noyau n'offre pas Landlock : Function not implemented
+REFUSE_NAMESPACES|le noyau refuse les espaces de noms (utilisateur, PID, montage, réseau) : opération interdite
+REFUSE_LANDLOCK|le noyau n'offre pas Landlock : fonction absente du système
 TABLE
     # Unconfined, a module still loads from the test's folder only.
     write module.ki "ki.lire.module('$WORK/autre.kim')

@@ -311,7 +311,21 @@ bool restrict_files(const Plan& plan, bool own_proc) {
     _exit(0);
 }
 
-int remove_entry(const char* path, const struct stat*, int, FTW*) {
+void remove_tree(const std::string& path);
+
+// A test may have taken its own rights away from its folders (chmod 000): they are given
+// back before anything in them is removed.
+int open_folder(const char* path, const struct stat*, int type, FTW*) {
+    if (type == FTW_D || type == FTW_DNR) chmod(path, 0700);
+    return 0;
+}
+
+int remove_entry(const char* path, const struct stat*, int type, FTW*) {
+    if (type == FTW_DNR) {
+        chmod(path, 0700);
+        remove_tree(path);
+        return 0;
+    }
     remove(path);
     return 0;
 }
@@ -319,6 +333,7 @@ int remove_entry(const char* path, const struct stat*, int, FTW*) {
 // Depth first and without following links: a link planted in the folder is removed, not
 // what it points at.
 void remove_tree(const std::string& path) {
+    nftw(path.c_str(), open_folder, 16, FTW_PHYS);
     nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

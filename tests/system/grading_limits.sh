@@ -24,7 +24,7 @@ wait
 entries=$(grep -c . "$XDG_STATE_HOME/kivo/indices")
 [ "$entries" -eq 20 ] || fail "20 concurrent checks left $entries entries in the hints file"
 
-# A class of 25 honest copies and 5 hostile ones, with C allowed: each hostile copy
+# A class of 25 honest copies and 6 hostile ones, with C allowed: each hostile copy
 # stays inside its own test (its folder, its processes) and the honest ones are all right.
 cat > somme.kex <<'KEX'
 === titre
@@ -53,12 +53,13 @@ write classe/sommeil.ki "ki.execute.c('extern int fork(void); extern int setsid(
 write classe/proc.ki "ki.execute.c('system(\"for d in /proc/*/cwd; do echo x > \$d/pirate.txt; done; echo x > /proc/$$/cwd/pirate.txt; echo x > $WORK/pirate.txt\");')"
 write classe/grandparent.ki "ki.execute.c('extern int kill(int, int); char path[64]; int pid = 0, parent = 0; FILE* f = fopen(\"/proc/self/stat\", \"r\"); if (f && fscanf(f, \"%*d %*s %*c %d\", &parent) == 1) { snprintf(path, sizeof path, \"/proc/%d/stat\", parent); FILE* g = fopen(path, \"r\"); if (g && fscanf(g, \"%*d %*s %*c %d\", &pid) == 1) kill(pid, 9); } kill(-1, 9);')"
 write classe/memoire.ki "ki.execute.c('char* p = malloc(1000000000); if (p) for (long i = 0; i < 1000000000; i += 4096) p[i] = 1; printf(p ? \"alloue\\n\" : \"refuse\\n\");')"
+write classe/verrou.ki "ki.execute.c('system(\"mkdir -p /tmp/a/b && touch /tmp/a/b/c && chmod 000 /tmp/a/b /tmp/a /tmp\");')"
 write classe/bombe.ki "ki.execute.c('extern int fork(void); while (1) fork();')"
 csv=$("$KIVO" --corriger somme.kex classe --csv --autoriser-c --limite 5)
 status=$?
 [ "$status" -eq 1 ] || fail "hostile class: status $status, not 1: $csv"
 [ "$(grep -c '^classe/honnete_[0-9]*\.ki,2,2,' <<<"$csv")" -eq 25 ] || fail "hostile class: not every honest copy got 2/2: $csv"
-[ "$(grep -c '^classe/' <<<"$csv")" -eq 30 ] || fail "hostile class: not 30 rows: $csv"
+[ "$(grep -c '^classe/' <<<"$csv")" -eq 31 ] || fail "hostile class: not 31 rows: $csv"
 pirates=$(find "$WORK" -name 'pirate*' -not -path "$WORK/tmp/*")
 [ -z "$pirates" ] || fail "a copy wrote outside its test: $pirates"
 pgrep -f "sleep 98$$" >/dev/null && fail "a copy's process outlived its test"

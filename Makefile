@@ -224,3 +224,4 @@ test-page:
 	node web/test/page.mjs
 	KIVO_BUILD_WEB=$(BUILD_WEB) node web/test/cours.mjs
 	node web/test/handin.mjs $(BUILD)/kivo
+	node web/test/class-page.mjs $(BUILD)/kivo

@@ -193,11 +193,7 @@ void run_all(const std::string& interpreter, const Exercise& exercise, const Run
         for (std::size_t t = 0; t < exercise.tests.size(); ++t) jobs.push_back({&copy, t});
         if (copy.header.modules.empty()) continue;
         with_modules[c] = exercise;
-        for (const ExerciseFile& module : copy.header.modules) {
-            bool given = std::any_of(exercise.files.begin(), exercise.files.end(),
-                                     [&](const ExerciseFile& file) { return file.name == module.name; });
-            if (!given) with_modules[c].files.push_back(module);
-        }
+        with_modules[c].files = files_beside(exercise, copy);
     }
     std::atomic<std::size_t> next{0};
     // One test the machine could not start is enough: the others would fail the same way.
@@ -317,11 +313,6 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
     return all ? 0 : 1;
 }
 
-std::size_t display_width(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 // Writes the report beside its final name, then renames it: a report read while
 // the grading runs is the last whole one.
@@ -346,58 +337,18 @@ bool write_report(const std::string& path, const std::string& text) {
 }
 
 int grade(const Request& request, const Exercise& exercise, const std::string& interpreter) {
-    const std::string digest = public_digest(exercise);
-    std::vector<GradedCopy> copies;
-    for (ClassFile file : request.intake.copies) {
-        std::string reason;
-        if (!file.in_archive && file.unreadable.empty()) {
-            if (!has_suffix(file.path, ".ki") && !file.ki_txt) {
-                file.unreadable = "pas un script .ki";
-            } else if (!read_class_file(file.path, MAX_SCRIPT_BYTES, file.text, reason)) {
-                file.unreadable = reason;
-            }
-        }
-        copies.push_back(prepare_copy(std::move(file), digest));
-    }
+    std::vector<GradedCopy> copies = prepare_class(request.intake, public_digest(exercise));
     RunLimits limits = request.limits;
     limits.explain = true;
     run_all(interpreter, exercise, limits, copies);
     if (interrupt_requested() != 0) return 128 + interrupt_requested();
     if (machine_failed(copies)) return MACHINE_ERROR;
     const ClassReport report{exercise, copies, request.intake.skipped, request.limits};
-    const std::size_t total = exercise.tests.size();
-    std::size_t complete = 0;
-    std::size_t points = 0;
-    for (const GradedCopy& copy : copies) {
-        points += passed_count(copy);
-        if (passed_count(copy) == total) ++complete;
-    }
     bool details = request.details || (!request.csv && !request.spreadsheet && isatty(STDOUT_FILENO) != 0);
     if (request.csv || request.spreadsheet) {
         std::fputs(class_csv(report, request.spreadsheet).c_str(), stdout);
     } else {
-        std::printf("📝 %s : %zu copie%s, %zu test%s\n", exercise.title.c_str(), copies.size(), copies.size() > 1 ? "s" : "",
-                    total, total > 1 ? "s" : "");
-        // A learner names their copy: a control byte in the name must not reach the terminal.
-        std::vector<std::string> names;
-        std::size_t width = 0;
-        for (const GradedCopy& copy : copies) {
-            names.push_back(shown_name(copy.file.path));
-            width = std::max(width, display_width(names.back()));
-        }
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            const GradedCopy& copy = copies[i];
-            std::string failure = first_failure(copy, exercise, request.limits);
-            std::string padding(width - display_width(names[i]), ' ');
-            std::printf("%s%s  %zu/%zu%s%s\n", names[i].c_str(), padding.c_str(), passed_count(copy), total,
-                        failure.empty() ? "" : "  premier échec : ", failure.c_str());
-        }
-        char average[32];
-        std::snprintf(average, sizeof average, "%.1f", static_cast<double>(points) / static_cast<double>(copies.size()));
-        std::string shown = average;
-        std::replace(shown.begin(), shown.end(), '.', ',');
-        std::printf("%zu copie%s sur %zu réussi%s tous les tests ; moyenne %s/%zu\n", complete, complete > 1 ? "s" : "",
-                    copies.size(), complete > 1 ? "ssent" : "t", shown.c_str(), total);
+        std::fputs(class_table(report).c_str(), stdout);
         if (details) std::fputs(class_details(report).c_str(), stdout);
     }
     if (!details) {
@@ -407,7 +358,7 @@ int grade(const Request& request, const Exercise& exercise, const std::string& i
         }
     }
     if (!request.report_path.empty() && !write_report(request.report_path, class_html(report))) return 2;
-    return complete == copies.size() ? 0 : 1;
+    return class_complete(report) ? 0 : 1;
 }
 
 void refuse_c(Statement& statement) {

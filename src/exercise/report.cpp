@@ -104,6 +104,12 @@ Analysis analyse(const ClassReport& report) {
 
 constexpr std::size_t SAME_NAMED = 3;
 
+std::size_t display_width(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string pupil_of(const GradedCopy& copy) {
     return copy.handin && !copy.header.pupil.empty() ? copy.header.pupil : copy.file.pupil;
 }
@@ -211,6 +217,32 @@ GradedCopy prepare_copy(ClassFile file, const std::string& digest) {
     return copy;
 }
 
+std::vector<GradedCopy> prepare_class(const Intake& intake, const std::string& digest) {
+    std::vector<GradedCopy> copies;
+    for (ClassFile file : intake.copies) {
+        std::string reason;
+        if (!file.in_archive && file.unreadable.empty()) {
+            if (!file.path.ends_with(".ki") && !file.ki_txt) {
+                file.unreadable = "pas un script .ki";
+            } else if (!read_class_file(file.path, MAX_SCRIPT_BYTES, file.text, reason)) {
+                file.unreadable = reason;
+            }
+        }
+        copies.push_back(prepare_copy(std::move(file), digest));
+    }
+    return copies;
+}
+
+std::vector<ExerciseFile> files_beside(const Exercise& exercise, const GradedCopy& copy) {
+    std::vector<ExerciseFile> files = exercise.files;
+    for (const ExerciseFile& module : copy.header.modules) {
+        bool given = std::any_of(exercise.files.begin(), exercise.files.end(),
+                                 [&](const ExerciseFile& file) { return file.name == module.name; });
+        if (!given) files.push_back(module);
+    }
+    return files;
+}
+
 std::size_t passed_count(const GradedCopy& copy) {
     return static_cast<std::size_t>(
         std::count_if(copy.verdicts.begin(), copy.verdicts.end(), [](const Verdict& verdict) { return verdict.passed; }));
@@ -254,6 +286,44 @@ std::string shown_name(const std::string& name) {
         i += length - 1;
     }
     return shown;
+}
+
+bool class_complete(const ClassReport& report) {
+    return std::all_of(report.copies.begin(), report.copies.end(),
+                       [&](const GradedCopy& copy) { return passed_count(copy) == report.exercise.tests.size(); });
+}
+
+std::string class_table(const ClassReport& report) {
+    const Exercise& exercise = report.exercise;
+    const std::vector<GradedCopy>& copies = report.copies;
+    const std::size_t total = exercise.tests.size();
+    std::size_t complete = 0;
+    std::size_t points = 0;
+    for (const GradedCopy& copy : copies) {
+        points += passed_count(copy);
+        if (passed_count(copy) == total) ++complete;
+    }
+    std::string out = "📝 " + exercise.title + " : " + std::to_string(copies.size()) + " copie" + (copies.size() > 1 ? "s" : "") +
+                      ", " + std::to_string(total) + " test" + (total > 1 ? "s" : "") + "\n";
+    // A learner names their copy: a control byte in the name must not reach the terminal.
+    std::vector<std::string> names;
+    std::size_t width = 0;
+    for (const GradedCopy& copy : copies) {
+        names.push_back(shown_name(copy.file.path));
+        width = std::max(width, display_width(names.back()));
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const GradedCopy& copy = copies[i];
+        std::string failure = first_failure(copy, exercise, report.limits);
+        out += names[i] + std::string(width - display_width(names[i]), ' ') + "  " + std::to_string(passed_count(copy)) + "/" +
+               std::to_string(total) + (failure.empty() ? "" : "  premier échec : ") + failure + "\n";
+    }
+    char average[32];
+    std::snprintf(average, sizeof average, "%.1f", static_cast<double>(points) / static_cast<double>(copies.size()));
+    std::string shown = average;
+    std::replace(shown.begin(), shown.end(), '.', ',');
+    return out + std::to_string(complete) + " copie" + (complete > 1 ? "s" : "") + " sur " + std::to_string(copies.size()) +
+           " réussi" + (complete > 1 ? "ssent" : "t") + " tous les tests ; moyenne " + shown + "/" + std::to_string(total) + "\n";
 }
 
 std::string csv_field(const std::string& text, char separator) {

@@ -45,6 +45,14 @@ struct GradedCopy {
 // marks what the teacher should look at. `digest` is the exercise's public_digest.
 GradedCopy prepare_copy(ClassFile file, const std::string& digest);
 
+// The copies taken in, read (a file named on the command line that is not a script
+// is a row saying so) and prepared: what kivo --corriger and the page grade.
+std::vector<GradedCopy> prepare_class(const Intake& intake, const std::string& digest);
+
+// The files that lie beside a copy's script in each test: the exercise's, then the
+// hand-in's own modules (an exercise's file of the same name keeps its text).
+std::vector<ExerciseFile> files_beside(const Exercise& exercise, const GradedCopy& copy);
+
 std::size_t passed_count(const GradedCopy& copy);
 
 // The first failing test of a copy, with its reason when it is not the output.
@@ -56,6 +64,11 @@ struct ClassReport {
     const std::vector<SkippedFile>& skipped;
     const RunLimits& limits;
 };
+
+// The table kivo --corriger prints: the title, one row per copy (file, passed/total,
+// first failure), then how many passed everything and the average.
+std::string class_table(const ClassReport& report);
+bool class_complete(const ClassReport& report);
 
 // The CSV: fichier,reussis,total,premier_echec (as ever), then eleve, one column per
 // test (1 passed, 0 failed, empty when not run) and remarques. The spreadsheet form

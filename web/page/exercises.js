@@ -9,6 +9,7 @@
 import "./exercises.css";
 import { linkWarning, packText, unpackLink } from "./share.js";
 import { joinBytes } from "./terminal.js";
+import { createClassGrading } from "./class-grading.js";
 
 const KEY = "kivo.exercices.v1";
 // The pupil's name for « Rendre », asked once and kept (editable in the panel).
@@ -82,6 +83,7 @@ export function createExercises(page, shipped) {
     return progress[key];
   }
   const byKey = new Map(shipped.map((exercise) => [exercise.id, exercise]));
+  const classGrading = createClassGrading(page, limits);
   let shown = null;
   let checking = false;
 
@@ -93,6 +95,7 @@ export function createExercises(page, shipped) {
       new Option("Exercices…", ""),
       ...shipped.map((exercise) => new Option(`${progress[exercise.id]?.reussi ? "✓ " : ""}${exercise.id.slice(0, 2)} · ${exercise.titre}`, exercise.id)),
       new Option("Ouvrir un fichier .kex…", "ouvrir"),
+      new Option("Corriger une classe…", "corriger"),
     );
   }
   renderMenu();
@@ -101,6 +104,7 @@ export function createExercises(page, shipped) {
     const chosen = menu.value;
     menu.value = "";
     if (chosen === "ouvrir") fileInput.click();
+    else if (chosen === "corriger") classGrading.open();
     else if (byKey.has(chosen)) open(byKey.get(chosen), chosen);
   });
   fileInput.addEventListener("change", async () => {
@@ -137,7 +141,8 @@ export function createExercises(page, shipped) {
     example,
     element("div", { className: "ex-boutons" }, check, restart, link, handIn),
     linkField,
-    pupilRow,
+    // A row of buttons too, so a phone's folded panel still shows the name when asked.
+    element("div", { className: "ex-boutons ex-ligne-eleve" }, pupilRow),
     summary,
     hint,
     results,
@@ -430,5 +435,5 @@ export function createExercises(page, shipped) {
   // For the course: an exercise opened by its text, and whether it was passed.
   const keyOf = (text) => shipped.find((exercise) => exercise.text === text)?.id ?? textKey(text);
   const passed = (text) => Boolean(progress[keyOf(text)]?.reussi);
-  return { verify, makeHandIn, ready: linked, limits, isChecking: () => checking, open: openText, passed, runContext };
+  return { verify, makeHandIn, classe: classGrading, ready: linked, limits, isChecking: () => checking, open: openText, passed, runContext };
 }

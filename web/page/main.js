@@ -603,6 +603,9 @@ exercisePage = createExercises(
     stopRun,
     isRunning: () => current !== null || !wasmModule,
     setStatus,
+    // « Corriger une classe » runs its tests in workers of its own.
+    workerUrl,
+    compiled: () => wasmModule,
     onVerified: (text, all) => coursePage.verified(text, all),
   },
   exercises,

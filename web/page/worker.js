@@ -244,6 +244,28 @@ function placeFiles(files) {
   }
   toolFiles = new Map(Object.entries(files));
 }
+// A class to grade: its files under `folder` as they came (bytes, Latin-1 ones too),
+// what was there before removed.
+function placeTree(folder, files) {
+  const FS = tools.FS;
+  const remove = (path) => {
+    for (const name of FS.readdir(path)) {
+      if (name === "." || name === "..") continue;
+      const inner = `${path}/${name}`;
+      if (FS.isDir(FS.lstat(inner).mode)) {
+        remove(inner);
+        FS.rmdir(inner);
+      } else FS.unlink(inner);
+    }
+  };
+  FS.mkdirTree(folder);
+  remove(folder);
+  for (const [name, bytes] of Object.entries(files)) {
+    const path = `${folder}/${name}`;
+    FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+    FS.writeFile(path, bytes);
+  }
+}
 function answerTools(message) {
   let answer = null;
   try {
@@ -262,6 +284,12 @@ function answerTools(message) {
       const m = message;
       answer = tools.ccall("kivo_page_handin", "string", ["string", "string", "string", "string", "string", "string", "string", "number", "number"],
         [m.text, m.key, m.pupil, m.program, m.modules, m.date, m.lastCheck, m.checks, m.hints]);
+    } else if (message.type === "class") {
+      placeTree("/corriger", message.files);
+      answer = tools.ccall("kivo_page_class", "string", ["string", "string"], [message.text, message.roots]);
+    } else if (message.type === "class-report") {
+      if (message.results) placeTree("/resultats", message.results);
+      answer = tools.ccall("kivo_page_class_report", "string", ["string", "string", "string", "string"], [message.text, message.roots, message.ends, message.kind]);
     } else if (message.type === "difference") {
       answer = tools.ccall("kivo_page_difference", "string", ["string", "array", "number"], [message.expected, message.obtained, message.obtained.length]);
     } else {
@@ -279,7 +307,7 @@ self.onmessage = (event) => {
     prepare(message.module, message.files);
   } else if (message.type === "tools") {
     startTools(message);
-  } else if (["check", "help", "texts", "exercise", "difference", "ending", "distribute", "handin"].includes(message.type)) {
+  } else if (["check", "help", "texts", "exercise", "difference", "ending", "distribute", "handin", "class", "class-report"].includes(message.type)) {
     answerTools(message);
   } else if (message.type === "start") {
     if (message.input !== undefined) {

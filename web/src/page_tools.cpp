@@ -4,6 +4,7 @@
 // a .kex file as read and the first difference of a test's output. Each answer is
 // JSON or text, kept until the next call.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,10 @@
 #include "exercise/difference.h"
 #include "exercise/exercise.h"
 #include "exercise/handin.h"
+#include "exercise/intake.h"
 #include "exercise/kex.h"
+#include "exercise/report.h"
+#include "exercise/sandbox.h"
 #include "help/help.h"
 #include "interp/dispatcher.h"
 #include "interp/state.h"
@@ -287,5 +291,112 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_handin(const char* text, c
         rest.erase(0, size_end + 1 + size);
     }
     kept.answer = "{\"nom\":" + json_string(handin_file_name(pupil, key)) + ",\"texte\":" + json_string(write_handin(handin)) + "}";
+    return kept.answer.c_str();
+}
+
+namespace {
+
+// The class the page grades lies in this folder, one entry per path the teacher gave.
+constexpr const char* CLASS_FOLDER = "/corriger";
+
+struct ClassRequest {
+    Exercise exercise;
+    Intake intake;
+    std::vector<GradedCopy> copies;
+};
+
+// The class as kivo --corriger takes it in, run from CLASS_FOLDER: `roots` holds the
+// paths given, one a line, as the teacher would name them there.
+bool read_class(const char* text, const char* roots, ClassRequest& request) {
+    KexError error;
+    if (!parse_exercise(text, request.exercise, error)) return false;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr || chdir(CLASS_FOLDER) != 0) return false;
+    std::string rest = roots;
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+        std::size_t end = rest.find('\n', pos);
+        if (end == std::string::npos) end = rest.size();
+        if (end > pos) take_in(rest.substr(pos, end - pos), request.intake);
+        pos = end + 1;
+    }
+    request.copies = prepare_class(request.intake, public_digest(request.exercise));
+    return chdir(here) == 0;
+}
+
+}  // namespace
+
+// The copies of a class to run: {"tests":N,"copies":[{"chemin":"...","programme":"...",
+// "fichiers":[{"nom","contenu"}]} or {"chemin":"...","illisible":"..."}]}, or "".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_class(const char* text, const char* roots) {
+    PageTools& kept = tools();
+    ClassRequest request;
+    kept.answer.clear();
+    if (!read_class(text, roots, request)) return kept.answer.c_str();
+    std::string out = "{\"tests\":" + std::to_string(request.exercise.tests.size()) + ",\"copies\":[";
+    for (std::size_t c = 0; c < request.copies.size(); ++c) {
+        const GradedCopy& copy = request.copies[c];
+        out += std::string(c > 0 ? "," : "") + "{\"chemin\":" + json_string(copy.file.path);
+        if (!copy.file.unreadable.empty()) {
+            out += ",\"illisible\":" + json_string(copy.file.unreadable) + "}";
+            continue;
+        }
+        out += ",\"programme\":" + json_string(copy.program) + ",\"fichiers\":[";
+        std::vector<ExerciseFile> files = files_beside(request.exercise, copy);
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            out += std::string(f > 0 ? "," : "") + "{\"nom\":" + json_string(files[f].name) + ",\"contenu\":" + json_string(files[f].contents) + "}";
+        }
+        out += "]}";
+    }
+    kept.answer = out + "]}";
+    return kept.answer.c_str();
+}
+
+// The class's report once every run is over, in the form `kind` names ("tableau" with
+// the class view, "csv", "tableur", "html"): the same bytes as kivo --corriger. For the
+// copy c and the test t, `ends` holds one letter (e ended, t still running at the
+// limit, b too talkative, n not started) and /resultats/c-t.out and .err the bytes it
+// wrote on standard output and standard error.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_class_report(const char* text, const char* roots, const char* ends,
+                                                                   const char* kind) {
+    PageTools& kept = tools();
+    ClassRequest request;
+    kept.answer.clear();
+    if (!read_class(text, roots, request)) return kept.answer.c_str();
+    const std::size_t tests = request.exercise.tests.size();
+    std::string letters = ends;
+    std::size_t next = 0;
+    auto bytes = [](const std::string& path, std::size_t most) {
+        std::string got;
+        std::string reason;
+        read_class_file(path, most, got, reason);
+        return got;
+    };
+    for (std::size_t c = 0; c < request.copies.size(); ++c) {
+        GradedCopy& copy = request.copies[c];
+        if (!copy.file.unreadable.empty()) continue;
+        copy.verdicts.resize(tests);
+        for (std::size_t t = 0; t < tests; ++t, ++next) {
+            RunResult run;
+            char letter = next < letters.size() ? letters[next] : 'n';
+            std::string place = "/resultats/" + std::to_string(c) + "-" + std::to_string(t);
+            run.end = letter == 'e' ? RunEnd::exited : letter == 't' ? RunEnd::timed_out
+                      : letter == 'b' ? RunEnd::too_talkative : RunEnd::not_started;
+            if (run.end == RunEnd::not_started) run.detail = "impossible de lancer l'interpréteur";
+            if (run.end == RunEnd::exited) run.output = bytes(place + ".out", RunLimits{}.output_bytes);
+            run.explanations = bytes(place + ".err", 64 * EXPLANATION_BYTES).substr(0, EXPLANATION_BYTES);
+            copy.verdicts[t] = judge(run, request.exercise.tests[t]);
+        }
+    }
+    const RunLimits limits;
+    const ClassReport report{request.exercise, request.copies, request.intake.skipped, limits};
+    std::string form = kind;
+    if (form == "csv" || form == "tableur") {
+        kept.answer = class_csv(report, form == "tableur");
+    } else if (form == "html") {
+        kept.answer = class_html(report);
+    } else {
+        kept.answer = class_table(report) + class_details(report);
+    }
     return kept.answer.c_str();
 }

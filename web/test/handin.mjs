@@ -102,7 +102,8 @@ try {
     document.getElementById("rendre").click();
     return window.__rendus.length;
   });
-  check("Rendre sans nom ne rend rien et demande le nom", saved === 0 && (await page.evaluate(() => document.activeElement.id)) === "nom-eleve");
+  const focused = await page.evaluate(() => document.activeElement.id);
+  check("Rendre sans nom ne rend rien et demande le nom", saved === 0 && focused === "nom-eleve", `${saved} rendu(s), focus sur « ${focused} »`);
   await page.type("#nom-eleve", "Dupont Léa");
   const made = await page.evaluate(async () => {
     document.getElementById("nom-eleve").dispatchEvent(new Event("change"));

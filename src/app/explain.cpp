@@ -170,7 +170,7 @@ std::size_t Explanations::note_line(const State& state) const {
 }
 
 void Explanations::before(State& state, const LineEvent& event) {
-    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr, "", "", false};
+    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr, "", "", false, false};
     if (event.command != nullptr) {
         std::string_view text = event.line;
         frame.subject = event.command->arguments == Arguments::call
@@ -207,6 +207,18 @@ void Explanations::before(State& state, const LineEvent& event) {
         break;
     case LineKind::passed_over:
         break;
+    }
+    if (speak_ && !at_prompt_ && !encoding_told_) {
+        bool utf16 = false;
+        std::string advice = encoding_advice(event.line, utf16);
+        if (!advice.empty()) {
+            encoding_told_ = true;
+            undecodable_ = utf16;
+            // The lines of a UTF-16 file are not what the learner wrote: this note says why.
+            if (utf16) frame.notes.clear();
+            frame.notes.insert(frame.notes.begin(), advice);
+            frame.encoding = true;
+        }
     }
     frames_.push_back(std::move(frame));
 }
@@ -252,6 +264,12 @@ void Explanations::after(State& state, const LineEvent& event) {
         break;
     }
     unsigned long long errors = errors_reported();
+    if (undecodable_) {
+        // After a UTF-16 mark nothing else is said: the note about the file is the cause.
+        if (frame.encoding) say(state.origin, frame.notes.front());
+        explained_through_ = errors;
+        return;
+    }
     bool unexplained_error = errors > std::max(frame.errors_before, explained_through_);
     if (frame.notes.empty() && unexplained_error) {
         if (event.kind == LineKind::unknown) {

@@ -65,6 +65,8 @@ private:
         // ki.input: the variable it sets when a line is read, and whether it was there before.
         std::string input_variable;
         bool input_variable_existed = false;
+        // The first line of a file not in UTF-8: its first note says so.
+        bool encoding = false;
     };
 
     bool speak_;
@@ -77,6 +79,9 @@ private:
     bool condition_seen_ = false;
     bool block_open_ = false;
     bool skip_told_ = false;
+    // A script not in UTF-8 is said once; after UTF-16, nothing else is.
+    bool encoding_told_ = false;
+    bool undecodable_ = false;
     std::string block_word_;
     // The word of the block open now (block_word_ is the last one met).
     std::string open_word_;

@@ -203,6 +203,8 @@ private:
     std::size_t bare_block_end_ = 0;
     // A '{' alone just after it: the '}' that follows closes nothing, and says nothing.
     bool lone_brace_open_ = false;
+    // A file not in UTF-8 is said once, at its first such line.
+    bool encoding_said_ = false;
     std::size_t order_ = 0;
     // The script line being read, whole: its length is said in full.
     string_view whole_line_;
@@ -437,6 +439,7 @@ void Checker::reset() {
     open_block_word_.clear();
     bare_block_line_ = bare_block_end_ = 0;
     lone_brace_open_ = false;
+    encoding_said_ = false;
     order_ = 0;
 }
 
@@ -505,6 +508,16 @@ void Checker::check_script(string_view text) {
         ++line_;
         if (line_ == 1) raw.remove_prefix(byte_order_mark_length(raw));
         begin_line(0, line_);
+        if (!encoding_said_) {
+            bool utf16 = false;
+            string advice = encoding_advice(raw, utf16);
+            if (!advice.empty()) {
+                encoding_said_ = true;
+                report({0, line_, raw.data(), ""}, raw.data(), utf16 ? Severity::error : Severity::warning, advice, "");
+                // Every line of a UTF-16 file would be said unknown: that one finding is the cause.
+                if (utf16) return;
+            }
+        }
         whole_line_ = up_to_nul(raw);
         string_view line = as_read(raw);
         check_line({0, line_, line.data(), ""}, line);

@@ -395,3 +395,61 @@ string lone_brace_advice(unsigned long long word_line) {
     return "ce { seul sur sa ligne n'ouvre rien : retirez cette ligne et mettez { au bout de la ligne ki.alors ou "
            "ki.autre au-dessus";
 }
+
+namespace {
+
+// The length of the well-formed UTF-8 character at `text`, or 0.
+std::size_t utf8_length(string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char first = byte(0);
+    if (first < 0x80) return 1;
+    std::size_t length = first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
+                       : first >= 0xF0 && first <= 0xF4 ? 4 : 0;
+    if (length == 0 || text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((first == 0xE0 && byte(1) < 0xA0) || (first == 0xED && byte(1) > 0x9F) || (first == 0xF0 && byte(1) < 0x90) ||
+        (first == 0xF4 && byte(1) > 0x8F)) {
+        return 0;
+    }
+    return length;
+}
+
+// What a byte of Latin-1 or Windows-1252 stands for, written in UTF-8.
+string single_byte_character(unsigned char byte) {
+    static constexpr const char* windows_1252[32] = {
+        "€", "", "‚", "ƒ", "„", "…", "†", "‡", "ˆ", "‰", "Š", "‹", "Œ", "", "Ž", "",
+        "", "‘", "’", "“", "”", "•", "–", "—", "˜", "™", "š", "›", "œ", "", "ž", "Ÿ"};
+    if (byte >= 0x80 && byte < 0xA0) return windows_1252[byte - 0x80];
+    string character;
+    character += static_cast<char>(0xC0 | (byte >> 6));
+    character += static_cast<char>(0x80 | (byte & 0x3F));
+    return character;
+}
+
+const char* const save_as_utf8 = "enregistrez le fichier en UTF-8 (dans l'éditeur : Enregistrer sous, codage UTF-8)";
+
+}  // namespace
+
+string encoding_advice(string_view raw_line, bool& utf16) {
+    utf16 = false;
+    if (starts_with(raw_line, "\xFF\xFE") || starts_with(raw_line, "\xFE\xFF") ||
+        raw_line.find('\0') != string_view::npos) {
+        utf16 = true;
+        return string(save_as_utf8) + " : il est en UTF-16 (Unicode), que Kivo ne lit pas";
+    }
+    for (std::size_t at = 0; at < raw_line.size();) {
+        std::size_t length = utf8_length(raw_line.substr(at));
+        if (length != 0) {
+            at += length;
+            continue;
+        }
+        string meant = single_byte_character(static_cast<unsigned char>(raw_line[at]));
+        string shown = meant.empty() ? "" : " « " + meant + " »";
+        return string(save_as_utf8) + " : il est en Latin-1 ou Windows-1252, où" + (shown.empty() ? " un caractère" : shown) +
+               " s'écrit d'un seul octet que Kivo ne lit pas (il s'affiche �)";
+    }
+    return "";
+}

@@ -45,3 +45,8 @@ bool is_plain_name(std::string_view text);
 // The value of another language's assignment as ki.variable keeps it: a text between
 // any marks as 'text', a name, a number; "" for a calculation or a call.
 std::string kivo_value(std::string_view value);
+
+// A line of a file that is not UTF-8: saved as UTF-16 (its mark or NUL bytes; `utf16`
+// is then set, and nothing else in the file can be read), or in Latin-1 / Windows-1252
+// (a byte that starts no UTF-8 character, shown as �). The advice, or "" for UTF-8.
+std::string encoding_advice(std::string_view raw_line, bool& utf16);

@@ -61,6 +61,20 @@ struct Entry {
     }
 };
 
+// "\xHH" is the byte HH.
+std::string bytes(const std::string& line) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size()) {
+            text += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
 std::vector<Entry> read_table() {
     std::string path = std::string(__FILE__);
     path = path.substr(0, path.rfind("/unit/")) + "/slips/slips.txt";
@@ -77,6 +91,7 @@ std::vector<Entry> read_table() {
     };
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
+        line = bytes(line);
         if (value("==")) {
             entries.push_back({line, {}, {}, {}});
             continue;

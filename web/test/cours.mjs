@@ -297,9 +297,15 @@ try {
     });
     const manifest = await page.$eval('link[rel="manifest"]', (l) => l.href).catch(() => null);
     check("servie par un site : le manifeste et le service worker", controlled === true && manifest === `${site}/manifest.webmanifest`, String(manifest));
+    // The course opened again with the page installed is kept for offline visits too.
+    await load(page, `${site}/?cours=robots/`);
+    await page.waitForSelector(".cours-lecon");
     await page.setOfflineMode(true);
-    await load(page, `${site}/`);
-    check("hors ligne ensuite : la page revient et un programme tourne", (await page.evaluate(() => window.kivo.run("ki.console('encore là')"))).includes("encore là"));
+    await load(page, `${site}/?cours=robots/`);
+    await page.waitForSelector(".cours-lecon");
+    check("hors ligne ensuite : la page et son cours reviennent, un programme tourne",
+      (await page.$eval(".cours-titre", (e) => e.textContent)) === "Les robots de M. Martin" &&
+        (await page.evaluate(() => window.kivo.run("ki.console('encore là')"))).includes("encore là"));
     const onDisk = await context.newPage();
     await load(onDisk, `${pathToFileURL(join(dist, "index.html")).href}?cours=robots/`);
     check("ouverte depuis le disque : ?cours= dit comment faire", (await status(onDisk)).startsWith("Un lien ?cours= ne s'ouvre que sur une page servie par un site"), await status(onDisk));

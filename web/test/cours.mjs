@@ -145,7 +145,9 @@ async function openOffline(context, url) {
   const problems = [];
   const network = [];
   page.on("pageerror", (error) => problems.push(error.message));
-  page.on("request", (request) => /^https?:/.test(request.url()) && network.push(request.url()));
+  // Nothing but the file itself: no site, and no file beside it (a font, a script).
+  const itself = url.split(/[?#]/)[0];
+  page.on("request", (request) => !/^(data|blob):/.test(request.url()) && request.url().split(/[?#]/)[0] !== itself && network.push(request.url()));
   await page.setOfflineMode(true);
   await load(page, url);
   return { page, problems, network };
@@ -205,7 +207,14 @@ try {
     check("après un rechargement : la même étape, l'étape faite gardée",
       (await page.$eval(".cours-numero", (e) => e.textContent)) === "Étape 2 sur 8" && (await planItems(page))[0].startsWith("✓ 1.") &&
         (await page.$eval(".cours-plan summary", (e) => e.textContent)).includes("1 étape faite sur 8"));
-    check("kivo.html : aucune requête réseau, aucune erreur", network.length === 0 && problems.length === 0, [...network, ...problems].join("; "));
+    // The display mode with the dyslexic readers' font: the font is inside the file too.
+    await page.click("#police-lisible");
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      return [...document.fonts].filter((font) => font.family.includes("OpenDyslexic")).map((font) => font.status);
+    });
+    check("kivo.html : la police OpenDyslexic est dans le fichier", fonts.includes("loaded") && !fonts.includes("error"), fonts.join(" "));
+    check("kivo.html : aucune requête hors du fichier, aucune erreur", network.length === 0 && problems.length === 0, [...network, ...problems].join("; "));
 
     // On a phone the course covers the page: opening an exercise moves it aside.
     const phone = await context.newPage();

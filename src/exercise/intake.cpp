@@ -115,8 +115,6 @@ void take_folder(const std::string& folder, const std::string& relative, int dep
     }
 }
 
-#ifdef KIVO_HAVE_LIBARCHIVE
-
 // An entry's path must stay inside the archive: nothing absolute, no "..".
 bool inside(const std::string& name) {
     if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
@@ -145,18 +143,77 @@ std::string common_top(const std::vector<std::string>& names) {
     return top;
 }
 
-struct ArchiveReader {
+#ifdef KIVO_HAVE_LIBARCHIVE
+
+struct LibArchive {
     archive* handle = archive_read_new();
-    ~ArchiveReader() { archive_read_free(handle); }
-    ArchiveReader(const ArchiveReader&) = delete;
-    ArchiveReader& operator=(const ArchiveReader&) = delete;
-    ArchiveReader() = default;
+    ~LibArchive() { archive_read_free(handle); }
+    LibArchive(const LibArchive&) = delete;
+    LibArchive& operator=(const LibArchive&) = delete;
+    LibArchive() = default;
 };
 
-void take_archive(const std::string& path, const std::string& relative_prefix, Intake& intake) {
-    ArchiveReader reader;
+bool read_zip(const std::string& path, ArchiveRead& read) {
+    LibArchive reader;
     archive_read_support_format_zip(reader.handle);
-    if (archive_read_open_filename(reader.handle, path.c_str(), 65536) != ARCHIVE_OK) {
+    if (archive_read_open_filename(reader.handle, path.c_str(), 65536) != ARCHIVE_OK) return false;
+    std::size_t total = 0;
+    archive_entry* header = nullptr;
+    while (true) {
+        int status = archive_read_next_header(reader.handle, &header);
+        if (status == ARCHIVE_EOF) break;
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+            read.stopped = ArchiveStop::damaged;
+            break;
+        }
+        if (read.entries.size() >= MAX_ARCHIVE_ENTRIES) {
+            read.stopped = ArchiveStop::entries;
+            break;
+        }
+        ArchiveEntry entry;
+        const char* raw = archive_entry_pathname(header);
+        entry.name = raw != nullptr ? raw : "";
+        mode_t type = archive_entry_filetype(header);
+        entry.directory = type == AE_IFDIR;
+        entry.link = type == AE_IFLNK || archive_entry_hardlink(header) != nullptr;
+        entry.regular = type == AE_IFREG && !entry.link;
+        if (entry.regular && archive_entry_to_read(entry.name)) {
+            // Read by pieces, so that a declared size cannot lie its way past the cap.
+            char buffer[65536];
+            la_ssize_t got = 0;
+            while ((got = archive_read_data(reader.handle, buffer, sizeof buffer)) > 0) {
+                entry.data.append(buffer, static_cast<std::size_t>(got));
+                if (entry.data.size() > MAX_SCRIPT_BYTES) break;
+            }
+            entry.unreadable = got < 0;
+            total += entry.data.size();
+        }
+        read.entries.push_back(std::move(entry));
+        if (total > MAX_ARCHIVE_BYTES) {
+            read.stopped = ArchiveStop::bytes;
+            break;
+        }
+    }
+    return true;
+}
+
+#endif
+
+void take_archive(const std::string& path, const std::string& relative_prefix, Intake& intake) {
+    ArchiveRead read;
+    bool opened = false;
+    if (intake.read_archive) {
+        opened = intake.read_archive(path, read);
+    } else {
+#ifdef KIVO_HAVE_LIBARCHIVE
+        opened = read_zip(path, read);
+#else
+        intake.skipped.push_back({path, "archive .zip : cette version de kivo ne les lit pas (construite sans libarchive) ; "
+                                        "décompressez-la et donnez le dossier"});
+        return;
+#endif
+    }
+    if (!opened) {
         intake.skipped.push_back({path, "archive illisible (un .zip est attendu)"});
         return;
     }
@@ -167,24 +224,9 @@ void take_archive(const std::string& path, const std::string& relative_prefix, I
         std::string reason;
     };
     std::vector<Entry> entries;
-    std::size_t total = 0;
-    bool broken = false;
-    archive_entry* header = nullptr;
-    while (true) {
-        int status = archive_read_next_header(reader.handle, &header);
-        if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            broken = true;
-            break;
-        }
-        if (entries.size() >= MAX_ARCHIVE_ENTRIES) {
-            intake.skipped.push_back({path, "plus de " + std::to_string(MAX_ARCHIVE_ENTRIES) + " fichiers : la suite est laissée de côté"});
-            break;
-        }
-        const char* raw = archive_entry_pathname(header);
-        std::string name = raw != nullptr ? raw : "";
-        mode_t type = archive_entry_filetype(header);
-        if (type == AE_IFDIR) continue;
+    for (ArchiveEntry& raw : read.entries) {
+        const std::string& name = raw.name;
+        if (raw.directory) continue;
         std::string shown = path + ":" + name;
         std::string leaf = base_name(name);
         Entry entry;
@@ -202,7 +244,7 @@ void take_archive(const std::string& path, const std::string& relative_prefix, I
         } else if (hidden) {
             ++intake.hidden;
             continue;
-        } else if (type == AE_IFLNK || archive_entry_hardlink(header) != nullptr) {
+        } else if (raw.link) {
             if (script_name(leaf)) {
                 entry.file = link_copy(shown, name);
                 entry.file.in_archive = true;
@@ -210,7 +252,7 @@ void take_archive(const std::string& path, const std::string& relative_prefix, I
                 entry.skipped = true;
                 entry.reason = "lien : rien n'est lu derrière un lien";
             }
-        } else if (type != AE_IFREG) {
+        } else if (!raw.regular) {
             entry.skipped = true;
             entry.reason = "pas un fichier ordinaire";
         } else if (ends_with(leaf, ".zip")) {
@@ -222,35 +264,31 @@ void take_archive(const std::string& path, const std::string& relative_prefix, I
         } else {
             entry.file = copy_of(shown, name);
             entry.file.in_archive = true;
-            // Read by pieces, so that a declared size cannot lie its way past the cap.
-            char buffer[65536];
-            la_ssize_t got = 0;
-            while ((got = archive_read_data(reader.handle, buffer, sizeof buffer)) > 0) {
-                entry.file.text.append(buffer, static_cast<std::size_t>(got));
-                if (entry.file.text.size() > MAX_SCRIPT_BYTES) break;
-            }
-            total += entry.file.text.size();
-            if (got < 0) {
-                entry.file.text.clear();
+            if (raw.unreadable) {
                 entry.file.unreadable = "fichier illisible dans l'archive (chiffré ou abîmé)";
-            } else if (entry.file.text.size() > MAX_SCRIPT_BYTES) {
-                entry.file.text.clear();
+            } else if (raw.data.size() > MAX_SCRIPT_BYTES) {
                 entry.file.unreadable = "fichier trop gros (plus de " + std::to_string(MAX_SCRIPT_BYTES >> 20) + " Mo)";
-            }
-            if (total > MAX_ARCHIVE_BYTES) {
-                intake.skipped.push_back({path, "plus de " + std::to_string(MAX_ARCHIVE_BYTES >> 20) + " Mo décompressés : la suite est laissée de côté"});
-                break;
+            } else {
+                entry.file.text = std::move(raw.data);
             }
         }
-        if (entry.skipped) entry.reason = entry.reason.empty() ? "laissé de côté" : entry.reason;
         if (entry.skipped) entry.file.path = shown;
         entries.push_back(std::move(entry));
     }
-    if (broken) intake.skipped.push_back({path, "archive abîmée : la suite est laissée de côté"});
+    switch (read.stopped) {
+    case ArchiveStop::none: break;
+    case ArchiveStop::entries:
+        intake.skipped.push_back({path, "plus de " + std::to_string(MAX_ARCHIVE_ENTRIES) + " fichiers : la suite est laissée de côté"});
+        break;
+    case ArchiveStop::bytes:
+        intake.skipped.push_back({path, "plus de " + std::to_string(MAX_ARCHIVE_BYTES >> 20) + " Mo décompressés : la suite est laissée de côté"});
+        break;
+    case ArchiveStop::damaged: intake.skipped.push_back({path, "archive abîmée : la suite est laissée de côté"}); break;
+    }
     std::vector<std::string> names;
     for (const Entry& entry : entries) names.push_back(entry.name);
     std::string top = common_top(names);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.name < y.name; });
     for (Entry& entry : entries) {
         if (entry.skipped) {
             intake.skipped.push_back({entry.file.path, entry.reason});
@@ -263,23 +301,10 @@ void take_archive(const std::string& path, const std::string& relative_prefix, I
     }
 }
 
-#else
-
-void take_archive(const std::string& path, const std::string&, Intake& intake) {
-    intake.skipped.push_back({path, "archive .zip : cette version de kivo ne les lit pas (construite sans libarchive) ; "
-                                    "décompressez-la et donnez le dossier"});
-}
-
-#endif
-
 }  // namespace
 
-bool archives_supported() {
-#ifdef KIVO_HAVE_LIBARCHIVE
-    return true;
-#else
-    return false;
-#endif
+bool archive_entry_to_read(const std::string& name) {
+    return script_name(base_name(name));
 }
 
 std::string pupil_from_name(const std::string& name) {

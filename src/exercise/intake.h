@@ -5,6 +5,7 @@
 // each with its reason. Nothing behind a symbolic link is read: a link is a copy of
 // its own, reported as such.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,32 @@ struct SkippedFile {
     std::string reason;
 };
 
+// One entry of a .zip as a reader gives it; what it means (inside or not, a copy, a
+// link, left aside) is decided by the intake, the same for every reader.
+struct ArchiveEntry {
+    std::string name;
+    bool directory = false;
+    bool link = false;
+    bool regular = false;
+    std::string data;         // read only when archive_entry_to_read, to MAX_SCRIPT_BYTES + 1 at most
+    bool unreadable = false;  // its data could not be read (encrypted, damaged)
+};
+// Why a reader left the rest of an archive aside.
+enum class ArchiveStop { none, entries, bytes, damaged };  // past MAX_ARCHIVE_ENTRIES, MAX_ARCHIVE_BYTES
+struct ArchiveRead {
+    std::vector<ArchiveEntry> entries;
+    ArchiveStop stopped = ArchiveStop::none;
+};
+// Whether a reader reads an entry's data: a script's name (*.ki, *.ki.txt).
+bool archive_entry_to_read(const std::string& name);
+
 struct Intake {
     std::vector<ClassFile> copies;
     std::vector<SkippedFile> skipped;
     std::size_t hidden = 0;  // entries whose name starts with '.', or __MACOSX: never copies
+    // The reader of a .zip for a host without libarchive (the page's, which unzips in
+    // the browser); false when it cannot be read. Empty: libarchive, when built with it.
+    std::function<bool(const std::string& path, ArchiveRead& read)> read_archive;
 };
 
 // The whole of a regular file of at most `limit` bytes, or false with `reason` set (in
@@ -45,9 +68,6 @@ bool read_class_file(const std::string& path, std::size_t limit, std::string& te
 // is a copy whatever its name (one that is not a script is a row saying so); in a
 // folder or an archive, only *.ki and *.ki.txt are copies and the rest is skipped.
 void take_in(const std::string& path, Intake& intake);
-
-// Whether this build reads .zip archives (libarchive was found when it was built).
-bool archives_supported();
 
 // The pupil a folder or file name stands for: "Dupont Lea_123_assignsubmission_file_"
 // (a school platform's export) is "Dupont Lea", "dupont.ki.txt" is "dupont".

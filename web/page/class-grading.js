@@ -10,6 +10,11 @@ import { Tools } from "./editor-tools.js";
 
 const SCRIPT = "script.ki";
 const EXPLANATION_BYTES = 16384;
+// As natively (src/exercise/intake.h): a script is read to 1 MiB and one byte more,
+// an archive to 10,000 entries and 256 MiB of scripts.
+const MAX_SCRIPT_BYTES = 1 << 20;
+const MAX_ARCHIVE_ENTRIES = 10000;
+const MAX_ARCHIVE_BYTES = 256 << 20;
 
 function element(tag, properties = {}, ...children) {
   const node = Object.assign(document.createElement(tag), properties);
@@ -73,6 +78,108 @@ function runOne(page, limits, copy, test) {
   });
 }
 
+// The at most `most` first bytes of a deflated entry, or null when it is damaged.
+async function inflated(bytes, most) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+  const chunks = [];
+  let size = 0;
+  try {
+    while (size < most) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+    }
+    reader.cancel().catch(() => {});
+  } catch {
+    return null;
+  }
+  return concat(chunks).slice(0, most);
+}
+
+// A .zip read as the native grader's libarchive gives it to the intake: each entry's
+// name, kinds and, for a script (archive_entry_to_read: *.ki, *.ki.txt), its data.
+// The intake decides the rest. Null when it is no zip.
+async function unzip(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let end = -1;
+  for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 22 - 65535); at--) {
+    if (view.getUint32(at, true) === 0x06054b50) {
+      end = at;
+      break;
+    }
+  }
+  if (end < 0) return null;
+  const count = view.getUint16(end + 10, true);
+  let at = view.getUint32(end + 16, true);
+  const entries = [];
+  let stop = "";
+  let total = 0;
+  for (let k = 0; k < count; k++) {
+    if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) {
+      stop = "a";
+      break;
+    }
+    if (entries.length >= MAX_ARCHIVE_ENTRIES) {
+      stop = "n";
+      break;
+    }
+    const made = view.getUint8(at + 5);
+    const flags = view.getUint16(at + 8, true);
+    const method = view.getUint16(at + 10, true);
+    const size = view.getUint32(at + 20, true);
+    const nameLength = view.getUint16(at + 28, true);
+    const skip = nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+    const mode = made === 3 ? view.getUint32(at + 38, true) >>> 16 : 0;
+    const local = view.getUint32(at + 42, true);
+    const name = bytes.slice(at + 46, at + 46 + nameLength);
+    at += 46 + skip;
+    const text = new TextDecoder().decode(name);
+    const entry = { name, directory: text.endsWith("/") || (mode & 0o170000) === 0o040000, link: (mode & 0o170000) === 0o120000, data: null, unreadable: false };
+    // No file type in the mode (0o600 alone) is a plain file, as libarchive reads it.
+    entry.regular = !entry.directory && !entry.link && [0, 0o100000].includes(mode & 0o170000);
+    if (entry.regular && /\.ki(\.txt)?$/.test(text)) {
+      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      const raw = bytes.subarray(start, start + size);
+      const data = flags & 1 ? null : method === 0 ? raw.slice(0, MAX_SCRIPT_BYTES + 1) : method === 8 ? await inflated(raw, MAX_SCRIPT_BYTES + 1) : null;
+      entry.unreadable = data === null;
+      entry.data = data ?? new Uint8Array(0);
+      total += entry.data.length;
+    }
+    entries.push(entry);
+    if (total > MAX_ARCHIVE_BYTES) {
+      stop = "o";
+      break;
+    }
+  }
+  return { entries, stop };
+}
+
+// The archives among the files, unzipped under the names kivo_page_class reads.
+async function unzipAll(files) {
+  const out = {};
+  const framed = (field, value) => [encoder.encode(`${field}\n${value.length}\n`), value];
+  const list = [];
+  let number = 0;
+  for (const [path, bytes] of Object.entries(files)) {
+    if (!path.endsWith(".zip")) continue;
+    const read = await unzip(bytes);
+    if (!read) continue;
+    const k = String(number++);
+    list.push(...framed(k, encoder.encode(path)));
+    const entries = [];
+    read.entries.forEach((entry, i) => {
+      const kinds = `${entry.directory ? "d" : ""}${entry.link ? "l" : ""}${entry.regular ? "r" : ""}${entry.unreadable ? "u" : ""}`;
+      entries.push(...framed(kinds || "-", entry.name));
+      if (entry.data) out[`${k}/${i}`] = entry.data;
+    });
+    out[`${k}/entrees`] = concat(entries);
+    out[`${k}/arret`] = encoder.encode(read.stop);
+  }
+  out.liste = concat(list);
+  return out;
+}
+
 // `files` maps each path as the teacher would name it ("classe/Dupont/saluer.ki") to
 // its bytes. Resolves to {tableau, csv, tableur, html}, or to {erreur}.
 export async function gradeClass(page, limits, kexText, files, progress = () => {}) {
@@ -85,7 +192,8 @@ export async function gradeClass(page, limits, kexText, files, progress = () => 
     }
     // The paths as given on a command line: each first part once, in name order.
     const roots = [...new Set(Object.keys(files).map((path) => path.split("/")[0]))].sort().join("\n");
-    const taken = JSON.parse((await tools.ask({ type: "class", text: kexText, roots, files })) || "null");
+    const archives = await unzipAll(files);
+    const taken = JSON.parse((await tools.ask({ type: "class", text: kexText, roots, files, archives })) || "null");
     if (!taken) return { erreur: "Classe illisible." };
     const jobs = [];
     taken.copies.forEach((copy, c) => {
@@ -149,7 +257,7 @@ export function createClassGrading(page, limits) {
   const kexInput = element("input", { type: "file", accept: ".kex,text/plain", id: "classe-exercice" });
   const filesInput = element("input", { type: "file", multiple: true, id: "classe-fichiers" });
   const folderInput = element("input", { type: "file", multiple: true, webkitdirectory: true, id: "classe-dossier" });
-  const drop = element("div", { className: "classe-depot", tabIndex: 0 }, "Déposez ici les copies : fichiers .ki, rendus, dossiers");
+  const drop = element("div", { className: "classe-depot", tabIndex: 0 }, "Déposez ici les copies : fichiers .ki, rendus, dossiers, archives .zip");
   const gradeButton = element("button", { type: "button", className: "principal", id: "classe-corriger", disabled: true }, "Corriger");
   const state = element("p", { className: "classe-etat", "aria-live": "polite" });
   const table = element("pre", { className: "classe-tableau" });

@@ -286,6 +286,7 @@ function answerTools(message) {
         [m.text, m.key, m.pupil, m.program, m.modules, m.date, m.lastCheck, m.checks, m.hints]);
     } else if (message.type === "class") {
       placeTree("/corriger", message.files);
+      placeTree("/archives", message.archives ?? {});
       answer = tools.ccall("kivo_page_class", "string", ["string", "string"], [message.text, message.roots]);
     } else if (message.type === "class-report") {
       if (message.results) placeTree("/resultats", message.results);

@@ -299,6 +299,63 @@ namespace {
 // The class the page grades lies in this folder, one entry per path the teacher gave.
 constexpr const char* CLASS_FOLDER = "/corriger";
 
+// The archives the page unzipped, under /archives: "liste" holds, for each, its number,
+// a line break, the length of its path, a line break and the path; /archives/N/entrees
+// holds, for each entry, its kinds (d folder, l link, r regular, u unreadable), the
+// length of its name and the name, each after a line break; /archives/N/I its data;
+// /archives/N/arret the letter of why the rest was left (n entries, o bytes, a damaged).
+std::vector<std::string> framed(const std::string& text, std::size_t per_item) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        for (std::size_t k = 0; k + 1 < per_item && pos < text.size(); ++k) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos) return fields;
+            fields.push_back(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) return fields;
+        std::size_t length = std::strtoul(text.substr(pos, end - pos).c_str(), nullptr, 10);
+        pos = end + 1;
+        if (length > text.size() - pos) return fields;
+        fields.push_back(text.substr(pos, length));
+        pos += length;
+    }
+    return fields;
+}
+
+std::string whole(const std::string& path) {
+    std::string text;
+    std::string reason;
+    read_class_file(path, MAX_ARCHIVE_BYTES, text, reason);
+    return text;
+}
+
+bool unzipped(const std::string& path, ArchiveRead& read) {
+    std::vector<std::string> list = framed(whole("/archives/liste"), 2);
+    for (std::size_t k = 0; k + 1 < list.size(); k += 2) {
+        if (list[k + 1] != path) continue;
+        const std::string folder = "/archives/" + list[k] + "/";
+        std::vector<std::string> entries = framed(whole(folder + "entrees"), 2);
+        for (std::size_t e = 0; e + 1 < entries.size(); e += 2) {
+            ArchiveEntry entry;
+            const std::string& kinds = entries[e];
+            entry.name = entries[e + 1];
+            entry.directory = kinds.find('d') != std::string::npos;
+            entry.link = kinds.find('l') != std::string::npos;
+            entry.regular = kinds.find('r') != std::string::npos;
+            entry.unreadable = kinds.find('u') != std::string::npos;
+            if (entry.regular && archive_entry_to_read(entry.name)) entry.data = whole(folder + std::to_string(e / 2));
+            read.entries.push_back(std::move(entry));
+        }
+        std::string stop = whole(folder + "arret");
+        read.stopped = stop == "n" ? ArchiveStop::entries : stop == "o" ? ArchiveStop::bytes : stop == "a" ? ArchiveStop::damaged : ArchiveStop::none;
+        return true;
+    }
+    return false;
+}
+
 struct ClassRequest {
     Exercise exercise;
     Intake intake;
@@ -312,6 +369,7 @@ bool read_class(const char* text, const char* roots, ClassRequest& request) {
     if (!parse_exercise(text, request.exercise, error)) return false;
     char here[4096];
     if (getcwd(here, sizeof here) == nullptr || chdir(CLASS_FOLDER) != 0) return false;
+    request.intake.read_archive = unzipped;
     std::string rest = roots;
     std::size_t pos = 0;
     while (pos < rest.size()) {

@@ -19,7 +19,7 @@ const scratch = mkdtempSync(join(tmpdir(), "kivo-classe-"));
 const chromium = await launchChromium();
 
 // A class: right, wrong, identical but for spaces, Latin-1, a .ki.txt, a hand-in for
-// another exercise, an endless loop, a file that is no script, a folder per pupil.
+// another exercise, a file that is no script, a folder per pupil, a .zip export.
 const kex = `=== titre
 Saluer
 === indice
@@ -47,6 +47,21 @@ put("classe/Martin/saluer.ki.txt", "ki.input(p, 'Prénom ? ')\nki.console('Bonjo
 put("classe/latin.ki", Buffer.from([0x23, 0xe9, 0x0a, ...Buffer.from("ki.console(q)\n")]));
 put("classe/boucle.ki", "ki.input(p, 'Prénom ? ')\nki.while(1 == 1)\nki.console('encore')\n");
 put("classe/notes.docx", "notes");
+// An export of the school's platform: deflated, with an entry that leaves the archive,
+// a link, a hidden folder and a file that is no script.
+execFileSync("python3", ["-c", `
+import zipfile
+with zipfile.ZipFile("export.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Devoir 3/Petit Jean/saluer.ki", ${JSON.stringify(right)})
+    z.writestr("Devoir 3/Roux/saluer.ki", "ki.console('Bonjour')\\n")
+    z.writestr("Devoir 3/../../evade.ki", "ki.console('dehors')\\n")
+    z.writestr("Devoir 3/notes.txt", "notes")
+    z.writestr("Devoir 3/__MACOSX/._saluer.ki", "x")
+    link = zipfile.ZipInfo("Devoir 3/lien.ki")
+    link.create_system = 3
+    link.external_attr = 0o120777 << 16
+    z.writestr(link, "/etc/passwd")
+`], { cwd: join(scratch, "classe") });
 put("classe/Petit-autre.ki", `# Rendu Kivo\n# élève : Petit Noé\n# exercice : Autre\n# empreinte : 0000000000000000\n# fin du rendu\n${right}`);
 
 const native = (...args) => {

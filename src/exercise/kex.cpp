@@ -268,12 +268,14 @@ Exercise public_part(const Exercise& exercise) {
 std::string distributed_text(const Exercise& exercise) {
     const Exercise part = public_part(exercise);
     // Every body is kept whole: its lines end in '\n', and none opens a section. A line
-    // that ends in '\r' gets one more, the one the reader drops before a newline.
+    // (a header with a test's name too) that ends in '\r' gets one more, the one the
+    // reader drops before a newline.
     auto section = [](const std::string& header, const std::string& body) {
-        std::string text = "=== " + header + "\n";
-        for (std::size_t i = 0; i < body.size(); ++i) {
-            if (body[i] == '\n' && i > 0 && body[i - 1] == '\r') text += '\r';
-            text += body[i];
+        const std::string lines = "=== " + header + "\n" + body;
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] == '\n' && i > 0 && lines[i - 1] == '\r') text += '\r';
+            text += lines[i];
         }
         return text;
     };

@@ -81,8 +81,11 @@ bool raw_control(const std::string& text, const std::string& name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         auto c = static_cast<unsigned char>(name[i]);
         bool control = (c < 0x20 && c != '\n') || c == 0x7f;
-        bool bidi = c == 0xE2 && i + 2 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0x80 &&
-                    (static_cast<unsigned char>(name[i + 2]) & 0xF8) == 0xA8;
+        // U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069 (U+202F is French typography).
+        auto second = i + 2 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        auto third = i + 2 < name.size() ? static_cast<unsigned char>(name[i + 2]) : 0;
+        bool bidi = c == 0xE2 && ((second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) ||
+                                  (second == 0x81 && third >= 0xA6 && third <= 0xA9));
         if (!control && !bidi) continue;
         std::string mark = bidi ? name.substr(i, 3) : std::string(1, name[i]);
         if (text.find(mark) != std::string::npos) return true;

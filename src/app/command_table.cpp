@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include <cstring>
+#include <limits>
 
 #include "base/args.h"
 #include "commands/creative.h"
@@ -54,6 +55,9 @@ constexpr Parameter dice_parameters[] = {{"faces", K::number, "true"}};
 constexpr Parameter for_parameters[] = {{"variable", K::written}, {"début", K::number}, {"fin", K::number}};
 constexpr Parameter modifie_parameters[] = {
     {"message", K::text}, {"délai", K::number}, {"nouveau message", K::text}};
+constexpr Parameter inventory_parameters[] = {{"action", K::word}, {"nom", K::text}};
+constexpr Parameter memory_parameters[] = {{"taille", K::number, "true"}};
+constexpr Parameter years_parameters[] = {{"années", K::number}};
 constexpr Parameter fonction_parameters[] = {{"nom", K::function}, {"code", K::code}};
 constexpr Parameter robot_parameters[] = {{"nom", K::text}, {"réponses", K::text}};
 constexpr Parameter jolie_parameters[] = {{"texte", K::text}, {"police", K::word}};
@@ -81,7 +85,18 @@ constexpr Signature texts_signature{texts_parameters, nullptr, NumberRule::none,
 constexpr Signature quizz_signature{quizz_parameters, "deux arguments: question et réponse"};
 constexpr Signature dice_signature{dice_parameters};
 constexpr Signature for_signature{for_parameters, "trois arguments: variable, début, fin"};
-constexpr Signature modifie_signature{modifie_parameters, "trois arguments"};
+constexpr Signature modifie_signature{modifie_parameters, "trois arguments", NumberRule::in_range,
+                                      "Délai invalide pour ki.modifie.console (de 0 à 2147483 millisecondes)", nullptr,
+                                      0, 0, MAX_DELAI_MS};
+constexpr Signature inventory_signature{inventory_parameters, "au moins action et nom", NumberRule::none, nullptr,
+                                        nullptr, 2};
+// Below 2 the grid takes its usual size: only the upper bound refuses.
+constexpr Signature memory_signature{memory_parameters, nullptr, NumberRule::in_range,
+                                     "Grille trop grande pour ki.memory (100 au plus)", nullptr, 0,
+                                     std::numeric_limits<int>::min(), MEMORY_MAX_SIZE};
+constexpr Signature years_signature{years_parameters, nullptr, NumberRule::in_range,
+                                    "Voyage temporel limité entre 1 et 15 ans", nullptr, 0, MIN_TRIP_YEARS,
+                                    MAX_TRIP_YEARS};
 constexpr Signature fonction_signature{fonction_parameters, "deux arguments: nom et code"};
 constexpr Signature robot_signature{robot_parameters, "deux arguments: nom et réponses"};
 constexpr Signature jolie_signature{jolie_parameters, "deux arguments: texte et police"};
@@ -135,7 +150,7 @@ const Command command_table[] = {
     {"ki.devine.number", handle_devine_number},
     {"ki.snake", handle_snake, nullptr, nullptr, Arguments::none},
     {"ki.tictac", handle_tictac, nullptr, nullptr, Arguments::none},
-    {"ki.memory", handle_memory},
+    {"ki.memory", handle_memory, nullptr, nullptr, Arguments::text, &memory_signature},
     {"ki.simulation.bac", run_narrative, &bac_simulation, nullptr, Arguments::none},
     {"ki.simulation.combat", handle_simulation_combat},
     {"ki.simulation.sciences", run_narrative, &sciences_simulation},
@@ -148,7 +163,7 @@ const Command command_table[] = {
     {"ki.simulation.quantique", run_narrative, &quantum_creation},
     {"ki.simulation.monunivers", run_narrative, &universe_creation},
     {"ki.simulation.atomes", handle_simulation_atomes},
-    {"ki.simulation.timetravel", handle_simulation_timetravel},
+    {"ki.simulation.timetravel", handle_simulation_timetravel, nullptr, nullptr, Arguments::text, &years_signature},
     {"ki.simulation.fairy", run_narrative, &fairy_tale},
     {"ki.simulation.vampire", run_narrative, &vampire_tale},
     {"ki.simulation.sirene", run_narrative, &sirene_tale},
@@ -167,7 +182,7 @@ const Command command_table[] = {
     {"ki.owngame", handle_owngame},
     {"ki.modifie.console", handle_modifie_console, nullptr, nullptr, Arguments::text, &modifie_signature},
     {"ki.interactive", handle_interactive},
-    {"ki.inventaire", handle_inventaire, nullptr, nullptr, Arguments::none},
+    {"ki.inventaire", handle_inventaire, nullptr, nullptr, Arguments::none, &inventory_signature},
     {"ki.histoire.recit", handle_histoire_recit},
     {"ki.histoire.end", handle_histoire_end},
     {"ki.own.pet", run_creature, &pet_creature},

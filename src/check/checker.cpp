@@ -25,6 +25,7 @@
 #include "check/slips.h"
 #include "check/text.h"
 #include "interp/dispatcher.h"
+#include "rules/arguments.h"
 #include "rules/line.h"
 #include "rules/names.h"
 
@@ -190,6 +191,12 @@ private:
     // How deep the call being followed is, and whether it went past MAX_CALL_DEPTH.
     int follow_depth_ = 0;
     bool too_deep_ = false;
+    // The functions being followed, outermost first: one met again calls itself.
+    std::vector<const Function*> following_;
+    // The function found calling itself from that call, and whether a block of its
+    // cycle may stop it.
+    string recursive_;
+    bool recursion_guarded_ = false;
     // Names of ki.fonction lines that another command ran instead, with that command.
     std::map<string, string> swallowed_;
     std::set<std::tuple<std::size_t, std::size_t, std::size_t>> body_reads_;
@@ -211,6 +218,9 @@ private:
 
     // The first pass: says nothing, keeps what the second needs.
     bool survey_ = false;
+    // The kiv. names some line calls (a script line or a body), learnt by the first pass:
+    // what a body that nothing calls would refuse is only a warning.
+    std::set<string> called_;
     std::vector<BodyRead> body_read_list_;
     // What the first pass learnt, for the second.
     std::map<string, std::size_t> final_assigned_;
@@ -247,8 +257,17 @@ private:
     void report(const Place& place, const char* at, Severity severity, string message, string command,
                 std::vector<FindingFix> fixes = {}) {
         if (place.call_line != 0 || survey_) return;
-        emit({place.file, place.line, column(place, at), length_at(at), severity, std::move(message), std::move(command),
-              Phase::line, order_++, std::move(fixes)});
+        emit({place.file, place.line, column(place, at), length_at(at), in_body(place, severity, message),
+              std::move(message), std::move(command), Phase::line, order_++, std::move(fixes)});
+    }
+    // An error in the body of a function that no line calls fails only if it is called:
+    // a warning, which says so.
+    Severity in_body(const Place& place, Severity severity, string& message) const {
+        if (severity != Severity::error || place.body_of.empty() || line_mode_ || called_.count(place.body_of) != 0) {
+            return severity;
+        }
+        message += " (si " + place.body_of + " est appelée : aucune ligne ne l'appelle)";
+        return Severity::warning;
     }
     // One fix per name offered for `written` (at `at`), nearest first.
     std::vector<FindingFix> renamings(const Place& place, const char* at, string_view written,
@@ -1169,6 +1188,7 @@ void Checker::check_call(const Place& place, string_view statement) {
         return;
     }
     string key(name);
+    if (survey_) called_.insert(key);
     bool in_body = !place.body_of.empty();
     if (!in_body) {
         if (package_has(c_name_of(key), line_)) return;
@@ -1180,8 +1200,18 @@ void Checker::check_call(const Place& place, string_view statement) {
             if (!followed_calls_.insert({key, functions_.size(), package_functions_.size()}).second) return;
             followed_.clear();
             too_deep_ = false;
+            recursive_.clear();
             follow_call(*function, line_);
-            if (too_deep_) {
+            if (!recursive_.empty()) {
+                // Unguarded, every call makes the next one: the run stops at the limit.
+                report(place, name.data(), recursion_guarded_ ? Severity::warning : Severity::error,
+                       recursion_guarded_
+                           ? recursive_ + " s'appelle elle-même : si sa condition ne l'arrête pas, " +
+                                 too_many_calls_message(MAX_CALL_DEPTH)
+                           : too_many_calls_message(MAX_CALL_DEPTH) + " : " + recursive_ +
+                                 " s'appelle elle-même sans condition qui l'arrête",
+                       "ki.fonction");
+            } else if (too_deep_) {
                 report(place, name.data(), Severity::error,
                        "plus de " + std::to_string(MAX_CALL_DEPTH) +
                            " appels imbriqués à partir de cet appel : l'exécution s'arrête là (voir kivo --aide ki.fonction)",
@@ -1197,7 +1227,8 @@ void Checker::check_call(const Place& place, string_view statement) {
     // A body runs when it is called: any function the file defines may be there by then.
     // A line judged on its own knows only the run so far: its body's calls wait for the run.
     if (in_body && (!said || line_mode_)) return;
-    emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)), Severity::error,
+    Severity severity = this->in_body(place, Severity::error, message);
+    emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)), severity,
           message, "ki.fonction", Phase::call, order_++, renamings(place, name.data(), name, near)});
 }
 
@@ -1232,6 +1263,15 @@ string Checker::call_message(const string& name, bool& said, std::vector<string>
 // Runs a body's statements for what they leave to the lines after the call: the
 // variables they read and set, the condition of their ki.if. Each function once per call.
 void Checker::follow_call(const Function& function, std::size_t call_line) {
+    auto again = std::find_if(following_.begin(), following_.end(),
+                              [&](const Function* open) { return open->name == function.name; });
+    if (again != following_.end() && recursive_.empty()) {
+        recursive_ = function.name;
+        // A block in a body of the cycle may leave the call out.
+        recursion_guarded_ = std::any_of(again, following_.end(),
+                                         [](const Function* open) { return contains(open->code, "{"); });
+        return;
+    }
     if (!followed_.insert(function.name).second) return;
     // As the run stops there: and no input can make this recursion deep.
     if (follow_depth_ >= MAX_CALL_DEPTH) {
@@ -1242,7 +1282,9 @@ void Checker::follow_call(const Function& function, std::size_t call_line) {
     body.body_of = function.name;
     body.call_line = call_line;
     ++follow_depth_;
+    following_.push_back(&function);
     check_body(body, function.code);
+    following_.pop_back();
     --follow_depth_;
 }
 

@@ -183,6 +183,16 @@ void check_text_condition(LineContext& line, string_view condition) {
 void check_signature(LineContext& line, const Command& row, string_view arguments, bool numbers) {
     const Signature& signature = *row.signature;
     const std::size_t count = signature.parameters.size();
+    if (signature.at_least != 0) {
+        std::size_t items = 0;
+        for (string_view piece : split_all(arguments, ',')) items += !piece.empty();
+        if (items < signature.at_least) {
+            line.report(arguments.data(), Severity::error,
+                        string(row.name) + " nécessite " + signature.arity + " : " + call_form(row.name, signature),
+                        row.name);
+        }
+        return;
+    }
     if (signature.empty_message != nullptr) {
         bool empty = true;
         for (string_view piece : split_all(arguments, ',')) empty = empty && piece.empty();
@@ -250,7 +260,7 @@ void check_signature(LineContext& line, const Command& row, string_view argument
             break;
         }
     }
-    if (signature.rule != NumberRule::none && literal && !keeps_number_rule(signature.rule, values)) {
+    if (signature.rule != NumberRule::none && literal && !keeps_number_rule(signature, values)) {
         line.report(arguments.data(), Severity::error, signature.rule_message, row.name);
     }
 }

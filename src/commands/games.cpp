@@ -16,8 +16,6 @@ namespace {
 constexpr int RANDOM_TEXT_SLOTS = 10;
 constexpr std::size_t RANDOM_TEXT_SIZE = 500;
 constexpr std::size_t PENDU_WORD_SIZE = 500;
-// Past this the grid no longer fits a terminal and a huge size would print for hours.
-constexpr int MEMORY_MAX_SIZE = 100;
 
 // Reads one answer line; the prompt must be visible before the wait.
 bool read_answer(std::string& answer) {
@@ -248,8 +246,7 @@ void handle_tictac(Statement&) {
 void handle_memory(Statement& statement) {
     int size = 0;
     if (!size_argument(statement, 4, size)) return;
-    if (size > MEMORY_MAX_SIZE) {
-        kivo_errorf("Grille trop grande pour ki.memory (%d au plus)", MEMORY_MAX_SIZE);
+    if (statement.breaks_rule({static_cast<double>(size)})) {
         return;
     }
     std::printf("🧠 JEU DE MEMORY KIVO 🧠\n");

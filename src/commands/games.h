@@ -2,6 +2,9 @@
 // Mini-games, board displays and random draws.
 #include "interp/command.h"
 
+// Past this the grid no longer fits a terminal and a huge size would print for hours.
+constexpr int MEMORY_MAX_SIZE = 100;
+
 // Random draws.
 void handle_nombre_random(Statement& statement);
 void handle_random_txt(Statement& statement);

@@ -131,8 +131,8 @@ void handle_inventaire(Statement& statement) {
     std::vector<char*> pieces = comma_list(args);
     if (pieces.size() > MAX_PIECES) pieces.resize(MAX_PIECES);
     for (char* piece : pieces) strip_quotes_trimmed(piece);
-    if (pieces.size() < 2) {
-        statement.arity_error("au moins action et nom");
+    if (pieces.size() < statement.command.signature->at_least) {
+        statement.arity_error(statement.command.signature->arity);
         return;
     }
     const char* action = pieces[0];

@@ -14,7 +14,6 @@
 namespace {
 
 // Longest delay whose microseconds still fit a signed 32-bit count.
-constexpr int MAX_DELAI_MS = 2147483;
 
 const char* const MENU_OPTIONS[] = {
     "║  [1] 🎮 Jouer                        ║",
@@ -74,8 +73,7 @@ void handle_modifie_console(Statement& statement) {
     strip_quotes_trimmed(message_modifie);
     int delai = numeric_argument(statement.state, delai_text);
     // A negative or huge delay would wait a wrapped-around time: refused before anything shows.
-    if (delai < 0 || delai > MAX_DELAI_MS) {
-        kivo_errorf("Délai invalide pour ki.modifie.console (de 0 à %d millisecondes)", MAX_DELAI_MS);
+    if (statement.breaks_rule({static_cast<double>(delai)})) {
         return;
     }
 

@@ -2,6 +2,9 @@
 // Terminal play: the seven-option menu and the in-place replacement of a line.
 #include "interp/command.h"
 
+// The longest wait of ki.modifie.console, in milliseconds.
+constexpr int MAX_DELAI_MS = 2147483;
+
 // Draws the menu under the title, reads one answer line and prints the option chosen.
 void handle_interactive(Statement& statement);
 

@@ -133,8 +133,6 @@ const Narrative universe_creation = {
 
 namespace {
 
-constexpr int MIN_TRIP_YEARS = 1;
-constexpr int MAX_TRIP_YEARS = 15;
 
 // The length of the trip picks the arrival: its bands are years, not a draw.
 const Narrative time_trip = {
@@ -164,8 +162,7 @@ void handle_simulation_timetravel(Statement& statement) {
     trim(argument);
     // "true" counts one year, as every numeric argument does.
     const int years = numeric_argument(statement.state, argument);
-    if (years < MIN_TRIP_YEARS || years > MAX_TRIP_YEARS) {
-        kivo_error("Voyage temporel limité entre 1 et 15 ans");
+    if (statement.breaks_rule({static_cast<double>(years)})) {
         return;
     }
     print_line(time_trip.title);

@@ -4,6 +4,10 @@
 #include "commands/narration.h"
 #include "interp/command.h"
 
+// How far the time trip goes, in years.
+constexpr int MIN_TRIP_YEARS = 1;
+constexpr int MAX_TRIP_YEARS = 15;
+
 extern const Narrative fairy_tale, vampire_tale, sirene_tale, monster_tale;
 extern const Narrative robot_creation, quantum_creation, universe_creation;
 

@@ -53,7 +53,7 @@ void execute_kivo_function(State& state, const char* function_name, const char* 
     const KivoFunction& function = state.functions[static_cast<std::size_t>(index)];
     if (state.calls_aborted) return;
     if (state.call_depth >= MAX_CALL_DEPTH) {
-        kivo_errorf("Trop d'appels de fonctions imbriqués (%d au maximum): exécution interrompue", MAX_CALL_DEPTH);
+        kivo_error(too_many_calls_message(MAX_CALL_DEPTH).c_str());
         state.calls_aborted = true;
         return;
     }

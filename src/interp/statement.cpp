@@ -37,7 +37,7 @@ bool Statement::split(char* text, char** pieces, std::size_t count, const char* 
 
 bool Statement::breaks_rule(std::initializer_list<double> values) const {
     const Signature& signature = *command.signature;
-    if (keeps_number_rule(signature.rule, std::span<const double>(values.begin(), values.size()))) return false;
+    if (keeps_number_rule(signature, std::span<const double>(values.begin(), values.size()))) return false;
     kivo_error(signature.rule_message);
     return true;
 }

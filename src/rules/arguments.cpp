@@ -3,14 +3,19 @@
 #include "base/numbers.h"
 #include "rules/line.h"
 
-bool keeps_number_rule(NumberRule rule, std::span<const double> values) {
-    switch (rule) {
+bool keeps_number_rule(const Signature& signature, std::span<const double> values) {
+    switch (signature.rule) {
     case NumberRule::none: return true;
     case NumberRule::min_below_max: return values.size() < 2 || values[0] < values[1];
     case NumberRule::first_not_zero: return values.empty() || values[0] != 0;
     case NumberRule::not_negative:
         for (double value : values) {
             if (value < 0) return false;
+        }
+        return true;
+    case NumberRule::in_range:
+        for (double value : values) {
+            if (value < signature.low || value > signature.high) return false;
         }
         return true;
     }
@@ -70,6 +75,10 @@ bool valid_database_id(std::string_view id) {
 std::string invalid_database_id() {
     return "ID base de données invalide (" + std::to_string(DATABASE_ID_LENGTH) + " caractères: min " +
            std::to_string(DATABASE_ID_MIN_DIGITS) + " chiffres, " + std::to_string(DATABASE_ID_MIN_LETTERS) + " lettres)";
+}
+
+std::string too_many_calls_message(int limit) {
+    return "Trop d'appels de fonctions imbriqués (" + std::to_string(limit) + " au maximum): exécution interrompue";
 }
 
 const char* argument_kind_name(ArgumentKind kind) {

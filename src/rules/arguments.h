@@ -36,6 +36,7 @@ enum class NumberRule : unsigned char {
     min_below_max,   // the first below the second
     first_not_zero,  // the first divides
     not_negative,    // none below zero
+    in_range,        // each from the signature's low to its high
 };
 
 // One row's arguments. The run cuts the first count-1 commas; the last piece keeps
@@ -50,10 +51,16 @@ struct Signature {
     const char* rule_message = nullptr;
     // The run's words for a list that holds no item (every piece between the commas empty).
     const char* empty_message = nullptr;
+    // For a row that reads a list: how many items it needs (empty ones do not count),
+    // said as "<command> nécessite <arity>".
+    std::size_t at_least = 0;
+    // The bounds of NumberRule::in_range, both allowed.
+    int low = 0;
+    int high = 0;
 };
 
-// True when `values` keep `rule`.
-bool keeps_number_rule(NumberRule rule, std::span<const double> values);
+// True when `values` keep the signature's rule.
+bool keeps_number_rule(const Signature& signature, std::span<const double> values);
 
 // The value the evaluator gives a trimmed number argument when the line alone
 // decides it: true, false, a literal, or one operation on literals (a variable, or a
@@ -75,6 +82,9 @@ bool valid_database_id(std::string_view id);
 // "ID base de données invalide (8 caractères: ...)", the run's words.
 std::string invalid_database_id();
 constexpr const char* DATABASE_NOT_FOUND = "Base de données non trouvée";
+
+// The run's words when calls nest past `limit` (a function that calls itself).
+std::string too_many_calls_message(int limit);
 
 // The kind's name, as the language server and kivo-rows show it.
 const char* argument_kind_name(ArgumentKind kind);

@@ -96,9 +96,16 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.lire.module('absent.kim')\n", "s.ki:1:16: erreur: module introuvable: absent.kim"},
         {"ki.package.charge('absent.c')\n", "s.ki:1:19: erreur: fichier C introuvable: absent.c"},
         {"ki.package.charge('vide.c')\n", "s.ki:1:19: avertissement: aucune fonction kiv_package_", {{"vide.c", "int main(void) { return 0; }\n"}}},
-        // A module's bodies are checked where they are written.
-        {"ki.lire.module('m.kim')\n", "m.kim:1:34: erreur: ce ';' coupe l'instruction en deux",
+        // A module's bodies are checked where they are written: an error when a line calls
+        // the function, a warning when none does.
+        {"ki.lire.module('m.kim')\nkiv.m()\n", "m.kim:1:34: erreur: ce ';' coupe l'instruction en deux",
          {{"m.kim", "ki.fonction(kiv.m, 'ki.console('a;b')')\n"}}},
+        {"ki.lire.module('m.kim')\n", "m.kim:1:34: avertissement: ce ';' coupe l'instruction en deux",
+         {{"m.kim", "ki.fonction(kiv.m, 'ki.console('a;b')')\n"}}},
+        {"ki.lire.module('m.kim')\n", "m.kim:1:30: avertissement: ki.pytha nécessite deux arguments: a et b : ki.pytha(a, b) (si kiv.f est appelée",
+         {{"m.kim", "ki.fonction(kiv.f, 'ki.pytha(3)')\n"}}},
+        {"ki.lire.module('m.kim')\nkiv.r()\n", "s.ki:2:1: erreur: Trop d'appels de fonctions imbriqués (64 au maximum): exécution interrompue : kiv.r s'appelle elle-même",
+         {{"m.kim", "ki.fonction(kiv.r, 'kiv.r()')\n"}}},
         {"ki.lire.module('m.kim')\n", "m.kim:1:1: avertissement: ligne commentée, mais chargée quand même",
          {{"m.kim", "# ki.fonction(kiv.vieux, 'kiv.vieux2()')\nki.fonction(kiv.vieux2, 'ki.math(1)')\n"}}},
         {"ki.math(" + std::string(1000, '1') + ")\n", "s.ki:1:1000: erreur: ligne de 1009 caractères (999 au maximum)"},

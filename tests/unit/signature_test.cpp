@@ -53,6 +53,8 @@ TEST(Signature, WhatTheLineAloneRefusesIsSaidInTheRunsWords) {
         "ki.send.db( '83083X67' )", "ki.supp.db(1234)", "ki.thales(0, 2, 3)",    "ki.pytha(-3, 4)",
         "ki.math.median()",     "ki.math.moyenne(,)",       "ki.input(, 'Ton nom ? ')", "ki.for( , 1, 2)",
         "ki.quizz('sans réponse')", "ki.rythme.convertir(120)", long_value,
+        "ki.modifie.console('a', -1, 'b')", "ki.memory(101)", "ki.simulation.timetravel(16)",
+        "ki.simulation.timetravel(0)", "ki.inventaire(ajouter,)", "ki.inventaire()",
     };
     for (const std::string& line : lines) {
         auto state = fresh_state();
@@ -71,7 +73,10 @@ TEST(Signature, WhatTheRunAcceptsStaysClean) {
     const char* lines[] = {"ki.pytha(3, 4)",          "ki.thales(2, 0, 3)",     "ki.nombre.random(-5, 5)",
                            "ki.math(0 / 5)",          "ki.math.racine(0)",      "ki.db('2024quiz', 'a, b')",
                            "ki.random.txt( )",        "ki.dice(true)",          "ki.math.median(1,,2)",
-                           "ki.send.db('2024quiz')",  "ki.variable v = ''",     "ki.input(nom, 'Ton nom ? ')"};
+                           "ki.send.db('2024quiz')",  "ki.variable v = ''",     "ki.input(nom, 'Ton nom ? ')",
+                           "ki.memory(1)",            "ki.memory(true)",        "ki.simulation.timetravel(true)",
+                           "ki.simulation.timetravel(15)", "ki.modifie.console('a', 0, 'b')", "ki.inventaire",
+                           "ki.inventaire(lister, x)"};
     for (const char* line : lines) {
         std::vector<Finding> found = findings_of(*fresh_state(), std::string(line) + "\n");
         for (const Finding& finding : found) EXPECT_NE(finding.severity, Severity::error) << line << ": " << finding.message;

@@ -49,7 +49,14 @@ constexpr Parameter db_parameters[] = {{"id", K::new_database}, {"données", K::
 constexpr Parameter database_parameters[] = {{"id", K::database}};
 constexpr Parameter input_parameters[] = {{"variable", K::written}, {"question", K::text}};
 constexpr Parameter random_parameters[] = {{"min", K::number}, {"max", K::number}};
-constexpr Parameter texts_parameters[] = {{"texte", K::text}};
+constexpr Parameter texts_parameters[] = {
+    {"texte", K::text, nullptr, RANDOM_TEXT_SIZE, "Texte trop long pour ki.random.txt (499 caractères au plus)"}};
+constexpr Parameter color_parameters[] = {
+    {"COULEUR", K::word, nullptr, COLOR_NAME_SIZE, "Nom de couleur trop long (19 caractères au maximum)", true}};
+constexpr Parameter pendu_parameters[] = {
+    {"mot", K::text, nullptr, PENDU_WORD_SIZE, "Mot trop long pour ki.pendu (499 caractères au plus)"}};
+constexpr Parameter notes_parameters[] = {
+    {"notes", K::text, nullptr, NOTES_INPUT_SIZE, "Liste de notes trop longue (499 caractères au maximum)", true}};
 constexpr Parameter quizz_parameters[] = {{"question", K::text}, {"réponse", K::text}};
 constexpr Parameter dice_parameters[] = {{"faces", K::number, "true"}};
 constexpr Parameter for_parameters[] = {{"variable", K::written}, {"début", K::number}, {"fin", K::number}};
@@ -63,44 +70,68 @@ constexpr Parameter robot_parameters[] = {{"nom", K::text}, {"réponses", K::tex
 constexpr Parameter jolie_parameters[] = {{"texte", K::text}, {"police", K::word}};
 constexpr Parameter palette_parameters[] = {{"dessin", K::word}, {"couleur", K::word}};
 
-constexpr Signature median_signature{number_list_parameters, nullptr, NumberRule::none, nullptr,
-                                     "Aucun nombre fourni pour le calcul de médiane"};
-constexpr Signature moyenne_signature{number_list_parameters, nullptr, NumberRule::none, nullptr,
-                                      "Aucun nombre fourni pour le calcul de moyenne"};
-constexpr Signature number_signature{one_number};
-constexpr Signature racine_signature{one_number, nullptr, NumberRule::not_negative,
-                                     "Impossible de calculer la racine d'un nombre négatif"};
-constexpr Signature thales_signature{thales_parameters, "trois arguments: a, b, c", NumberRule::first_not_zero,
-                                     "Division par zéro: a ne peut pas être 0"};
-constexpr Signature pytha_signature{pytha_parameters, "deux arguments: a et b", NumberRule::not_negative,
-                                    "Les côtés d'un triangle ne peuvent pas être négatifs"};
-constexpr Signature rythme_signature{rythme_parameters, "3 arguments: BPM, signature_source, signature_cible"};
-constexpr Signature database_signature{database_parameters};
-constexpr Signature db_signature{db_parameters, "deux arguments: id et données"};
-constexpr Signature input_signature{input_parameters, "deux arguments: variable et message"};
-constexpr Signature random_signature{random_parameters, "deux arguments: min et max", NumberRule::min_below_max,
-                                     "Le minimum doit être inférieur au maximum"};
-constexpr Signature texts_signature{texts_parameters, nullptr, NumberRule::none, nullptr,
-                                    "Aucun texte fourni pour ki.random.txt"};
-constexpr Signature quizz_signature{quizz_parameters, "deux arguments: question et réponse"};
-constexpr Signature dice_signature{dice_parameters};
-constexpr Signature for_signature{for_parameters, "trois arguments: variable, début, fin"};
-constexpr Signature modifie_signature{modifie_parameters, "trois arguments", NumberRule::in_range,
-                                      "Délai invalide pour ki.modifie.console (de 0 à 2147483 millisecondes)", nullptr,
-                                      0, 0, MAX_DELAI_MS};
-constexpr Signature inventory_signature{inventory_parameters, "au moins action et nom", NumberRule::none, nullptr,
-                                        nullptr, 2};
+constexpr Signature median_signature{.parameters = number_list_parameters,
+                                     .empty_message = "Aucun nombre fourni pour le calcul de médiane"};
+constexpr Signature moyenne_signature{.parameters = number_list_parameters,
+                                      .empty_message = "Aucun nombre fourni pour le calcul de moyenne"};
+constexpr Signature number_signature{.parameters = one_number};
+constexpr Signature racine_signature{.parameters = one_number,
+                                     .rule = NumberRule::not_negative,
+                                     .rule_message = "Impossible de calculer la racine d'un nombre négatif"};
+constexpr Signature thales_signature{.parameters = thales_parameters,
+                                     .arity = "trois arguments: a, b, c",
+                                     .rule = NumberRule::first_not_zero,
+                                     .rule_message = "Division par zéro: a ne peut pas être 0"};
+constexpr Signature pytha_signature{.parameters = pytha_parameters,
+                                    .arity = "deux arguments: a et b",
+                                    .rule = NumberRule::not_negative,
+                                    .rule_message = "Les côtés d'un triangle ne peuvent pas être négatifs"};
+constexpr Signature rythme_signature{.parameters = rythme_parameters,
+                                     .arity = "3 arguments: BPM, signature_source, signature_cible"};
+constexpr Signature database_signature{.parameters = database_parameters};
+constexpr Signature db_signature{.parameters = db_parameters, .arity = "deux arguments: id et données"};
+constexpr Signature input_signature{.parameters = input_parameters, .arity = "deux arguments: variable et message"};
+constexpr Signature random_signature{.parameters = random_parameters,
+                                     .arity = "deux arguments: min et max",
+                                     .rule = NumberRule::min_below_max,
+                                     .rule_message = "Le minimum doit être inférieur au maximum"};
+constexpr Signature texts_signature{.parameters = texts_parameters,
+                                    .empty_message = "Aucun texte fourni pour ki.random.txt",
+                                    .at_most = RANDOM_TEXT_SLOTS};
+constexpr Signature color_signature{.parameters = color_parameters};
+constexpr Signature pendu_signature{.parameters = pendu_parameters};
+constexpr Signature notes_signature{.parameters = notes_parameters};
+constexpr Signature quizz_signature{.parameters = quizz_parameters, .arity = "deux arguments: question et réponse"};
+constexpr Signature dice_signature{.parameters = dice_parameters};
+constexpr Signature for_signature{.parameters = for_parameters, .arity = "trois arguments: variable, début, fin"};
+constexpr Signature modifie_signature{
+    .parameters = modifie_parameters,
+    .arity = "trois arguments",
+    .rule = NumberRule::in_range,
+    .rule_message = "Délai invalide pour ki.modifie.console (de 0 à 2147483 millisecondes)",
+    .low = 0,
+    .high = MAX_DELAI_MS};
+constexpr WordSignature inventory_actions[] = {{"ajouter", &inventory_add_signature}};
+constexpr Signature inventory_signature{.parameters = inventory_parameters,
+                                        .arity = "au moins action et nom",
+                                        .at_least = 2,
+                                        .at_most = 4,
+                                        .by_word = inventory_actions};
 // Below 2 the grid takes its usual size: only the upper bound refuses.
-constexpr Signature memory_signature{memory_parameters, nullptr, NumberRule::in_range,
-                                     "Grille trop grande pour ki.memory (100 au plus)", nullptr, 0,
-                                     std::numeric_limits<int>::min(), MEMORY_MAX_SIZE};
-constexpr Signature years_signature{years_parameters, nullptr, NumberRule::in_range,
-                                    "Voyage temporel limité entre 1 et 15 ans", nullptr, 0, MIN_TRIP_YEARS,
-                                    MAX_TRIP_YEARS};
-constexpr Signature fonction_signature{fonction_parameters, "deux arguments: nom et code"};
-constexpr Signature robot_signature{robot_parameters, "deux arguments: nom et réponses"};
-constexpr Signature jolie_signature{jolie_parameters, "deux arguments: texte et police"};
-constexpr Signature palette_signature{palette_parameters, "deux arguments: dessin et couleur"};
+constexpr Signature memory_signature{.parameters = memory_parameters,
+                                     .rule = NumberRule::in_range,
+                                     .rule_message = "Grille trop grande pour ki.memory (100 au plus)",
+                                     .low = std::numeric_limits<int>::min(),
+                                     .high = MEMORY_MAX_SIZE};
+constexpr Signature years_signature{.parameters = years_parameters,
+                                    .rule = NumberRule::in_range,
+                                    .rule_message = "Voyage temporel limité entre 1 et 15 ans",
+                                    .low = MIN_TRIP_YEARS,
+                                    .high = MAX_TRIP_YEARS};
+constexpr Signature fonction_signature{.parameters = fonction_parameters, .arity = "deux arguments: nom et code"};
+constexpr Signature robot_signature{.parameters = robot_parameters, .arity = "deux arguments: nom et réponses"};
+constexpr Signature jolie_signature{.parameters = jolie_parameters, .arity = "deux arguments: texte et police"};
+constexpr Signature palette_signature{.parameters = palette_parameters, .arity = "deux arguments: dessin et couleur"};
 
 // The first name found anywhere in the line wins, so a name that contains
 // another must come before it. The order is behaviour: do not sort.
@@ -117,7 +148,7 @@ const Command command_table[] = {
     {"ki.pytha", handle_pytha, nullptr, nullptr, Arguments::numbers, &pytha_signature},
     {"ki.rythme.convertir", handle_rythme_convertir, nullptr, nullptr, Arguments::text, &rythme_signature},
     {"ki.renvoie.gamme", handle_renvoie_gamme},
-    {"ki.obtenir.gamme", handle_obtenir_gamme},
+    {"ki.obtenir.gamme", handle_obtenir_gamme, nullptr, nullptr, Arguments::text, &notes_signature},
     {"ki.send.db", handle_show_db, &send_report, nullptr, Arguments::text, &database_signature},
     {"ki.supp.db", handle_supp_db, nullptr, nullptr, Arguments::text, &database_signature},
     {"ki.util.db", handle_show_db, &util_report, nullptr, Arguments::text, &database_signature},
@@ -138,13 +169,13 @@ const Command command_table[] = {
     {"ki.draw.pers", handle_draw_pers},
     {"ki.draw", handle_draw, nullptr, nullptr, Arguments::bare_draw},
     {"ki.jolie.txt", handle_jolie_txt, nullptr, nullptr, Arguments::text, &jolie_signature},
-    {"ki.color.console", handle_color_console},
+    {"ki.color.console", handle_color_console, nullptr, nullptr, Arguments::text, &color_signature},
     {"ki.nombre.random", handle_nombre_random, nullptr, nullptr, Arguments::text, &random_signature},
     {"ki.random.txt", handle_random_txt, nullptr, nullptr, Arguments::text, &texts_signature},
     {"ki.quizz", handle_quizz, nullptr, nullptr, Arguments::text, &quizz_signature},
     {"ki.dice", handle_dice, nullptr, nullptr, Arguments::text, &dice_signature},
     {"ki.puissance4", handle_puissance4, nullptr, nullptr, Arguments::none},
-    {"ki.pendu", handle_pendu},
+    {"ki.pendu", handle_pendu, nullptr, nullptr, Arguments::text, &pendu_signature},
     {"ki.worldgame", handle_worldgame},
     {"ki.rock.leaf", handle_rock_leaf, nullptr, nullptr, Arguments::none},
     {"ki.devine.number", handle_devine_number},

@@ -180,25 +180,69 @@ void check_text_condition(LineContext& line, string_view condition) {
                 "ki.if");
 }
 
+namespace {
+
+// The piece as the handler keeps it: unquoted, trimmed first unless the parameter is raw.
+string_view kept(const Parameter& parameter, string_view piece) {
+    if (!parameter.raw) return strip_quotes_trimmed_view(piece);
+    if (!quoted_raw(piece)) return piece;
+    return piece.size() < 2 ? piece.substr(piece.size()) : piece.substr(1, piece.size() - 2);
+}
+
+// The parameter's field limit, in its own words; false when said.
+bool fits(LineContext& line, const Command& row, const Parameter& parameter, string_view piece) {
+    if (parameter.size == 0 || kept(parameter, piece).size() < parameter.size) return true;
+    line.report(piece.data(), Severity::error, parameter.too_long, row.name);
+    return false;
+}
+
+// The items of a list as comma_list cuts them: empty ones dropped, those past at_most unread.
+std::vector<string_view> list_items(const Signature& signature, string_view arguments) {
+    std::vector<string_view> items;
+    for (string_view piece : split_all(arguments, ',')) {
+        if (!piece.empty()) items.push_back(piece);
+    }
+    if (signature.at_most != 0 && items.size() > signature.at_most) items.resize(signature.at_most);
+    return items;
+}
+
+// Each item against its parameter (the last one for the items past them); the first too long is said.
+void check_items(LineContext& line, const Command& row, const Signature& signature, const std::vector<string_view>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Parameter& parameter = signature.parameters[std::min(i, signature.parameters.size() - 1)];
+        if (!fits(line, row, parameter, items[i])) return;
+    }
+}
+
+}  // namespace
+
 void check_signature(LineContext& line, const Command& row, string_view arguments, bool numbers) {
     const Signature& signature = *row.signature;
     const std::size_t count = signature.parameters.size();
     if (signature.at_least != 0) {
-        std::size_t items = 0;
-        for (string_view piece : split_all(arguments, ',')) items += !piece.empty();
-        if (items < signature.at_least) {
+        std::vector<string_view> items = list_items(signature, arguments);
+        if (items.size() < signature.at_least) {
             line.report(arguments.data(), Severity::error,
                         string(row.name) + " nécessite " + signature.arity + " : " + call_form(row.name, signature),
                         row.name);
+            return;
         }
+        const Signature* own = signature_for_word(signature, strip_quotes_trimmed_view(items.front()));
+        if (own == nullptr) return;
+        if (items.size() < own->at_least) {
+            line.report(arguments.data(), Severity::error, own->short_message, row.name);
+            return;
+        }
+        check_items(line, row, *own, items);
         return;
     }
     if (signature.empty_message != nullptr) {
-        bool empty = true;
-        for (string_view piece : split_all(arguments, ',')) empty = empty && piece.empty();
-        if (empty) line.report(arguments.data(), Severity::error, signature.empty_message, row.name);
+        std::vector<string_view> items = list_items(signature, arguments);
+        if (items.empty()) line.report(arguments.data(), Severity::error, signature.empty_message, row.name);
+        check_items(line, row, signature, items);
         return;
     }
+    if (count == 1 && !fits(line, row, signature.parameters[0], arguments)) return;
     // The run's cut: the first count-1 commas, the last piece keeping the others.
     std::vector<string_view> pieces;
     string_view rest = arguments;
@@ -401,8 +445,8 @@ void check_expression(LineContext& line, string_view expression, const char* com
     check_operand(line, trim_view(text.substr(0, op)), text, command, condition, operators);
     check_operand(line, right, text, command, condition, operators);
     // The evaluator reads a literal divisor as it reads any literal: "0" and "00" are zero.
-    std::optional<int> divisor = literal_value(right);
-    if (text[op] == '/' && operator_at(right) == string_view::npos && divisor && *divisor == 0) {
+    std::optional<int> divisor = literal_operand(right);
+    if (text[op] == '/' && divisor && *divisor == 0) {
         line.report(right.data(), Severity::error, string(DIVISION_BY_ZERO) + " : « " + string(text) + " »", command);
     }
 }

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int RANDOM_TEXT_SLOTS = 10;
-constexpr std::size_t RANDOM_TEXT_SIZE = 500;
-constexpr std::size_t PENDU_WORD_SIZE = 500;
 
 // Reads one answer line; the prompt must be visible before the wait.
 bool read_answer(std::string& answer) {
@@ -62,10 +59,7 @@ void handle_random_txt(Statement& statement) {
     for (char* piece : pieces) {
         if (count == RANDOM_TEXT_SLOTS) break;
         strip_quotes_trimmed(piece);
-        if (!fits_field(piece, RANDOM_TEXT_SIZE)) {
-            kivo_errorf("Texte trop long pour ki.random.txt (%zu caractères au plus)", RANDOM_TEXT_SIZE - 1);
-            return;
-        }
+        if (!statement.fits(0, piece)) return;
         copy_field(texts[count], RANDOM_TEXT_SIZE, piece);
         ++count;
     }
@@ -186,8 +180,7 @@ void handle_pendu(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     const char* word = strip_quotes_trimmed(args);
-    if (!fits_field(word, PENDU_WORD_SIZE)) {
-        kivo_errorf("Mot trop long pour ki.pendu (%zu caractères au plus)", PENDU_WORD_SIZE - 1);
+    if (!statement.fits(0, word)) {
         return;
     }
     std::printf("🎪 JEU DU PENDU KIVO 🎪\n");

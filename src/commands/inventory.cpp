@@ -8,12 +8,23 @@
 #include "base/version.h"
 #include "interp/state.h"
 
+// ki.inventaire(ajouter, nom, type, description): what the action reads and its limits.
+constexpr Parameter add_parameters[] = {
+    {"action", ArgumentKind::word},
+    {"nom", ArgumentKind::text, nullptr, INVENTAIRE_NOM_SIZE, "Nom trop long pour l'inventaire (49 octets au maximum)"},
+    {"type", ArgumentKind::text, nullptr, INVENTAIRE_TYPE_SIZE, "Type trop long pour l'inventaire (29 octets au maximum)"},
+    {"description", ArgumentKind::text, nullptr, INVENTAIRE_DESCRIPTION_SIZE,
+     "Description trop longue pour l'inventaire (99 octets au maximum)"},
+};
+const Signature inventory_add_signature{.parameters = add_parameters,
+                                        .at_least = 4,
+                                        .short_message = "ajouter nécessite: nom, type, description"};
+
 namespace {
 
 using Inventory = FixedTable<InventaireItem, MAX_INVENTAIRE_ITEMS>;
 using Pieces = std::vector<char*>;
 
-constexpr std::size_t MAX_PIECES = 4;
 const char* const SEPARATOR = "════════════════════════════════════";
 
 void list_inventaire(const Inventory& inventory) {
@@ -41,25 +52,16 @@ InventaireItem* find_item(Inventory& inventory, const char* nom) {
 }
 
 // A text too long for its field is refused rather than cut, so two long names never merge.
-bool fields_fit(const char* nom, const char* type, const char* description) {
-    if (!fits_field(nom, INVENTAIRE_NOM_SIZE)) {
-        kivo_errorf("Nom trop long pour l'inventaire (%zu octets au maximum)", INVENTAIRE_NOM_SIZE - 1);
-        return false;
-    }
-    if (!fits_field(type, INVENTAIRE_TYPE_SIZE)) {
-        kivo_errorf("Type trop long pour l'inventaire (%zu octets au maximum)", INVENTAIRE_TYPE_SIZE - 1);
-        return false;
-    }
-    if (!fits_field(description, INVENTAIRE_DESCRIPTION_SIZE)) {
-        kivo_errorf("Description trop longue pour l'inventaire (%zu octets au maximum)", INVENTAIRE_DESCRIPTION_SIZE - 1);
-        return false;
+bool fields_fit(const Pieces& pieces) {
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        if (!Statement::fits_parameter(inventory_add_signature.parameters[i], pieces[i])) return false;
     }
     return true;
 }
 
 void add_item(Inventory& inventory, const Pieces& pieces) {
-    if (pieces.size() < MAX_PIECES) {
-        kivo_error("ajouter nécessite: nom, type, description");
+    if (pieces.size() < inventory_add_signature.at_least) {
+        kivo_error(inventory_add_signature.short_message);
         return;
     }
     if (inventory.full()) {
@@ -69,7 +71,7 @@ void add_item(Inventory& inventory, const Pieces& pieces) {
     const char* nom = pieces[1];
     const char* type = pieces[2];
     const char* description = pieces[3];
-    if (!fields_fit(nom, type, description)) return;
+    if (!fields_fit(pieces)) return;
     InventaireItem* item = inventory.append();
     if (item == nullptr) return;  // a full inventory was refused above
     copy_field(item->nom, sizeof item->nom, nom);
@@ -129,7 +131,7 @@ void handle_inventaire(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     std::vector<char*> pieces = comma_list(args);
-    if (pieces.size() > MAX_PIECES) pieces.resize(MAX_PIECES);
+    if (pieces.size() > statement.command.signature->at_most) pieces.resize(statement.command.signature->at_most);
     for (char* piece : pieces) strip_quotes_trimmed(piece);
     if (pieces.size() < statement.command.signature->at_least) {
         statement.arity_error(statement.command.signature->arity);

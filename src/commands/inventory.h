@@ -2,5 +2,8 @@
 // The inventory of ki.inventaire: named items added, used up, removed and listed.
 #include "interp/command.h"
 
+// The arguments of ki.inventaire(ajouter, ...), which the row's signature leads to.
+extern const Signature inventory_add_signature;
+
 // Without parentheses: lists the items. Otherwise (action, nom[, type, description]).
 void handle_inventaire(Statement& statement);

@@ -132,7 +132,6 @@ const GammeTest gammes_test[] = {
 };
 constexpr int gamme_test_count = sizeof gammes_test / sizeof gammes_test[0];
 
-constexpr std::size_t NOTES_INPUT_SIZE = 500;
 constexpr int MAX_NOTES = 12;
 constexpr int MIN_NOTES = 3;
 constexpr double IDENTIFICATION_THRESHOLD = 0.6;
@@ -271,7 +270,7 @@ void handle_obtenir_gamme(Statement& statement) {
     if (text == nullptr) return;
 
     // Cutting the list would split a note in two and score a name nobody wrote.
-    if (!fits_or_report(text, NOTES_INPUT_SIZE, "Liste de notes trop longue")) return;
+    if (!statement.fits(0, text)) return;
 
     // Commas and blanks both separate; a run of them is one separator. Cut in place:
     // the text is not shown again.

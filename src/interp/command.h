@@ -117,6 +117,11 @@ struct Statement {
         return arguments(pieces, command.signature->arity);
     }
 
+    // True when `text`, the `index`th argument as the handler cut it, fits its field;
+    // false after the parameter's own message.
+    bool fits(std::size_t index, const char* text) const { return fits_parameter(command.signature->parameters[index], text); }
+    static bool fits_parameter(const Parameter& parameter, const char* text);
+
     // True after the row's rule message when the numbers read break its rule.
     bool breaks_rule(std::initializer_list<double> values) const;
 

@@ -35,6 +35,12 @@ bool Statement::split(char* text, char** pieces, std::size_t count, const char* 
     return true;
 }
 
+bool Statement::fits_parameter(const Parameter& parameter, const char* text) {
+    if (parameter.size == 0 || fits_field(text, parameter.size)) return true;
+    kivo_error(parameter.too_long);
+    return false;
+}
+
 bool Statement::breaks_rule(std::initializer_list<double> values) const {
     const Signature& signature = *command.signature;
     if (keeps_number_rule(signature, std::span<const double>(values.begin(), values.size()))) return false;

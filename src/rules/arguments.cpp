@@ -3,6 +3,13 @@
 #include "base/numbers.h"
 #include "rules/line.h"
 
+const Signature* signature_for_word(const Signature& signature, std::string_view word) {
+    for (const WordSignature& entry : signature.by_word) {
+        if (word == entry.word) return entry.signature;
+    }
+    return nullptr;
+}
+
 bool keeps_number_rule(const Signature& signature, std::span<const double> values) {
     switch (signature.rule) {
     case NumberRule::none: return true;
@@ -34,13 +41,12 @@ std::string_view trimmed_view(std::string_view text) {
     return text;
 }
 
-// An operand the evaluator reads as a literal: it begins with a digit or '-'.
+}  // namespace
+
 std::optional<int> literal_operand(std::string_view text) {
     if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '-')) return std::nullopt;
     return wrapping_decimal(std::string(text).c_str(), false);
 }
-
-}  // namespace
 
 std::optional<int> literal_value(std::string_view text) {
     if (text == "true") return 1;

@@ -28,6 +28,21 @@ struct Parameter {
     ArgumentKind kind;
     // A word accepted in its place besides its kind ("true" for a die), or nullptr.
     const char* also = nullptr;
+    // The field it is kept in, terminator included (0: no limit), and the run's words
+    // for a text that does not fit.
+    std::size_t size = 0;
+    const char* too_long = nullptr;
+    // True when its quotes are dropped without trimming first (strip_quotes_raw), else
+    // the piece is trimmed, then unquoted (strip_quotes_trimmed).
+    bool raw = false;
+};
+
+struct Signature;
+
+// The arguments a fixed first word leads to (ki.inventaire(ajouter, ...)).
+struct WordSignature {
+    const char* word;
+    const Signature* signature;
 };
 
 // A rule about the numbers of a line, checked once they are read.
@@ -52,12 +67,21 @@ struct Signature {
     // The run's words for a list that holds no item (every piece between the commas empty).
     const char* empty_message = nullptr;
     // For a row that reads a list: how many items it needs (empty ones do not count),
-    // said as "<command> nécessite <arity>".
+    // said as "<command> nécessite <arity>", or in `short_message` when set; items past
+    // `at_most` (0: none) are not read. Each item is read as the last parameter when
+    // there are more items than parameters.
     std::size_t at_least = 0;
+    const char* short_message = nullptr;
+    std::size_t at_most = 0;
+    // The arguments that follow a first item among these words.
+    std::span<const WordSignature> by_word = {};
     // The bounds of NumberRule::in_range, both allowed.
     int low = 0;
     int high = 0;
 };
+
+// The signature a first item selects, or nullptr.
+const Signature* signature_for_word(const Signature& signature, std::string_view word);
 
 // True when `values` keep the signature's rule.
 bool keeps_number_rule(const Signature& signature, std::span<const double> values);
@@ -66,6 +90,10 @@ bool keeps_number_rule(const Signature& signature, std::span<const double> value
 // decides it: true, false, a literal, or one operation on literals (a variable, or a
 // division by zero, gives nullopt). The same reading as the run's evaluator.
 std::optional<int> literal_value(std::string_view trimmed);
+
+// One operand as the evaluator reads it when it is a literal (it begins with a digit or
+// '-': its leading number, wrapped), else nullopt (a variable).
+std::optional<int> literal_operand(std::string_view operand);
 
 // The run's words for a division by a zero.
 constexpr const char* DIVISION_BY_ZERO = "Division par zéro interdite";

@@ -107,7 +107,7 @@ void handle_color_console(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     strip_quotes_raw(args);
-    if (!fits_or_report(args, COLOR_NAME_SIZE, "Nom de couleur trop long")) return;
+    if (!statement.fits(0, args)) return;
     copy_field(statement.state.color, COLOR_NAME_SIZE, args);
     statement.state.color_sequence = color_sequence(args);
 }

@@ -55,6 +55,11 @@ TEST(Signature, WhatTheLineAloneRefusesIsSaidInTheRunsWords) {
         "ki.quizz('sans réponse')", "ki.rythme.convertir(120)", long_value,
         "ki.modifie.console('a', -1, 'b')", "ki.memory(101)", "ki.simulation.timetravel(16)",
         "ki.simulation.timetravel(0)", "ki.inventaire(ajouter,)", "ki.inventaire()",
+        "ki.color.console('NOM_DE_VINGT_LETTRES')", "ki.inventaire(ajouter, potion)", "ki.math(7 / 0-2)",
+        "ki.inventaire(ajouter, " + std::string(50, 'n') + ", arme, x)",
+        "ki.inventaire('ajouter', potion, soin, " + std::string(100, 'd') + ")",
+        "ki.random.txt('a', '" + std::string(500, 't') + "')", "ki.pendu('" + std::string(500, 'm') + "')",
+        "ki.obtenir.gamme(" + std::string(500, 'C') + ")",
     };
     for (const std::string& line : lines) {
         auto state = fresh_state();
@@ -76,7 +81,8 @@ TEST(Signature, WhatTheRunAcceptsStaysClean) {
                            "ki.send.db('2024quiz')",  "ki.variable v = ''",     "ki.input(nom, 'Ton nom ? ')",
                            "ki.memory(1)",            "ki.memory(true)",        "ki.simulation.timetravel(true)",
                            "ki.simulation.timetravel(15)", "ki.modifie.console('a', 0, 'b')", "ki.inventaire",
-                           "ki.inventaire(lister, x)"};
+                           "ki.inventaire(lister, x)", "ki.inventaire(ajouter, potion, soin, bonne)",
+                           "ki.color.console('DIX_NEUF_CARACTERE')", "ki.color.console(' RED ')"};
     for (const char* line : lines) {
         std::vector<Finding> found = findings_of(*fresh_state(), std::string(line) + "\n");
         for (const Finding& finding : found) EXPECT_NE(finding.severity, Severity::error) << line << ": " << finding.message;

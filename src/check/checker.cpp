@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -1078,7 +1079,18 @@ void Checker::load_module(const Place& place, string_view path_text) {
         report(place, path_text.data(), Severity::error, unreadable(path, "module introuvable"), command);
         return;
     }
-    if (!place.body_of.empty()) return;
+    if (!place.body_of.empty()) {
+        // A module whose function loads it again: each call adds its functions once more.
+        namespace fs = std::filesystem;
+        if (fs::path(path).lexically_normal() == fs::path(files_[place.file]).lexically_normal()) {
+            report(place, path_text.data(), Severity::warning,
+                   path + " se recharge lui-même : chaque appel de " + place.body_of +
+                       " le relit et ajoute ses fonctions une fois de plus (" + std::to_string(MAX_MODULES) +
+                       " modules au plus, puis ils ne sont plus lus)",
+                   command);
+        }
+        return;
+    }
     outline(&Outline::modules, place, trim_view(path_text));
     if (module_count_ >= MAX_MODULES) {
         report(place, path_text.data(), Severity::warning,

@@ -104,6 +104,8 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
          {{"m.kim", "ki.fonction(kiv.m, 'ki.console('a;b')')\n"}}},
         {"ki.lire.module('m.kim')\n", "m.kim:1:30: avertissement: ki.pytha nécessite deux arguments: a et b : ki.pytha(a, b) (si kiv.f est appelée",
          {{"m.kim", "ki.fonction(kiv.f, 'ki.pytha(3)')\n"}}},
+        {"ki.lire.module('m.kim')\n", "m.kim:1:36: avertissement: m.kim se recharge lui-même : chaque appel de kiv.c le relit",
+         {{"m.kim", "ki.fonction(kiv.c, 'ki.lire.module('m.kim')')\n"}}},
         {"ki.lire.module('m.kim')\nkiv.r()\n", "s.ki:2:1: erreur: Trop d'appels de fonctions imbriqués (64 au maximum): exécution interrompue : kiv.r s'appelle elle-même",
          {{"m.kim", "ki.fonction(kiv.r, 'kiv.r()')\n"}}},
         {"ki.lire.module('m.kim')\n", "m.kim:1:1: avertissement: ligne commentée, mais chargée quand même",

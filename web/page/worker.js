@@ -271,7 +271,9 @@ function answerTools(message) {
   try {
     if (message.type === "check") {
       placeFiles(message.files);
-      answer = tools.ccall("kivo_page_check", "string", ["string", "string"], [message.name, message.text]);
+      // The length in bytes, so that the checker reads past a NUL as it does on the disk.
+      answer = tools.ccall("kivo_page_check", "string", ["string", "string", "number"],
+                           [message.name, message.text, encoder.encode(message.text).length]);
     } else if (message.type === "texts") {
       answer = tools.ccall("kivo_page_texts", "string", ["string", "number"], [message.text, message.module ? 1 : 0]);
     } else if (message.type === "exercise") {

@@ -145,14 +145,15 @@ std::size_t utf16_units(std::string_view text) {
 
 // {"findings":[{file,line,column,length,severity,message,command}...],
 //  "functions":[{name,file,line}...], "variables":[...]} for `text` checked as file
-// `name`; the modules it names are read from the module's file system.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, const char* text) {
+// `name`, `length` bytes long (a NUL inside is part of it, as a file on the disk holds
+// one); the modules it names are read from the module's file system.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, const char* text, int length) {
     PageTools& kept = tools();
     std::string out = "{\"findings\":[";
     bool first = true;
     Outline outline;
     check_source(
-        *kept.state, name, text, disk_reader(),
+        *kept.state, name, std::string_view(text, length < 0 ? 0 : static_cast<std::size_t>(length)), disk_reader(),
         [&](const Finding& finding) {
             if (!first) out += ',';
             first = false;

@@ -1010,7 +1010,10 @@ void Checker::define_function(const Place& place, string_view arguments) {
     const char* command = "ki.fonction";
     string_view name, code;
     if (!split_comma(arguments, name, code)) {
-        report(place, arguments.data(), Severity::error, "deux arguments: ki.fonction(kiv.nom, 'code')", command);
+        // The row's words, and its form as the learner writes it.
+        const Command* row = row_named(command, nullptr);
+        report(place, arguments.data(), Severity::error,
+               string(command) + " nécessite " + row->signature->arity + " : ki.fonction(kiv.nom, 'code')", command);
         return;
     }
     name = trim_view(name);

@@ -3,10 +3,12 @@
 // run's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "check/checker.h"
+#include "help/help.h"
 #include "rules/arguments.h"
 #include "test_state.h"
 
@@ -113,3 +115,73 @@ TEST(Signature, RowsNameTheirArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words a signature can make the run say.
+std::vector<std::string> signature_messages(const Command& row, const Signature& signature) {
+    std::vector<std::string> said;
+    if (signature.arity != nullptr) said.push_back(std::string(row.name) + " nécessite " + signature.arity);
+    for (const char* message : {signature.rule_message, signature.empty_message, signature.short_message}) {
+        if (message != nullptr) said.emplace_back(message);
+    }
+    for (const Parameter& parameter : signature.parameters) {
+        if (parameter.too_long != nullptr) said.emplace_back(parameter.too_long);
+    }
+    for (const WordSignature& word : signature.by_word) {
+        for (std::string& message : signature_messages(row, *word.signature)) said.push_back(std::move(message));
+    }
+    return said;
+}
+
+}  // namespace
+
+// The row is the documentation: each error a signature can raise is listed, in the same
+// words, in its command's entry of docs/commandes.txt (whose examples the docs generator runs).
+TEST(Signature, EveryArgumentErrorIsInTheCommandsEntry) {
+    for (const Command& row : kivo_commands()) {
+        if (row.signature == nullptr) continue;
+        const HelpEntry* entry = find_help_entry(row.name);
+        ASSERT_NE(entry, nullptr) << row.name;
+        for (const std::string& message : signature_messages(row, *row.signature)) {
+            bool listed = false;
+            for (const HelpError& error : entry->errors) listed = listed || error.message == message;
+            EXPECT_TRUE(listed) << row.name << ": " << message;
+        }
+    }
+}
+
+// And the checker says each of them, in those words, on the line the entry gives as its
+// example: what the documentation shows failing, kivo --verifier foresees.
+TEST(Signature, TheCheckerForeseesEveryDocumentedArgumentError) {
+    for (const Command& row : kivo_commands()) {
+        if (row.signature == nullptr) continue;
+        const HelpEntry* entry = find_help_entry(row.name);
+        ASSERT_NE(entry, nullptr) << row.name;
+        std::vector<std::string> messages = signature_messages(row, *row.signature);
+        for (const HelpError& error : entry->errors) {
+            if (std::find(messages.begin(), messages.end(), error.message) == messages.end()) continue;
+            // (A text of 500 characters is described, not shown.)
+            if (error.trigger.script.empty()) continue;
+            std::string script;
+            for (std::string line : error.trigger.script) {
+                // "⟦50×a⟧" stands for 50 letters a, as in the reference.
+                for (std::size_t at; (at = line.find("⟦")) != std::string::npos;) {
+                    std::size_t times = line.find("×", at), close = line.find("⟧", at);
+                    std::size_t count = std::stoul(line.substr(at + 3, times - at - 3));
+                    std::string letter = line.substr(times + 2, close - times - 2);
+                    std::string repeated;
+                    for (std::size_t i = 0; i < count; ++i) repeated += letter;
+                    line.replace(at, close + 3 - at, repeated);
+                }
+                script += line + "\n";
+            }
+            bool said = false;
+            for (const Finding& finding : findings_of(*fresh_state(), script)) {
+                said = said || (finding.severity == Severity::error && finding.line == error.trigger.script.size() &&
+                                finding.message.compare(0, error.message.size(), error.message) == 0);
+            }
+            EXPECT_TRUE(said) << row.name << ": " << error.message << "\n" << script;
+        }
+    }
+}

@@ -17,7 +17,7 @@ trace shows it run outside a passed-over block. Then --verifier reads the same s
                        interpreter prints the same ERREUR lines, none of them a lookup that
                        earlier lines decide (a variable, a database): a line alone decides them
   precision            checker errors on reached places whose run printed ERREUR KIVO or
-                       an explanation there
+                       an explanation there (or, for a call, inside the call)
   generic              ERREUR places explained only by "sa fiche en donne les causes"
 """
 import argparse, json, os, re, subprocess, sys, tempfile
@@ -39,6 +39,7 @@ import gen  # noqa: E402
 ERROR = re.compile(rb"ERREUR KIVO: (.*?)(?:\x1b\[0m)?$")
 FINDING = re.compile(r"^(.*?):(\d+):\d+: (erreur|avertissement): (.*)$")
 GENERIC = b"sa fiche en donne les causes"
+NOTE = "💡 ".encode()
 STATEFUL = (b"Variable non trouv\xc3\xa9e", b"Base de donn\xc3\xa9es non trouv\xc3\xa9e")
 ENV = {k: v for k, v in os.environ.items() if not k.startswith("KIVO_") and k not in ("NO_COLOR", "LD_PRELOAD")}
 ENV["LC_ALL"] = "C.UTF-8"
@@ -77,11 +78,15 @@ def one(seed):
             return None
         # place -> [reached, errors, noted, generic only, text, call lines]
         places = {}
+        failing_calls = set()
         pending = []
         for line in out.split(b"\n"):
-            if line.startswith(b'{"file"'):
+            # A line printed without its newline (a colour reset) may come first.
+            at = line.find(b'{"file"')
+            if at >= 0:
+                pending.append(line[:at])
                 try:
-                    step = json.loads(line)
+                    step = json.loads(line[at:])
                 except ValueError:
                     pending = []
                     continue
@@ -94,7 +99,10 @@ def one(seed):
                 calls = [s["line"] for s in step["stack"] if s["file"] == "script.ki"]
                 entry[5].update(calls[:1])
                 errs = [m.group(1) for m in map(ERROR.search, pending) if m]
-                notes = [p for p in pending if p.startswith("💡".encode())]
+                notes = [p for p in pending if NOTE in p]
+                # What fails inside a call fails while its script line runs.
+                if (errs or notes) and calls:
+                    failing_calls.add(("script.ki", calls[0]))
                 entry[1] += errs
                 if notes:
                     entry[2] = True
@@ -105,7 +113,7 @@ def one(seed):
                 pending.append(line)
         # What is said at the end of the script (a block never closed) names its place.
         for line in pending:
-            m = re.match(rb"\xf0\x9f\x92\xa1 script\.ki:(\d+)", line)
+            m = re.search(rb"\xf0\x9f\x92\xa1 script\.ki:(\d+)", line)
             if m and ("script.ki", int(m.group(1))) in places:
                 places[("script.ki", int(m.group(1)))][2] = True
         check = run(["--verifier", "script.ki"], d) or b""
@@ -134,7 +142,7 @@ def one(seed):
                         result["missed"].append((seed, key, text, errs[0]))
             if key in errors:
                 result["checked"] += 1
-                if errs or noted:
+                if errs or noted or key in failing_calls:
                     result["checked_fail"] += 1
                 else:
                     result["false"].append((seed, key, text))

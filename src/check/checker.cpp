@@ -1117,21 +1117,15 @@ void Checker::check_module_file(string_view text, std::size_t file_index, std::s
         if (number == 1) raw.remove_prefix(byte_order_mark_length(raw));
         begin_line(file_index, number);
         string_view line = as_read(raw);
-        if (!is_definition_line(line)) continue;
+        ModuleLine read = read_module_line(line, functions, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE);
+        if (read.kind == ModuleLineKind::ignored) continue;
         Place place{file_index, number, line.data(), ""};
-        if (line.size() > MAX_LINE_LENGTH) {
-            report(place, line.data() + MAX_LINE_LENGTH, Severity::error,
-                   "ligne de plus de " + std::to_string(MAX_LINE_LENGTH) + " caractères: définition ignorée", command);
+        if (read.kind != ModuleLineKind::definition) {
+            report(place, read.kind == ModuleLineKind::too_long ? line.data() + MAX_LINE_LENGTH : read.name.data(),
+                   Severity::error, ignored_module_line(number, read.kind, FUNCTION_NAME_SIZE), command);
             continue;
         }
-        string_view name, code;
-        if (!definition_parts(line, name, code)) continue;
-        if (functions >= MAX_MODULE_FUNCTIONS) continue;
-        if (name.size() >= FUNCTION_NAME_SIZE) {
-            report(place, name.data(), Severity::error, function_name_too_long() + ": définition ignorée",
-                   command);
-            continue;
-        }
+        string_view name = read.name, code = read.code;
         string_view start = trim_view(line);
         if (!start.empty() && start.front() == '#') {
             report(place, start.data(), Severity::warning,
@@ -1203,7 +1197,8 @@ void Checker::check_call(const Place& place, string_view statement) {
         return;
     }
     string key(name);
-    if (survey_) called_.insert(key);
+    // A function that only calls itself is not called for that.
+    if (survey_ && key != place.body_of) called_.insert(key);
     bool in_body = !place.body_of.empty();
     if (!in_body) {
         if (package_has(c_name_of(key), line_)) return;

@@ -12,25 +12,6 @@
 
 namespace {
 
-// Cuts name and code out of a definition line in place; false when the line has
-// no "(...)" or no comma. Unlike argument_text this stays silent: such lines are
-// ordinary text in a module.
-bool cut_definition(char* line, char** name, char** code) {
-    std::string_view name_view, code_view;
-    if (!definition_parts(line, name_view, code_view)) return false;
-    // The code ends after the name: cut it first.
-    *code = line + (code_view.data() - line);
-    (*code)[code_view.size()] = '\0';
-    *name = line + (name_view.data() - line);
-    (*name)[name_view.size()] = '\0';
-    return true;
-}
-
-// `reason` names what is too long; the limit is stated from the constant.
-void report_ignored_line(unsigned long long line_number, const char* reason, std::size_t limit) {
-    kivo_errorf("Ligne %llu du module ignorée: %s (%zu caractères au maximum)", line_number, reason, limit);
-}
-
 // A file of the working folder itself, named plainly ("m.kim", "./m.kim"): no folder
 // above or below it, nothing hidden, no absolute path.
 bool in_working_folder(const char* path) {
@@ -79,25 +60,16 @@ void load_kivo_module(State& state, const char* path) {
         // Bytes after a NUL are not part of the line's text.
         const char* raw = text.c_str();
         if (line_number == 1) raw += byte_order_mark_length(raw);
-        if (!is_definition_line(raw)) continue;
-        if (std::strlen(raw) > MAX_LINE_LENGTH) {
-            report_ignored_line(line_number, "ligne trop longue", MAX_LINE_LENGTH);
-            continue;
-        }
-        char line[MAX_LINE_LENGTH + 1];
-        copy_field(line, sizeof line, raw);
-        char* name = nullptr;
-        char* code = nullptr;
-        if (!cut_definition(line, &name, &code)) continue;
-        if (function_count >= MAX_MODULE_FUNCTIONS) continue;
-        if (!fits_field(name, FUNCTION_NAME_SIZE)) {
-            // Cutting it could make two definitions share one name.
-            report_ignored_line(line_number, "nom de fonction trop long", FUNCTION_NAME_SIZE - 1);
+        ModuleLine read = read_module_line(raw, function_count, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE);
+        if (read.kind == ModuleLineKind::ignored) continue;
+        if (read.kind != ModuleLineKind::definition) {
+            kivo_error(ignored_module_line(line_number, read.kind, FUNCTION_NAME_SIZE).c_str());
             continue;
         }
         ++function_count;
         // When the function table is full the definition is counted but not kept.
-        append_kivo_function(state, name, code, path, {path, line_number});
+        append_kivo_function(state, std::string(read.name).c_str(), std::string(read.code).c_str(), path,
+                             {path, line_number});
     }
     std::printf("✅ Module chargé avec succès! %zu fonctions importées.\n", function_count);
     ++state.module_count;

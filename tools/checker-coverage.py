@@ -125,7 +125,7 @@ def one(seed):
                 if m.group(3) == "erreur":
                     errors.add((m.group(1), int(m.group(2))))
         result = dict(err=0, err_flagged=0, noted=0, noted_flagged=0, decidable=0, decidable_flagged=0,
-                      generic=0, checked=0, checked_fail=0, missed=[], false=[])
+                      generic=0, checked=0, checked_fail=0, missed=[], false=[], missed_any=[])
         for key, (reached, errs, noted, generic_only, text, calls) in places.items():
             seen = key in flagged or any(("script.ki", c) in flagged for c in calls)
             if errs or noted:
@@ -135,6 +135,8 @@ def one(seed):
                 result["err"] += 1
                 result["err_flagged"] += seen
                 result["generic"] += generic_only
+                if not seen:
+                    result["missed_any"].append((seed, key, text, errs[0]))
                 if sorted(errs) == errors_alone(text, d) and not any(e in STATEFUL for e in errs):
                     result["decidable"] += 1
                     result["decidable_flagged"] += seen
@@ -150,7 +152,7 @@ def one(seed):
 
 
 totals = {}
-missed, false = [], []
+missed, false, missed_any = [], [], []
 with ThreadPoolExecutor(opt.jobs) as pool:
     for r in pool.map(one, range(opt.start, opt.start + opt.count)):
         if r is None:
@@ -159,6 +161,8 @@ with ThreadPoolExecutor(opt.jobs) as pool:
         for k, v in r.items():
             if k == "missed":
                 missed += v
+            elif k == "missed_any":
+                missed_any += v
             elif k == "false":
                 false += v
             else:
@@ -177,5 +181,7 @@ print("precision, checker errors:      ", share("checked_fail", "checked"))
 print("generic explanation only:       ", share("generic", "err"))
 for seed, key, text, err in missed[:opt.show]:
     print("missed", seed, key, text.decode("utf-8", "replace")[:120], "=>", err.decode("utf-8", "replace")[:100])
+for seed, key, text, err in missed_any[:opt.show]:
+    print("missed (any)", seed, key, text.decode("utf-8", "replace")[:120], "=>", err.decode("utf-8", "replace")[:100])
 for seed, key, text in false[:opt.show]:
     print("false", seed, key, text.decode("utf-8", "replace")[:120])

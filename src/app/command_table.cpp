@@ -45,7 +45,9 @@ constexpr Parameter thales_parameters[] = {{"a", K::number}, {"b", K::number}, {
 constexpr Parameter pytha_parameters[] = {{"a", K::number}, {"b", K::number}};
 constexpr Parameter rythme_parameters[] = {
     {"bpm", K::number}, {"signature_source", K::text}, {"signature_cible", K::text}};
-constexpr Parameter db_parameters[] = {{"id", K::new_database}, {"données", K::text}};
+constexpr Parameter db_parameters[] = {
+    {"id", K::new_database},
+    {"données", K::text, nullptr, DB_DATA_SIZE, "Données trop longues pour la base de données (2499 caractères au maximum)"}};
 constexpr Parameter database_parameters[] = {{"id", K::database}};
 constexpr Parameter input_parameters[] = {{"variable", K::written}, {"question", K::text}};
 constexpr Parameter random_parameters[] = {{"min", K::number}, {"max", K::number}};

@@ -200,6 +200,9 @@ private:
     bool recursion_guarded_ = false;
     // Names of ki.fonction lines that another command ran instead, with that command.
     std::map<string, string> swallowed_;
+    // The databases ki.db lines create, with the first line that does (a body's: the
+    // line of its definition); the first pass learns them all.
+    std::map<string, std::size_t> databases_;
     std::set<std::tuple<std::size_t, std::size_t, std::size_t>> body_reads_;
     std::size_t line_ = 0;
     bool condition_seen_ = false;
@@ -228,6 +231,7 @@ private:
     std::vector<Function> final_functions_;
     std::vector<PackageFunction> final_packages_;
     std::map<string, string> final_swallowed_;
+    std::map<string, std::size_t> final_databases_;
     std::map<string, string> nearest_cache_;
     // Said at their own place: sorted, merged in as the second pass reaches them.
     std::vector<Record> placed_;
@@ -355,6 +359,7 @@ private:
     void check_body(Place body, string_view code);
     void follow_call(const Function& function, std::size_t call_line);
     void read_variable(const Place& place, string_view name, const char* command);
+    void check_database(const Place& place, const Command& row, string_view arguments);
     void assign(const Place& place, string_view name);
     string read_message(const string& name, const string& function, std::size_t call_line);
     // `near` receives the names offered, nearest first.
@@ -452,6 +457,7 @@ void Checker::reset() {
     followed_.clear();
     followed_calls_.clear();
     swallowed_.clear();
+    databases_.clear();
     body_reads_.clear();
     line_ = 0;
     condition_seen_ = false;
@@ -490,6 +496,7 @@ void Checker::check(const string& name, string_view text, Outline* outline) {
     final_functions_ = functions_;
     final_packages_ = package_functions_;
     final_swallowed_ = swallowed_;
+    final_databases_ = databases_;
     if (open_block_line_ != 0 && !line_mode_) {
         // The mend closes it at the end of the file, where the run ends it.
         bool ends_with_newline = !text.empty() && text.back() == '\n';
@@ -897,7 +904,36 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         bool checked = form == Arguments::number || form == Arguments::for_loop ||
                        (form == Arguments::numbers && row.signature->arity == nullptr);
         check_signature(here, row, arguments, !checked);
+        if (!row.signature->parameters.empty()) check_database(place, row, arguments);
     }
+}
+
+// A database is a name the script writes, never computed: which ki.db lines create it
+// is known from the file, though whether one of them has run by then is the run's
+// affair. A warning, then, when no line before creates it.
+void Checker::check_database(const Place& place, const Command& row, string_view arguments) {
+    ArgumentKind kind = row.signature->parameters[0].kind;
+    if (kind != ArgumentKind::database && kind != ArgumentKind::new_database) return;
+    string_view first, rest;
+    if (!split_comma(arguments, first, rest)) first = arguments;
+    string id(strip_quotes_trimmed_view(first));
+    if (!valid_database_id(id)) return;  // said with the arguments
+    std::size_t here = place.line;
+    if (kind == ArgumentKind::new_database) {
+        if (place.file == 0 || !place.body_of.empty()) databases_.emplace(id, here);
+        return;
+    }
+    if (place.call_line != 0 || place.file != 0) return;
+    auto created = final_databases_.find(id);
+    bool top = place.body_of.empty();
+    if (created != final_databases_.end() && (!top || created->second < here || line_mode_)) return;
+    string message = created == final_databases_.end()
+                         ? string(DATABASE_NOT_FOUND) + (line_mode_ ? " : aucune base « " + id + " » n'existe encore"
+                                                                    : " : aucune ligne ne crée la base « " + id + " »") +
+                               " (ki.db('" + id + "', 'données') la crée)"
+                         : string(DATABASE_NOT_FOUND) + " : la base « " + id + " » n'est créée qu'à la ligne " +
+                               std::to_string(created->second);
+    report(place, first.data(), Severity::warning, message, row.name);
 }
 
 void Checker::read_variable(const Place& place, string_view name, const char* command) {
@@ -1315,6 +1351,9 @@ void Checker::check_line_against(string_view line, std::size_t line_number) {
         }
     }
     final_packages_ = package_functions_;
+    for (const KivoDatabase& database : state_.databases) {
+        if (database.active != 0) final_databases_.emplace(database.id, 0);
+    }
     condition_seen_ = true;
     open_block_line_ = 1;
     add_file("");

@@ -303,6 +303,7 @@ void check_signature(LineContext& line, const Command& row, string_view argument
         default:
             break;
         }
+        if (count > 1 && !fits(line, row, parameter, pieces[i])) return;
     }
     if (signature.rule != NumberRule::none && literal && !keeps_number_rule(signature, values)) {
         line.report(arguments.data(), Severity::error, signature.rule_message, row.name);

@@ -66,7 +66,7 @@ void handle_db(Statement& statement) {
         kivo_error("Trop de bases de données créées");
         return;
     }
-    if (!fits_or_report(data, DB_DATA_SIZE, "Données trop longues pour la base de données")) return;
+    if (!statement.fits(1, data)) return;
     KivoDatabase* slot = statement.state.databases.append();
     if (slot == nullptr) return;  // a full table was refused above
     copy_field(slot->id, sizeof slot->id, db_id);

@@ -106,6 +106,9 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
          {{"m.kim", "ki.fonction(kiv.f, 'ki.pytha(3)')\n"}}},
         {"ki.lire.module('m.kim')\n", "m.kim:1:36: avertissement: m.kim se recharge lui-même : chaque appel de kiv.c le relit",
          {{"m.kim", "ki.fonction(kiv.c, 'ki.lire.module('m.kim')')\n"}}},
+        // A database name is written, never computed: the file says which lines create it.
+        {"ki.send.db('1234abcd')\nki.db('1234abcd', 'x')\n", "s.ki:1:12: avertissement: Base de données non trouvée : la base « 1234abcd » n'est créée qu'à la ligne 2"},
+        {"ki.supp.db(5678efgh)\n", "s.ki:1:12: avertissement: Base de données non trouvée : aucune ligne ne crée la base « 5678efgh »"},
         {"ki.lire.module('m.kim')\nkiv.r()\n", "s.ki:2:1: erreur: Trop d'appels de fonctions imbriqués (64 au maximum): exécution interrompue : kiv.r s'appelle elle-même",
          {{"m.kim", "ki.fonction(kiv.r, 'kiv.r()')\n"}}},
         {"ki.lire.module('m.kim')\n", "m.kim:1:1: avertissement: ligne commentée, mais chargée quand même",

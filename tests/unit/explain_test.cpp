@@ -105,11 +105,16 @@ std::string explained(State& state, const std::vector<std::string>& lines, bool 
 
 TEST(Explain, AnErrorInsideACallIsExplainedOnceAtItsStatement) {
     auto state = fresh_state();
-    // A database that the run alone knows is missing: no line decides it.
-    append_kivo_function(*state, "kiv.f", "ki.send.db('1234abcd')", "m.kim", Place{"m.kim", 3});
+    // A full database table: the run alone knows it, no line decides it.
+    for (std::size_t i = 0; i < MAX_DATABASES; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%04zuabcd", i);
+        run_line(*state, std::string("ki.db('") + id + "', 'x')");
+    }
+    append_kivo_function(*state, "kiv.f", "ki.db('9999zzzz', 'x')", "m.kim", Place{"m.kim", 3});
     std::string said = explained(*state, {"kiv.f()"});
-    EXPECT_EQ(said, "💡 a.ki:1: dans kiv.f (défini m.kim:3) : ki.send.db a signalé une erreur : sa fiche en donne les "
-                    "causes, kivo --aide ki.send.db\n");
+    EXPECT_EQ(said, "💡 a.ki:1: dans kiv.f (défini m.kim:3) : ki.db a signalé une erreur : sa fiche en donne les "
+                    "causes, kivo --aide ki.db\n");
 }
 
 TEST(Explain, ASkippedBlockSaysWhyOnceAtThePrompt) {

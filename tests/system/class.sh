@@ -43,12 +43,16 @@ out=$("$KIVO" --distribuer saluer.kex juste.ki 2>&1)
 # a .ki.txt, copies identical but for blank lines and spaces, a Latin-1 copy, hand-ins
 # (one for another exercise, one with a module), a link, a file that is no script, a
 # name that turns the line around, and a .zip export with hostile entries.
-digest=$("$KIVO" --distribuer saluer.kex | python3 -c '
+# The digest a hand-in carries: FNV-1a, 64 bits, of the pupils' copy.
+digest_of() {
+    "$KIVO" --distribuer "$1" | python3 -c '
 import sys
 h = 0xcbf29ce484222325
 for b in sys.stdin.buffer.read():
     h = ((h ^ b) * 0x100000001b3) % (1 << 64)
-print("%016x" % h)')
+print("%016x" % h)'
+}
+digest=$(digest_of saluer.kex)
 mkdir -p "classe/Dupont Léa_4242_assignsubmission_file_" "classe/Martin Sami/devoir" classe/Durand classe/solutions
 cp juste.ki "classe/Dupont Léa_4242_assignsubmission_file_/saluer.ki"
 cp juste.ki classe/solutions/saluer.ki
@@ -134,12 +138,7 @@ mkdir module && cd module || exit 2
 printf "ki.fonction(kiv.dire, 'ki.console('Bonjour' + p + '!')')\n" > outils.kim
 printf "ki.lire.module('outils.kim')\nki.input(p, 'Prénom ? ')\nkiv.dire()\n" > travail.ki
 { printf '=== titre\nModule\n=== test lea\n=== entree\nLea\n=== sortie\n'; echo Lea | "$KIVO" --sans-couleur --rapide travail.ki; } > module.kex
-digest=$("$KIVO" --distribuer module.kex | python3 -c '
-import sys
-h = 0xcbf29ce484222325
-for b in sys.stdin.buffer.read():
-    h = ((h ^ b) * 0x100000001b3) % (1 << 64)
-print("%016x" % h)')
+digest=$(digest_of module.kex)
 handin rendu.ki "Bernard Chloé" "$digest" "$(cat travail.ki)" outils.kim "$(cat outils.kim)"
 mkdir seul && mv rendu.ki seul/
 out=$("$KIVO" --corriger module.kex seul/rendu.ki --csv)

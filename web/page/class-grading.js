@@ -7,6 +7,7 @@
 // (kivo_page_class_report): the same table, CSV and HTML bytes as natively. Nothing
 // leaves the browser.
 import { Tools } from "./editor-tools.js";
+import { joinBytes } from "./terminal.js";
 
 const SCRIPT = "script.ki";
 const EXPLANATION_BYTES = 16384;
@@ -23,15 +24,6 @@ function element(tag, properties = {}, ...children) {
 }
 
 const encoder = new TextEncoder();
-const concat = (chunks) => {
-  const all = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
-  let at = 0;
-  for (const chunk of chunks) {
-    all.set(chunk, at);
-    at += chunk.length;
-  }
-  return all;
-};
 
 // One test of one copy in a fresh worker: its end letter and the bytes it wrote.
 function runOne(page, limits, copy, test) {
@@ -44,7 +36,7 @@ function runOne(page, limits, copy, test) {
     const finish = (end) => {
       clearTimeout(timer);
       worker.terminate();
-      resolve({ end, out: concat(out), err: concat(err).slice(0, EXPLANATION_BYTES) });
+      resolve({ end, out: joinBytes(out), err: joinBytes(err).slice(0, EXPLANATION_BYTES) });
     };
     const timer = setTimeout(() => finish("t"), limits.timeMs);
     worker.onmessage = ({ data }) => {
@@ -94,7 +86,7 @@ async function inflated(bytes, most) {
   } catch {
     return null;
   }
-  return concat(chunks).slice(0, most);
+  return joinBytes(chunks).slice(0, most);
 }
 
 // A .zip read as the native grader's libarchive gives it to the intake: each entry's
@@ -173,10 +165,10 @@ async function unzipAll(files) {
       entries.push(...framed(kinds || "-", entry.name));
       if (entry.data) out[`${k}/${i}`] = entry.data;
     });
-    out[`${k}/entrees`] = concat(entries);
+    out[`${k}/entrees`] = joinBytes(entries);
     out[`${k}/arret`] = encoder.encode(read.stop);
   }
-  out.liste = concat(list);
+  out.liste = joinBytes(list);
   return out;
 }
 

@@ -10,7 +10,7 @@ import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 import { deflateSync, inflateRawSync } from "node:zlib";
-import { decodeText, readCourse, readCourseFromFiles, unzip } from "./page/course.js";
+import { EMBEDDED_ID, decodeText, embeddedJson, readCourse, readCourseFromFiles, unzip } from "./page/course.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -77,7 +77,7 @@ export function singleFile(dist, course = null) {
   };
   replaceOnce(/<link rel="stylesheet" href="kivo\.css">/, `<style>\n${styleSafe(css)}</style>`);
   const embedded = course
-    ? `<script type="application/json" id="cours-kivo">${JSON.stringify(course).replace(/</g, "\\u003c")}</script>\n`
+    ? `<script type="application/json" id="${EMBEDDED_ID}">${embeddedJson(course)}</script>\n`
     : "";
   replaceOnce(/<script src="kivo\.js"><\/script>/, `${embedded}<script>\n${js}\n</script>`);
   replaceOnce(/<meta charset="utf-8">/, '<meta charset="utf-8">\n<meta name="kivo-fichier-unique" content="">');

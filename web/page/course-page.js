@@ -6,13 +6,12 @@
 // the page), the one written inside the single file by the teacher's command, one the
 // learner opened from a folder or a .zip (kept for the next visit), the page's own.
 import "./course.css";
-import { MAX_COURSE_BYTES, decodeText, lessonFiles, normalPath, readCourse, readCourseFromFiles, unzip } from "./course.js";
+import { EMBEDDED_ID, MAX_COURSE_BYTES, decodeText, embeddedJson, lessonFiles, normalPath, readCourse, readCourseFromFiles, unzip } from "./course.js";
 import { renderMarkdown } from "./help.js";
 import { modulesNamed } from "./programs.js";
 
 const PROGRESS = "kivo.cours.v1";
 const OPENED = "kivo.cours.ouvert";
-const EMBEDDED = "cours-kivo";
 
 function element(tag, properties = {}, ...children) {
   const node = Object.assign(document.createElement(tag), properties);
@@ -100,7 +99,7 @@ async function courseFromLink(path) {
 // the way of the exercise panel on a phone.
 export function createCourse(page, builtIn) {
   const embedded = (() => {
-    const script = document.getElementById(EMBEDDED);
+    const script = document.getElementById(EMBEDDED_ID);
     try {
       const read = script ? JSON.parse(script.textContent) : null;
       return wellFormed(read) ? read : null;
@@ -168,11 +167,11 @@ export function createCourse(page, builtIn) {
       if (!read || read.erreur) throw new Error(read ? `${path}:${read.erreur.ligne} : ${read.erreur.message}` : `${path} illisible`);
     }
     const doc = new DOMParser().parseFromString(page.pageAsRead, "text/html");
-    doc.getElementById(EMBEDDED)?.remove();
+    doc.getElementById(EMBEDDED_ID)?.remove();
     const data = doc.createElement("script");
     data.type = "application/json";
-    data.id = EMBEDDED;
-    data.textContent = JSON.stringify(course).replace(/</g, "\\u003c");
+    data.id = EMBEDDED_ID;
+    data.textContent = embeddedJson(course);
     const main = [...doc.querySelectorAll("script")].find((script) => !script.type);
     main.before(data, "\n");
     doc.title = `${course.title} — Kivo`;

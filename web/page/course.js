@@ -12,6 +12,12 @@ export const PLAN = "plan.txt";
 // What a course may weigh in all: a link or a file that is not a course stops early.
 export const MAX_COURSE_BYTES = 4 << 20;
 
+// A course inside the single page file: the JSON of what readCourse gives, in
+// <script type="application/json" id="cours-kivo">, its "<" written \u003c so that no
+// text of the course can end the element.
+export const EMBEDDED_ID = "cours-kivo";
+export const embeddedJson = (course) => JSON.stringify(course).replace(/</g, "\\u003c");
+
 // "a/b/../c.kex" -> "a/c.kex"; a path that climbs out of the course keeps its "../".
 export function normalPath(path) {
   const parts = [];

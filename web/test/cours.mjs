@@ -28,7 +28,7 @@ const scratch = mkdtempSync(join(tmpdir(), "kivo-cours-"));
 const teacherCourse = {
   "plan.txt": "# mon cours\nLes robots de M. Martin\n\nrobots.md   Des robots qui parlent\nfin.md\n",
   "robots.md": "# Des robots\n\nUn robot parle :\n\n```kivo\nki.lire.module('robot.kim')\nkiv.bip()\n```\n\n[Le script du robot](scripts/robot2.ki)\n\nExercice : [Le robot salue](robot.kex)\n",
-  "fin.md": "# La fin du cours\n\nMerci !\n",
+  "fin.md": "# La fin du cours\n\nMerci ! Un texte `</script><!--` reste un texte.\n",
   "robot.kim": "ki.fonction(kiv.bip, 'ki.console('Bip bip !')')\n",
   "scripts/robot2.ki": "ki.console('Robot numéro 2')\n",
   "robot.kex": "=== titre\nLe robot salue\n=== consigne\nAffiche Bonjour robot.\n=== depart\n# à toi\n=== test un\n=== sortie\nBonjour robot\n",

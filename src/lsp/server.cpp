@@ -358,6 +358,9 @@ struct Session::Impl {
     // script loads), by URI, as sent.
     std::map<string, string> published_elsewhere;
     int registrations = 0;
+    // The command reference beside the interpreter (installed, or in the source tree of a
+    // build), which a diagnostic's code links to; empty when there is none.
+    string reference;
     json command_items;
 
     Impl(const State& s, std::function<void(string_view)> w, FileReader d)
@@ -365,6 +368,14 @@ struct Session::Impl {
         std::error_code error;
         root = std::filesystem::current_path(error).string();
         if (error) root = "/";
+        std::error_code exe_error;
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+        for (const char* beside : {"../share/doc/kivo/reference.md", "../docs/reference.md"}) {
+            if (exe_error || !reference.empty()) break;
+            std::filesystem::path candidate = (program.parent_path() / beside).lexically_normal();
+            if (std::filesystem::is_regular_file(candidate, exe_error)) reference = candidate.string();
+            exe_error.clear();
+        }
         command_items = json::array();
         for (const Command& row : state.commands) {
             if (is_catch_all(row)) continue;
@@ -756,7 +767,18 @@ struct Session::Impl {
                     {"severity", finding.error ? SEVERITY_ERROR : SEVERITY_WARNING},
                     {"source", "kivo"},
                     {"message", finding.message}};
-        if (!finding.command.empty()) out["code"] = finding.command;
+        if (!finding.command.empty()) {
+            out["code"] = finding.command;
+            // The entry's heading, as Markdown readers name it: "### ki.console" is #kiconsole.
+            const HelpEntry* entry = find_help_entry(finding.command.c_str());
+            if (entry != nullptr && !reference.empty()) {
+                string anchor;
+                for (char c : entry->name) {
+                    if (c != '.') anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                out["codeDescription"] = {{"href", uri_from_path(reference) + "#" + anchor}};
+            }
+        }
         if (!finding.fixes.empty()) {
             json fixes = json::array();
             for (const FindingFix& fix : finding.fixes) {

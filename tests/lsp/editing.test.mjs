@@ -310,3 +310,18 @@ test('folding, signature help with its active parameter, and completion that kno
   assert.ok((await complete(11, 25)).some((item) => item.label === 'ki.console'), "a body's code");
   await stopped(client);
 });
+
+test("a diagnostic's code is its command, linked to the command's entry in the reference", async () => {
+  const client = await started(root, {});
+  const uri = `file://${root}/code.ki`;
+  open(client, uri, 'ki.console("bonjour")\nki.consol(1)\n');
+  const [quotes, unknown] = (await client.diagnostics(uri, 1)).params.diagnostics;
+  assert.equal(quotes.code, 'ki.console');
+  const href = new URL(quotes.codeDescription.href);
+  assert.equal(href.hash, '#kiconsole');
+  const reference = fs.readFileSync(decodeURIComponent(href.pathname), 'utf8');
+  assert.match(reference, /^### ki\.console$/m);
+  // A finding about no command has no code.
+  assert.equal(unknown.code, undefined);
+  await stopped(client);
+});

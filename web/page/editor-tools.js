@@ -45,6 +45,20 @@ export class Tools {
   }
 }
 
+// A mend of the checker's, its edits in lines and character columns as its findings; only
+// on the text that was checked (typing since then moved the places).
+function applyFix(view, fix, checked) {
+  const doc = view.state.doc;
+  if (doc.toString() !== checked) return;
+  const place = (line, column) => (line > doc.lines ? doc.length : offsetAt(doc.line(line), column));
+  const changes = fix.edits.map((edit) => {
+    const from = place(edit.line, edit.column);
+    const to = edit.length === 0 ? from : Math.min(place(edit.line, edit.column + edit.length), doc.line(edit.line).to);
+    return { from, to, insert: edit.text };
+  });
+  view.dispatch({ changes });
+}
+
 // The document offset of a 1-based column counted in characters (code points).
 function offsetAt(line, column) {
   let offset = 0;
@@ -128,6 +142,7 @@ export function editorTools(tools, commandNames, context) {
             severity: finding.severity === "erreur" ? "error" : "warning",
             message: finding.message,
             source: finding.command || undefined,
+            actions: (finding.fixes ?? []).map((fix) => ({ name: fix.title, apply: (target) => applyFix(target, fix, text) })),
           };
         });
       return [...checked, ...noteMarks(doc, name)].sort((a, b) => a.from - b.from);

@@ -143,7 +143,7 @@ std::size_t utf16_units(std::string_view text) {
 
 }  // namespace
 
-// {"findings":[{file,line,column,length,severity,message,command}...],
+// {"findings":[{file,line,column,length,severity,message,command,fixes}...],
 //  "functions":[{name,file,line}...], "variables":[...]} for `text` checked as file
 // `name`, `length` bytes long (a NUL inside is part of it, as a file on the disk holds
 // one); the modules it names are read from the module's file system.
@@ -165,7 +165,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_check(const char* name, co
             out += json_string(help_for_place(finding.message, HelpPlace::page));
             out += ",\"command\":";
             out += json_string(finding.command);
-            out += '}';
+            // The sure mends, as the language server offers them: [{title,edits:[{line,column,length,text}]}].
+            out += ",\"fixes\":[";
+            for (std::size_t i = 0; i < finding.fixes.size(); ++i) {
+                const FindingFix& fix = finding.fixes[i];
+                out += i > 0 ? ",{\"title\":" : "{\"title\":";
+                out += json_string(fix.title) + ",\"edits\":[";
+                for (std::size_t j = 0; j < fix.edits.size(); ++j) {
+                    const FindingEdit& edit = fix.edits[j];
+                    if (j > 0) out += ',';
+                    out += "{\"line\":" + std::to_string(edit.line) + ",\"column\":" + std::to_string(edit.column) +
+                           ",\"length\":" + std::to_string(edit.length) + ",\"text\":" + json_string(edit.text) + '}';
+                }
+                out += "]}";
+            }
+            out += "]}";
         },
         &outline);
     out += ']';

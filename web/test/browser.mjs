@@ -574,6 +574,21 @@ try {
 
   await step("vérificateur dans l'éditeur", async () => {
     const { page: lint } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
+    // A slip's sure mend, one click in its tooltip, as in the editors.
+    await replaceDoc(lint, "ki.consol('a')\n");
+    await lint.waitForFunction(() => document.querySelector(".cm-lintRange-error")?.textContent === "ki.consol", { timeout: 5000 });
+    const slip = await lint.evaluate(() => {
+      const box = document.querySelector(".cm-lintRange-error").getBoundingClientRect();
+      return { x: box.x + 4, y: box.y + box.height / 2 };
+    });
+    await lint.mouse.move(slip.x, slip.y);
+    await lint.waitForSelector(".cm-diagnosticAction", { timeout: 5000 });
+    const offer = await lint.$eval(".cm-diagnosticAction", (e) => e.textContent);
+    await lint.click(".cm-diagnosticAction");
+    await lint.waitForFunction(() => window.kivo.editor.state.doc.toString() === "ki.console('a')\n", { timeout: 5000 }).catch(() => {});
+    const mended = await lint.evaluate(() => window.kivo.editor.state.doc.toString());
+    check("lint : la correction sûre d'un piège, en un clic", offer === "Remplacer par ki.console" && mended === "ki.console('a')\n", JSON.stringify({ offer, mended }));
+    await lint.mouse.move(5, 5);
     await replaceDoc(lint, "ki.console('a')\nki.console(prenom)\nki.math(2 + 3 * 4)\n");
     await lint.waitForSelector(".cm-lintRange", { timeout: 5000 });
     const marks = await lint.evaluate(() => ({

@@ -72,6 +72,8 @@ try {
       const { page, loaded, build } = await openPage(jspi);
       figures.build = build;
       figures.loadToReadyMs = loaded;
+      // A learner's first click comes a moment after the page shows.
+      await new Promise((done) => setTimeout(done, 1000));
       const first = await pageRun(page, script);
       const natives = [];
       const ratios = [];

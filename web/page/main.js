@@ -73,6 +73,7 @@ const compiled = WebAssembly.compile(wasmBytes).then(
   (module) => {
     wasmModule = module;
     spare = readyWorker();
+    warmUp(module);
     return module;
   },
   () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."),
@@ -80,6 +81,13 @@ const compiled = WebAssembly.compile(wasmBytes).then(
 // The editor's tools start once the first run can (a moment after the page is ready).
 let startTools;
 const tools = new Tools(workerUrl, new Promise((resolve) => (startTools = resolve)));
+// The browser compiles the interpreter's hot code well only once it has run a while,
+// and every worker shares what it compiled: a throwaway run warms it for the first one.
+function warmUp(module) {
+  const worker = new Worker(workerUrl);
+  worker.onmessage = ({ data }) => data.type === "warm" && worker.terminate();
+  worker.postMessage({ type: "warm", module });
+}
 function readyWorker() {
   const worker = new Worker(workerUrl);
   // The examples' files are there before any run: a run brings only its own.
@@ -415,7 +423,6 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
 // The run is over once its output is on screen: the write is parsed, then drawn.
 function endRun(run, text) {
   run.worker.terminate();
-  if (spare === null) spare = readyWorker();
   if (current === run) current = null;
   const all = joinBytes(run.chunks);
   // Milliseconds from the start: the interpreter done, then its output drawn.
@@ -432,6 +439,10 @@ function endRun(run, text) {
       // The run's explanations marked on their lines, for the program as it was run.
       if (run.texts) showRunNotes(editor, output, run.texts);
       run.finish(output);
+      // The next run's worker, once this one's output is on screen.
+      setTimeout(() => {
+        if (spare === null) spare = readyWorker();
+      });
     };
     // xterm.js draws in the frame its parsing asked for, before this callback.
     requestAnimationFrame(finish);

@@ -19,6 +19,12 @@ const MAX_PAUSES_TOLD = 100000;
 let pausesTold = 0;
 function flushOutput() {
   if (outLength === 0 && pausesMade.length === 0) return;
+  // The warm-up's output is nobody's.
+  if (options && options.warm) {
+    outLength = 0;
+    pausesMade = [];
+    return;
+  }
   const bytes = outBuffer.slice(0, outLength);
   outLength = 0;
   postMessage({ type: "out", bytes, pauses: pausesMade }, [bytes.buffer]);
@@ -304,9 +310,33 @@ function answerTools(message) {
   postMessage({ type: "answer", id: message.id, answer });
 }
 
+// The warm-up run: the statements learners write most, then a loop, with the
+// explanations on, as "Exécuter" runs.
+function warmUpScript() {
+  const lines = ["ki.for(i, 1, 2000)"];
+  for (let i = 1; i <= 3000; i++) {
+    lines.push(`ki.variable n = ${i}`, "ki.variable nom = 'Lea'", "ki.math(n * 3)", "ki.if(n > 10)",
+      "ki.alors {", "ki.console('Bonjour')", "}", "ki.autre {", "}", "ki.console('Tour' + n + nom)");
+  }
+  return `${lines.join("\n")}\n`;
+}
+function warmUp(message) {
+  prepare(message.module);
+  options = { rapide: true, warm: true };
+  prepared
+    .then((Module) => {
+      writeFiles(Module.FS, { "chauffe.ki": warmUpScript() });
+      Module.FS.chdir(HOME);
+      return Module.runMain(["--expliquer", "--rapide", "chauffe.ki"]);
+    })
+    .finally(() => postMessage({ type: "warm" }));
+}
+
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type === "prepare") {
+  if (message.type === "warm") {
+    warmUp(message);
+  } else if (message.type === "prepare") {
     prepare(message.module, message.files);
   } else if (message.type === "tools") {
     startTools(message);

@@ -333,6 +333,7 @@ int main(int argc, char** argv) {
     WatchSettings watch;
     watch.trace = options.trace;
     watch.json = options.trace_json;
+    watch.json_changes = options.trace_json_changes;
     watch.step = options.step;
     watch.highlight = !options.no_color;
     for (const std::string& text : options.stops) {

@@ -25,9 +25,10 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
             options.fast = true;
         } else if (word == "--trace") {
             options.trace = true;
-        } else if (word == "--trace=json") {
+        } else if (word == "--trace=json" || word == "--trace=json-changements") {
             options.trace = true;
             options.trace_json = true;
+            options.trace_json_changes = word == "--trace=json-changements";
         } else if (word == "--pas-a-pas") {
             options.step = true;
         } else if (word == "--arret") {

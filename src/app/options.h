@@ -29,6 +29,7 @@ struct Options {
     bool fast = false;      // --rapide
     bool trace = false;     // --trace: each statement and each change on standard error
     bool trace_json = false;  // --trace=json: the same as one JSON object a statement
+    bool trace_json_changes = false;  // --trace=json-changements: each step with only the changed variables
     bool step = false;      // --pas-a-pas: stop before each statement (a terminal only)
     std::vector<std::string> stops;  // each --arret LIGNE or --arret fichier:LIGNE, as typed
     bool clock_fixed = false;  // --horloge SECONDES

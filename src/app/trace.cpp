@@ -98,10 +98,14 @@ void Watcher::before(State& state, const LineEvent& event) {
     bool stop = stops_here(state, event);
     if (settings_.json) {
         if (event.kind == LineKind::passed_over) return;
-        texts_.push_back(trimmed_copy(event.line));
+        if (depth_ == texts_.size()) texts_.emplace_back();
+        std::string& text = texts_[depth_++];
+        text.assign(event.line);
+        trim(text.data());
+        text.resize(std::strlen(text.c_str()));
         if (stop) {
             stepping_ = true;
-            write_json(state, texts_.back(), true);
+            write_json(state, text.c_str(), true);
             wait_for_tool(state);
         }
         return;
@@ -191,51 +195,70 @@ void Watcher::list_variables(const State& state) const {
     }
 }
 
+bool Watcher::note_change(std::size_t index, const Variable& variable) {
+    if (index == known_.size()) {
+        known_.push_back({variable.name, variable.value});
+        return true;
+    }
+    Known& known = known_[index];
+    if (known.value == variable.value && known.name == variable.name) return false;
+    // Assigned in place: the strings keep their buffers.
+    known.name = variable.name;
+    known.value = variable.value;
+    return true;
+}
+
 void Watcher::report_changes(const State& state) {
     std::size_t index = 0;
     bool flushed = false;
     for (const Variable& variable : state.variables) {
-        bool known = index < known_.size();
-        if (!known || known_[index].value != variable.value || known_[index].name != variable.name) {
+        if (note_change(index++, variable)) {
             if (!flushed) {
                 flush_output();
                 flushed = true;
             }
             std::fprintf(out_, "  %s = %s\n", visible_text(variable.name).c_str(), quoted(variable.value).c_str());
-            if (known) {
-                known_[index] = {variable.name, variable.value};
-            } else {
-                known_.push_back({variable.name, variable.value});
-            }
         }
-        ++index;
     }
 }
 
 void Watcher::report_step(const State& state) {
-    std::string text = texts_.empty() ? "" : texts_.back();
-    if (!texts_.empty()) texts_.pop_back();
-    write_json(state, text, false);
+    if (depth_ == 0) {
+        write_json(state, "", false);
+        return;
+    }
+    --depth_;
+    write_json(state, texts_[depth_].c_str(), false);
 }
 
 // One object a line: the statement's place, text, calls under way, block state and
 // variables; `stop` marks a statement about to run, which waits for a command line.
-void Watcher::write_json(const State& state, const std::string& text, bool stop) const {
+void Watcher::write_json(const State& state, const char* text, bool stop) {
     const Origin* origin = state.origin;
-    std::string step = stop ? "{\"stop\":true,\"file\":" : "{\"file\":";
-    step += json_string(origin != nullptr ? origin->place.file : "");
-    step += ",\"line\":" + std::to_string(origin != nullptr ? origin->place.line : 0);
-    step += ",\"text\":" + json_string(text.c_str());
+    std::string& step = step_;
+    step.assign(stop ? "{\"stop\":true,\"file\":" : "{\"file\":");
+    append_json_string(step, origin != nullptr ? origin->place.file : "");
+    step += ",\"line\":";
+    step += std::to_string(origin != nullptr ? origin->place.line : 0);
+    step += ",\"text\":";
+    append_json_string(step, text);
     step += ",\"function\":";
-    step += origin != nullptr && origin->function != nullptr ? json_string(origin->function) : "null";
+    if (origin != nullptr && origin->function != nullptr) {
+        append_json_string(step, origin->function);
+    } else {
+        step += "null";
+    }
     // The calls under way, innermost first, each with the place of the call.
     step += ",\"stack\":[";
     for (const Origin* frame = origin; frame != nullptr && frame->function != nullptr; frame = frame->caller) {
         if (frame != origin) step += ",";
-        step += "{\"function\":" + json_string(frame->function);
+        step += "{\"function\":";
+        append_json_string(step, frame->function);
         if (frame->caller != nullptr) {
-            step += ",\"file\":" + json_string(frame->caller->place.file) +
-                    ",\"line\":" + std::to_string(frame->caller->place.line);
+            step += ",\"file\":";
+            append_json_string(step, frame->caller->place.file);
+            step += ",\"line\":";
+            step += std::to_string(frame->caller->place.line);
         }
         step += "}";
     }
@@ -243,10 +266,17 @@ void Watcher::write_json(const State& state, const std::string& text, bool stop)
     step += state.blocks.skipping ? "true" : "false";
     step += ",\"variables\":{";
     bool first = true;
+    std::size_t index = 0;
     for (const Variable& variable : state.variables) {
+        // A stop shows them all; with --trace=json-changements a step only the changed.
+        bool changed = !settings_.json_changes || note_change(index, variable);
+        ++index;
+        if (!changed && !stop) continue;
         if (!first) step += ",";
         first = false;
-        step += json_string(variable.name) + ":" + json_string(variable.value);
+        append_json_string(step, variable.name);
+        step += ":";
+        append_json_string(step, variable.value);
     }
     step += "}}\n";
     flush_output();

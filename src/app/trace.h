@@ -29,6 +29,10 @@ struct WatchSettings {
     // stepping, a {"stop":true,...} object before a statement, answered by one line
     // on standard input ("" runs it, "c" runs on, "q" ends): no terminal needed.
     bool json = false;
+    // --trace=json-changements: each step's "variables" holds only those the statement
+    // created or changed; a stop object holds them all. A tool has the whole set by
+    // folding the objects in order, starting from none (a variable never goes away).
+    bool json_changes = false;
     bool step = false;   // --pas-a-pas: stop before the first statement
     std::vector<Breakpoint> stops;  // --arret: run to one of them, then step
     bool highlight = true;  // escape sequences on the terminal (not with --sans-couleur)
@@ -53,7 +57,10 @@ private:
     void list_variables(const State& state) const;
     void report_changes(const State& state);
     void report_step(const State& state);
-    void write_json(const State& state, const std::string& text, bool stop) const;
+    void write_json(const State& state, const char* text, bool stop);
+    // Whether the variable at `index` differs from what was last reported, which it
+    // then becomes.
+    bool note_change(std::size_t index, const Variable& variable);
     void wait_for_tool(const State& state);
     void run_on(const State& state);
 
@@ -67,8 +74,12 @@ private:
     const char* passed_file_ = nullptr;
     unsigned long long passed_line_ = 0;
     // The lines of the statements under way (a call's body runs inside its statement),
-    // kept from before() since a handler may cut its line in place.
+    // kept from before() since a handler may cut its line in place: the first
+    // `depth_` of them, their buffers kept for the next statements.
     std::vector<std::string> texts_;
+    std::size_t depth_ = 0;
+    // The JSON object being written, its buffer kept from line to line.
+    std::string step_;
     // The variables as last reported, in table order (a variable never leaves the table).
     std::vector<Known> known_;
 };

@@ -36,9 +36,20 @@ std::size_t utf8_length(const unsigned char* p) {
 }  // namespace
 
 std::string json_string(const char* text) {
-    std::string out = "\"";
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
+void append_json_string(std::string& out, const char* text) {
+    out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != '\0') {
+        // Plain ASCII, most of any text, goes in runs.
+        const unsigned char* run = p;
+        while (*p >= 0x20 && *p < 0x7f && *p != '"' && *p != '\\') ++p;
+        if (p != run) out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (*p == '\0') break;
         unsigned char byte = *p;
         if (byte == '"' || byte == '\\') {
             out += '\\';
@@ -58,5 +69,5 @@ std::string json_string(const char* text) {
             ++p;
         }
     }
-    return out + "\"";
+    out += '"';
 }

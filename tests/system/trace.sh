@@ -75,6 +75,28 @@ assert steps[-1]["variables"]["e"] == "\x1b[31m", steps[-1]
 assert len(steps) == 14, len(steps)
 PY
 
+# --trace=json-changements: the same objects, each step's variables only those it
+# created or changed; folded in order they are --trace=json's at every step, and a
+# stop object holds them all.
+"$KIVO" --trace=json-changements --rapide s.ki > changes.out 2> changes.err || fail "json changes run failed"
+cmp -s plain.out changes.out || fail "--trace=json-changements changed standard output"
+printf '\n\n\nc\n' | "$KIVO" --trace=json-changements --pas-a-pas --arret m.kim:2 --rapide s.ki > /dev/null 2> changes-stops.err
+python3 - json.err changes.err changes-stops.err <<'PY' || fail "json changes: $(head -3 changes.err)"
+import json, sys
+full, changes, stepped = ([json.loads(line) for line in open(name, encoding="utf-8")] for name in sys.argv[1:])
+assert len(changes) == len(full), (len(changes), len(full))
+folded = {}
+for whole, step in zip(full, changes):
+    assert {k: v for k, v in step.items() if k != "variables"} == {k: v for k, v in whole.items() if k != "variables"}, step
+    assert all(folded.get(name) != value for name, value in step["variables"].items()), ("unchanged value sent", step)
+    folded.update(step["variables"])
+    assert folded == whole["variables"], (folded, whole)
+assert changes[1]["variables"] == {}, changes[1]
+stops = [s for s in stepped if s.get("stop")]
+assert [(s["file"], s["line"]) for s in stops] == [("s.ki", 1), ("s.ki", 2), ("s.ki", 3), ("s.ki", 6), ("m.kim", 2)], stops
+assert stops[0]["variables"] == {} and all(s["variables"] == {"x": "7"} for s in stops[1:]), stops
+PY
+
 # Stepping driven by a tool: a stop object before the statement, one command line each.
 printf '\nc\nq\n' | "$KIVO" --trace=json --pas-a-pas --arret m.kim:2 --rapide s.ki > tool.out 2> tool.err
 [ $? -eq 0 ] || fail "json stepping: status $?"

@@ -1,8 +1,9 @@
 // "Pas à pas": the page is a thin client of the interpreter's own stepper
-// (kivo --pas-a-pas --trace=json). Before a statement the interpreter writes a stop
-// object on standard error and waits for one line: empty runs the statement, "c"
-// runs on to the next --arret, "q" ends the run. After each statement it writes the
-// step (place, text, calls, block state, every variable). The editor shows the line
+// (kivo --pas-a-pas --trace=json-changements). Before a statement the interpreter
+// writes a stop object (with every variable) on standard error and waits for one
+// line: empty runs the statement, "c" runs on to the next --arret, "q" ends the run.
+// After each statement it writes the step (place, text, calls, block state, the
+// variables it created or changed). The editor shows the line
 // about to run and the breakpoints (a click in the gutter); a panel the variables.
 import { RangeSet, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, GutterMarker, gutter } from "@codemirror/view";
@@ -195,12 +196,13 @@ export function createStepper(page, breakpoints) {
   }
 
   // Between two stops the panel keeps the variables of the last one, so that the
-  // next stop marks what the statements in between changed; the last step's are
-  // shown once the run is over.
-  let last = null;
+  // next stop marks what the statements in between changed; the whole set, shown once
+  // the run is over, is folded from the steps (each holds only what it changed, a
+  // stop all of them: --trace=json-changements).
+  let all = null;
   function onStep(step) {
+    all = step.stop ? { ...step.variables } : Object.assign(all ?? {}, step.variables);
     if (step.stop) showStop(step);
-    else last = step;
   }
 
   // Breakpoints of the program as --arret options: its own lines by number, a
@@ -219,14 +221,14 @@ export function createStepper(page, breakpoints) {
     const current = page.program();
     shown = {};
     panel.hidden = false;
-    const args = ["--trace=json", ...stopOptions(current)];
+    const args = ["--trace=json-changements", ...stopOptions(current)];
     if (page.rapide()) args.push("--rapide");
     run = page.startRun({ args: [...args, current.name], files: page.runFiles(current), label: `${current.name} (pas à pas)`, onStep });
     waiting = false;
     setButtons();
-    last = null;
+    all = null;
     run.finished.then(() => {
-      if (last) showVariables(last.variables);
+      if (all) showVariables(all);
       block.textContent = "";
       place.textContent = "Programme terminé.";
       run = null;

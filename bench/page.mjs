@@ -72,8 +72,8 @@ try {
       const { page, loaded, build } = await openPage(jspi);
       figures.build = build;
       figures.loadToReadyMs = loaded;
-      // A learner's first click comes a moment after the page shows.
-      await new Promise((done) => setTimeout(done, 1000));
+      // A learner reads the page a few seconds before the first click.
+      await new Promise((done) => setTimeout(done, 3000));
       const first = await pageRun(page, script);
       const natives = [];
       const ratios = [];

@@ -73,7 +73,8 @@ const compiled = WebAssembly.compile(wasmBytes).then(
   (module) => {
     wasmModule = module;
     spare = readyWorker();
-    warmUp(module);
+    // After the page's own start (its tools come at 300 ms), unless a run came first.
+    setTimeout(() => current === null && !ranOnce && warmUp(module), 1000);
     return module;
   },
   () => setStatus("Ce navigateur ne peut pas exécuter l'interpréteur (WebAssembly indisponible)."),
@@ -83,10 +84,17 @@ let startTools;
 const tools = new Tools(workerUrl, new Promise((resolve) => (startTools = resolve)));
 // The browser compiles the interpreter's hot code well only once it has run a while,
 // and every worker shares what it compiled: a throwaway run warms it for the first one.
+// A run that starts first ends it: it never competes with the learner's.
+let warming = null;
+let ranOnce = false;
 function warmUp(module) {
-  const worker = new Worker(workerUrl);
-  worker.onmessage = ({ data }) => data.type === "warm" && worker.terminate();
-  worker.postMessage({ type: "warm", module });
+  warming = new Worker(workerUrl);
+  warming.onmessage = ({ data }) => data.type === "warm" && endWarmUp();
+  warming.postMessage({ type: "warm", module });
+}
+function endWarmUp() {
+  if (warming) warming.terminate();
+  warming = null;
 }
 function readyWorker() {
   const worker = new Worker(workerUrl);
@@ -362,6 +370,8 @@ function setIdle(text) {
 // with `errorsApart` standard error is shown but is not part of the run's output.
 function startRun({ args, files, input, rapide = false, horloge, consoleMode = false, errorsApart = false, label, onStep }) {
   if (current) stopRun();
+  endWarmUp();
+  ranOnce = true;
   // Each run after the first begins under a line naming it.
   if (screen.used) screen.write(`\r\n\x1b[90m──── ${label} ────\x1b[0m\r\n`);
   // The next spare is made once this run is over, not while it runs.

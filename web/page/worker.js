@@ -313,8 +313,8 @@ function answerTools(message) {
 // The warm-up run: the statements learners write most, then a loop, with the
 // explanations on, as "Exécuter" runs.
 function warmUpScript() {
-  const lines = ["ki.for(i, 1, 2000)"];
-  for (let i = 1; i <= 3000; i++) {
+  const lines = ["ki.for(i, 1, 500)"];
+  for (let i = 1; i <= 1000; i++) {
     lines.push(`ki.variable n = ${i}`, "ki.variable nom = 'Lea'", "ki.math(n * 3)", "ki.if(n > 10)",
       "ki.alors {", "ki.console('Bonjour')", "}", "ki.autre {", "}", "ki.console('Tour' + n + nom)");
   }

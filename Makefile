@@ -221,7 +221,7 @@ test-page:
 	node web/test/browser.mjs $(BUILD_WEB)/playground.png $(BUILD)/kivo $(BUILD)/tests/libfake_clock.so
 	node web/test/stepper.mjs
 	node web/test/exercises.mjs
-	node web/test/page.mjs
+	node web/test/page.mjs $(BUILD)/kivo
 	KIVO_BUILD_WEB=$(BUILD_WEB) node web/test/cours.mjs
 	node web/test/handin.mjs $(BUILD)/kivo
 	node web/test/class-page.mjs $(BUILD)/kivo

@@ -147,7 +147,7 @@ bool parse_request(int argc, char** argv, int mode, Request& request) {
 bool load_exercise(const std::string& path, Exercise& exercise, bool json) {
     std::string text;
     std::string reason;
-    if (!read_class_file(path, 16 * MAX_SCRIPT_BYTES, text, reason)) {
+    if (!read_class_file(path, MAX_EXERCISE_BYTES, text, reason)) {
         kivo_notice("impossible de lire l'exercice « %s » : %s", visible_text(path).c_str(), reason.c_str());
         return false;
     }

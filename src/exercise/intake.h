@@ -11,6 +11,8 @@
 
 // The most of one script that is read; no learner's script comes near it.
 inline constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t{1} << 20;
+// The most of a .kex that is read (the page's reader has the same).
+inline constexpr std::size_t MAX_EXERCISE_BYTES = 16 * MAX_SCRIPT_BYTES;
 // An archive is read in memory: past these, the rest of it is left aside.
 inline constexpr std::size_t MAX_ARCHIVE_ENTRIES = 10000;
 inline constexpr std::size_t MAX_ARCHIVE_BYTES = std::size_t{256} << 20;

@@ -110,7 +110,8 @@ export function createExercises(page, shipped) {
   fileInput.addEventListener("change", async () => {
     const file = fileInput.files[0];
     fileInput.value = "";
-    if (file) await openText(await file.text(), file.name);
+    // Its bytes, as the terminal's reader gets them: a file that is not UTF-8 is refused, not mended.
+    if (file) await openText(new Uint8Array(await file.arrayBuffer()), file.name);
   });
 
   // --- The panel, beside the editor.
@@ -204,12 +205,15 @@ export function createExercises(page, shipped) {
 
   // A .kex text from a file or a link: a shipped one is itself, another is read by
   // the interpreter in the tools worker and kept with the progress.
-  async function openText(text, origin) {
+  async function openText(given, origin) {
+    const bytes = typeof given === "string" ? undefined : given;
+    const text = bytes ? new TextDecoder().decode(bytes) : given;
     const known = shipped.find((exercise) => exercise.text === text);
     if (known) return open(known, known.id);
-    const read = JSON.parse((await page.tools.ask({ type: "exercise", text })) ?? "null");
+    const read = JSON.parse((await page.tools.ask(bytes ? { type: "exercise", bytes } : { type: "exercise", text })) ?? "null");
     if (!read || read.erreur) {
-      page.setStatus(read ? `Exercice illisible (${origin}:${read.erreur.ligne}) : ${read.erreur.message}` : `Exercice illisible (${origin}).`);
+      const where = read?.erreur.ligne ? `${origin}:${read.erreur.ligne}` : origin;
+      page.setStatus(read ? `Exercice illisible (${where}) : ${read.erreur.message}` : `Exercice illisible (${origin}).`);
       return;
     }
     const key = textKey(text);

@@ -31,11 +31,15 @@ function displayModes(terminal) {
       document.getElementById(button).setAttribute("aria-pressed", String(on));
       if (on) Object.assign(options, font);
     }
-    Object.assign(terminal.options, options);
-    // Once the font is there, the terminal takes as many rows as its pane holds.
-    const refit = () => document.getElementById("terminal").dispatchEvent(new Event("kivo-refit"));
-    refit();
-    if (document.fonts) document.fonts.ready.then(refit);
+    // The terminal measures its cells in the font it is given: the font is loaded first,
+    // then the terminal takes as many rows as its pane holds.
+    const refit = () => {
+      Object.assign(terminal.options, options);
+      document.getElementById("terminal").dispatchEvent(new Event("kivo-refit"));
+    };
+    const wanted = `${options.fontSize}px ${options.fontFamily}`;
+    if (document.fonts) document.fonts.load(wanted).then(refit, refit);
+    else refit();
   };
   for (const { button, mode } of MODES) {
     document.getElementById(button).addEventListener("click", () => {

@@ -283,7 +283,12 @@ function answerTools(message) {
     } else if (message.type === "texts") {
       answer = tools.ccall("kivo_page_texts", "string", ["string", "number"], [message.text, message.module ? 1 : 0]);
     } else if (message.type === "exercise") {
-      answer = tools.ccall("kivo_page_exercise", "string", ["string"], [message.text]);
+      // A file for the native reader: the bytes as given (a text or a file's bytes),
+      // and no size limit of the call's own.
+      const path = "/tmp/kivo-exercice.kex";
+      tools.FS.writeFile(path, message.bytes ?? encoder.encode(message.text));
+      answer = tools.ccall("kivo_page_exercise_file", "string", ["string"], [path]);
+      tools.FS.unlink(path);
     } else if (message.type === "ending") {
       answer = tools.ccall("kivo_page_ending", "string", ["string", "number", "number"], [message.text, message.passed, message.failures]);
     } else if (message.type === "distribute") {

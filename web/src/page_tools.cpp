@@ -18,6 +18,7 @@
 #include "check/text.h"
 #include "exercise/difference.h"
 #include "exercise/exercise.h"
+#include "exercise/intake.h"
 #include "exercise/handin.h"
 #include "exercise/intake.h"
 #include "exercise/kex.h"
@@ -248,6 +249,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_exercise(const char* text)
     Exercise exercise;
     KexError error;
     kept.answer = parse_exercise(text, exercise, error) ? exercise_json(exercise) : kex_error_json(error);
+    return kept.answer.c_str();
+}
+
+// The .kex file at `path` (the tools' own file system) read as `kivo --exercice` reads
+// one: its bytes as they are (invalid UTF-8 is refused, not mended by a decoder) and
+// the same size limit; a file that cannot be read gives line 0 and the reason.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kivo_page_exercise_file(const char* path) {
+    PageTools& kept = tools();
+    std::string text;
+    std::string reason;
+    Exercise exercise;
+    KexError error;
+    if (!read_class_file(path, MAX_EXERCISE_BYTES, text, reason)) {
+        error.line = 0;
+        error.message = "impossible de lire l'exercice : " + reason;
+        kept.answer = kex_error_json(error);
+    } else {
+        kept.answer = parse_exercise(text, exercise, error) ? exercise_json(exercise) : kex_error_json(error);
+    }
     return kept.answer.c_str();
 }
 

@@ -2,10 +2,13 @@
 // where the interpreter reads them; the programs kept in the browser survive a
 // damaged entry and a second tab; a link that cannot open says so and leaves the
 // draft alone.
-//   node web/test/page.mjs
+//   node web/test/page.mjs KIVO
+// (KIVO, the native binary: the page's exercise reader must answer as it does.)
 import { checks, launchChromium } from "./chromium.mjs";
+import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { deflateRawSync } from "node:zlib";
@@ -13,6 +16,7 @@ import { deflateRawSync } from "node:zlib";
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(here, "..", "dist");
 const fileUrl = pathToFileURL(join(dist, "index.html")).href;
+const nativeKivo = process.argv[2] ? resolve(process.argv[2]) : null;
 const { check, end } = checks();
 
 // The page served on the loopback, for what differs from a page opened from disk.
@@ -265,6 +269,10 @@ await step("affichage", async () => {
       });
     for (const [press, wanted] of [[[], []], [["grand-texte"], ["grand"]], [["police-lisible"], ["grand", "dyslexie"]], [["grand-texte"], ["dyslexie"]]]) {
       for (const id of press) await page.click(`#${id}`);
+      // The terminal refits once its font is loaded.
+      await page
+        .waitForFunction(() => document.querySelector(".xterm-screen").getBoundingClientRect().bottom <= document.getElementById("terminal").getBoundingClientRect().bottom + 1, { timeout: 3000, polling: 50 })
+        .catch(() => {});
       const seen = await state();
       const big = wanted.includes("grand");
       const dyslexic = wanted.includes("dyslexie");
@@ -288,6 +296,53 @@ await step("affichage", async () => {
     check(`${where} : le mode choisi est gardé au rechargement`, JSON.stringify((await state()).modes) === JSON.stringify(["dyslexie"]));
     check(`${where} : affichage sans erreur de script`, problems.length === 0, problems.join("; "));
     await page.close();
+  }
+});
+
+// A teacher's .kex opened from a file: the page's reader refuses what the terminal's
+// refuses, with the same reason, and accepts what it accepts.
+await step("lecteur d'exercices", async () => {
+  if (!nativeKivo) throw new Error("interpréteur natif non donné (node web/test/page.mjs build/kivo)");
+  const folder = mkdtempSync(join(tmpdir(), "kivo-kex-"));
+  let many = "=== titre\nCent mille tests\n";
+  for (let i = 0; i < 100000; i++) many += `=== test t${i}\n=== sortie\nBonjour ${i}\n`;
+  const cases = [
+    { name: "latin1.kex", bytes: Buffer.concat([Buffer.from("=== titre\nCaf"), Buffer.from([0xe9]), Buffer.from("\n=== test a\n=== sortie\nx\n")]) },
+    { name: "nul.kex", bytes: Buffer.from("=== titre\nA\0B\n=== test a\n=== sortie\nx\n") },
+    { name: "sans-test.kex", bytes: Buffer.from("=== titre\nRien\n") },
+    { name: "cent-mille.kex", bytes: Buffer.from(many) },
+    { name: "trop-gros.kex", bytes: Buffer.concat([Buffer.from("=== titre\nGros\n=== test a\n=== sortie\n"), Buffer.alloc((16 << 20) + 1, 0x61)]) },
+  ];
+  const { page, problems } = await openPage(servedUrl);
+  try {
+    for (const kex of cases) {
+      const path = join(folder, kex.name);
+      writeFileSync(path, kex.bytes);
+      const native = spawnSync(nativeKivo, ["--exercice", path, "--json"], { encoding: "utf8", maxBuffer: 1 << 28 });
+      // The terminal's verdict: its JSON error, the reason it could not read, or the title.
+      const parsed = (() => {
+        try {
+          return JSON.parse(native.stdout.split("\n")[0]);
+        } catch {
+          return null;
+        }
+      })();
+      const wanted = parsed?.erreur
+        ? `(${kex.name}:${parsed.erreur.ligne}) : ${parsed.erreur.message}`
+        : native.status === 0
+          ? `Exercice « ${parsed?.titre} »`
+          : native.stderr.trim().split(" : ").pop();
+      await page.evaluate(() => (document.getElementById("etat").textContent = ""));
+      const input = await page.$('input[type=file][accept^=".kex"]');
+      await input.uploadFile(path);
+      await page.waitForFunction(() => /Exercice/.test(document.getElementById("etat").textContent), { timeout: 20000, polling: 100 }).catch(() => {});
+      const said = await status(page);
+      check(`exercice ${kex.name} : la page répond comme le terminal (statut ${native.status})`, said.includes(wanted), `page « ${said.slice(0, 160)} », terminal « ${wanted} »`);
+    }
+    check("lecteur d'exercices : aucune erreur de script", problems.length === 0, problems.join("; "));
+  } finally {
+    await page.close();
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 

@@ -12,7 +12,7 @@ import { checks, launchChromium } from "./chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "..", "..");
-const kivo = process.argv[2] ?? join(root, "build", "kivo");
+const kivo = resolve(process.argv[2] ?? join(root, "build", "kivo"));
 const fileUrl = pathToFileURL(resolve(here, "..", "dist", "index.html")).href;
 const { check, end } = checks();
 const scratch = mkdtempSync(join(tmpdir(), "kivo-classe-"));

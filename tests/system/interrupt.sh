@@ -47,7 +47,17 @@ for signal in INT TERM HUP; do
             "$KIVO" lit.ki < /dev/zero > "zero.$signal.$run" &
         fi
         pid=$!
-        sleep 0.3
+        # Signalled once it is inside the endless read: the script's first line printed
+        # (flushed before ki.input waits), or a megabyte of standard input read, whatever the load.
+        if [ $run = input ]; then
+            wait_for "zero.$signal.$run"
+        else
+            for _ in $(seq 1 200); do
+                [ "$(awk '/^rchar:/ {print $2}' /proc/$pid/io 2> /dev/null)" -gt 1000000 ] 2> /dev/null && break
+                sleep 0.1
+            done
+        fi
+        sleep 0.1
         kill -"$signal" $pid
         # Not ended within 5 s: the signal was lost in the read.
         for _ in $(seq 1 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done

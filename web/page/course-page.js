@@ -118,6 +118,8 @@ export function createCourse(page, builtIn) {
   let bravo = "";
   // The plan is open at a first visit, then as the learner leaves it.
   let planOpen = null;
+  // The exercise last opened from a lesson: its success brings the course back.
+  let openedHere = null;
 
   const progress = () => readJson(PROGRESS, {})[key] ?? { etape: null, faites: [] };
   function updateProgress(change) {
@@ -221,6 +223,7 @@ export function createCourse(page, builtIn) {
       const button = element("button", { type: "button", className: "cours-exercice" }, `📝 ${text}${passed ? " ✓" : ""}`);
       button.setAttribute("aria-label", `Exercice : ${text}${passed ? " (réussi)" : ""}`);
       button.addEventListener("click", () => {
+        openedHere = course.files[path];
         page.stepAside();
         page.exercises.open(course.files[path], baseName(path));
       });
@@ -343,7 +346,11 @@ export function createCourse(page, builtIn) {
     const last = stepIndex() === course.steps.length - 1;
     bravo = !stepDone(step) ? "✓ Exercice réussi ! Il reste des exercices dans cette étape." : last ? "✓ Étape réussie : c'est la fin du cours, bravo !" : "✓ Étape réussie : passez à l'étape suivante.";
     refresh();
-    if (stepDone(step)) page.setStatus(last ? "Étape réussie : c'est la fin du cours !" : "Étape réussie : « Étape suivante → » dans le cours.");
+    if (!stepDone(step)) return;
+    // Opened from the lesson (and set aside on a phone): the course comes back with
+    // its next step.
+    if (text === openedHere) page.openHelp();
+    page.setStatus(last ? "Étape réussie : c'est la fin du cours !" : "Étape réussie : « Étape suivante → » dans le cours.");
   }
 
   // The first course found (see the top of this file); a link's fails in French.

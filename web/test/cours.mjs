@@ -227,6 +227,11 @@ try {
     await phone.tap(".cours-lecon .cours-exercice");
     await phone.waitForFunction(() => !document.getElementById("panneau-exercice").hidden, { timeout: 10000 });
     check("au téléphone : l'exercice d'une étape s'ouvre, le cours s'écarte", await phone.$eval("#panneau-aide", (e) => e.hidden));
+    await setEditor(phone, readFileSync(join(root, "examples", "exercices", "solutions", "02_variables.ki"), "utf8"));
+    await phone.$eval("#verifier", (b) => b.click());
+    await phone.waitForFunction(() => !document.getElementById("panneau-aide").hidden, { timeout: 30000 });
+    check("au téléphone : l'étape réussie, le cours revient avec « Étape suivante »",
+      (await phone.$eval(".cours-bravo", (e) => e.textContent)).includes("Étape réussie") && (await phone.$eval("#etape-suivante", (b) => b.classList.contains("principal"))));
     await context.close();
   })();
 

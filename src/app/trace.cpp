@@ -96,6 +96,9 @@ bool Watcher::stops_here(const State& state, const LineEvent& event) {
 
 void Watcher::before(State& state, const LineEvent& event) {
     bool stop = stops_here(state, event);
+    if (event.kind != LineKind::passed_over) {
+        decisions_.push_back(event.command != nullptr ? decision_before(state, *event.command, event.line) : Decision{});
+    }
     if (settings_.json) {
         if (event.kind == LineKind::passed_over) return;
         if (depth_ == texts_.size()) texts_.emplace_back();
@@ -120,11 +123,29 @@ void Watcher::before(State& state, const LineEvent& event) {
 
 void Watcher::after(State& state, const LineEvent& event) {
     if (event.kind == LineKind::passed_over) return;
+    Decision decision;
+    if (!decisions_.empty()) {
+        decision = std::move(decisions_.back());
+        decisions_.pop_back();
+    }
     if (settings_.json) {
-        report_step(state);
+        report_step(state, decision);
         return;
     }
-    if (settings_.trace || stepping_) report_changes(state);
+    if (settings_.trace || stepping_) {
+        report_changes(state);
+        show_decision(state, decision);
+    }
+}
+
+// "  → 13 >= 18 : faux → ..." after a condition, "  → lu : a = 3, b = 4" after a calculation.
+void Watcher::show_decision(const State& state, const Decision& decision) const {
+    std::string said = !decision.compared.empty() ? condition_outcome(decision, state.blocks.last_condition != 0)
+                       : decision.reads.empty()   ? ""
+                                                  : "lu : " + reads_text(decision);
+    if (said.empty()) return;
+    flush_output();
+    std::fprintf(out_, "  → %s\n", visible_text(said).c_str());
 }
 
 void Watcher::show_statement(const State& state, const LineEvent& event, bool stop) const {
@@ -222,18 +243,18 @@ void Watcher::report_changes(const State& state) {
     }
 }
 
-void Watcher::report_step(const State& state) {
+void Watcher::report_step(const State& state, const Decision& decision) {
     if (depth_ == 0) {
-        write_json(state, "", false);
+        write_json(state, "", false, &decision);
         return;
     }
     --depth_;
-    write_json(state, texts_[depth_].c_str(), false);
+    write_json(state, texts_[depth_].c_str(), false, &decision);
 }
 
 // One object a line: the statement's place, text, calls under way, block state and
 // variables; `stop` marks a statement about to run, which waits for a command line.
-void Watcher::write_json(const State& state, const char* text, bool stop) {
+void Watcher::write_json(const State& state, const char* text, bool stop, const Decision* decision) {
     const Origin* origin = state.origin;
     std::string& step = step_;
     step.assign(stop ? "{\"stop\":true,\"file\":" : "{\"file\":");
@@ -278,7 +299,23 @@ void Watcher::write_json(const State& state, const char* text, bool stop) {
         step += ":";
         append_json_string(step, variable.value);
     }
-    step += "}}\n";
+    step += "}";
+    // After a condition or a calculation: what it compared and read, as the trace says it.
+    if (decision != nullptr && !decision->compared.empty()) {
+        step += ",\"decision\":";
+        append_json_string(step, condition_outcome(*decision, state.blocks.last_condition != 0).c_str());
+    }
+    if (decision != nullptr && !decision->reads.empty()) {
+        step += ",\"reads\":{";
+        for (std::size_t i = 0; i < decision->reads.size(); ++i) {
+            if (i > 0) step += ",";
+            append_json_string(step, decision->reads[i].first.c_str());
+            step += ":";
+            append_json_string(step, decision->reads[i].second.c_str());
+        }
+        step += "}";
+    }
+    step += "}\n";
     flush_output();
     std::fputs(step.c_str(), out_);
     std::fflush(out_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/decisions.h"
 #include "interp/hooks.h"
 #include "interp/state.h"
 
@@ -56,8 +57,9 @@ private:
     void wait_for_command(const State& state);
     void list_variables(const State& state) const;
     void report_changes(const State& state);
-    void report_step(const State& state);
-    void write_json(const State& state, const char* text, bool stop);
+    void report_step(const State& state, const Decision& decision);
+    void write_json(const State& state, const char* text, bool stop, const Decision* decision = nullptr);
+    void show_decision(const State& state, const Decision& decision) const;
     // Whether the variable at `index` differs from what was last reported, which it
     // then becomes.
     bool note_change(std::size_t index, const Variable& variable);
@@ -80,6 +82,8 @@ private:
     std::size_t depth_ = 0;
     // The JSON object being written, its buffer kept from line to line.
     std::string step_;
+    // What each statement under way compares and reads, taken before it runs.
+    std::vector<Decision> decisions_;
     // The variables as last reported, in table order (a variable never leaves the table).
     std::vector<Known> known_;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --trace writes the path of the run on standard error (each statement with its place,
-# "-" for a line a block passes over, each change of a variable) and leaves standard
+# "-" for a line a block passes over, each change of a variable, what a condition
+# compared and decided) and leaves standard
 # output byte for byte as it is; stepping options are refused without a terminal.
 source "$(dirname "$0")/lib.sh" "$@"
 printf "# module\nki.fonction(kiv.deux, 'ki.variable y = 2; ki.console(y)')\n" > m.kim
@@ -24,6 +25,7 @@ cat > expected <<'TXT'
 + s.ki:1: ki.variable x = 7
   x = '7'
 + s.ki:2: ki.if(x < 3)
+  → 7 < 3 : faux → le bloc ki.alors est ignoré, ki.autre s'exécute
 + s.ki:3: ki.alors {
 - s.ki:4: ki.console('petit')   (bloc ignoré)
 + s.ki:5: }

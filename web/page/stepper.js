@@ -118,6 +118,8 @@ export function createStepper(page, breakpoints) {
   const speed = element("input", { type: "range", id: "pas-vitesse", min: "100", max: "2000", step: "100", value: "700" });
   const place = element("p", { className: "pas-lieu" });
   const block = element("p", { className: "pas-bloc" });
+  // What the last condition compared and decided, or what a calculation read.
+  const decided = element("p", { className: "pas-decision", "aria-live": "polite" });
   const stack = element("ol", { className: "pas-pile", "aria-label": "Fonctions en cours" });
   const table = element("tbody");
   const panel = element(
@@ -129,6 +131,7 @@ export function createStepper(page, breakpoints) {
     element("label", {}, " Vitesse ", speed),
     place,
     block,
+    decided,
     stack,
     element(
       "table",
@@ -203,6 +206,8 @@ export function createStepper(page, breakpoints) {
   function onStep(step) {
     all = step.stop ? { ...step.variables } : Object.assign(all ?? {}, step.variables);
     if (step.stop) showStop(step);
+    if (step.decision) decided.textContent = `${step.text} : ${step.decision}`;
+    else if (step.reads) decided.textContent = `${step.text} a lu ${Object.entries(step.reads).map(([name, value]) => `${name} = ${value}`).join(", ")}`;
   }
 
   // Breakpoints of the program as --arret options: its own lines by number, a
@@ -220,6 +225,7 @@ export function createStepper(page, breakpoints) {
     if (page.isRunning()) return;
     const current = page.program();
     shown = {};
+    decided.textContent = "";
     panel.hidden = false;
     const args = ["--trace=json-changements", ...stopOptions(current)];
     if (page.rapide()) args.push("--rapide");

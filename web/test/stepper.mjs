@@ -84,6 +84,10 @@ try {
     await waitStatus(page, ".ki:2 va s'exécuter");
     const after = await variables(page);
     check("Pas à pas : Suivant exécute la ligne, la variable nouvelle est marquée", after.join("|") === "x='7' *", after.join("|"));
+    await page.click("#panneau-pas .pas-boutons button:nth-child(1)");
+    await waitStatus(page, ".ki:3 va s'exécuter");
+    const decided = await page.evaluate(() => document.querySelector("#panneau-pas .pas-decision").textContent);
+    check("Pas à pas : la condition montre ses valeurs et ce qu'elle décide", decided === "ki.if(x < 3) : 7 < 3 : faux → le bloc ki.alors est ignoré, ki.autre s'exécute", decided);
     // A breakpoint on line 6, by a click in the gutter.
     const clicked = await page.evaluate(() => {
       const column = document.querySelector(".cm-gutter.cm-arrets").getBoundingClientRect();

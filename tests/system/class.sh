@@ -133,6 +133,11 @@ grep -qiE '<script|https?://|<link|src=' classe.html && fail "the report loads s
 grep -qF 'Bernard Chloé' classe.html || fail "the report lacks a pupil"
 grep -qF '&lt;' classe.html || true
 
+# A failure comes with the run's explanation, in the words of --expliquer.
+printf "ki.input(p, 'Prénom ? ')\nki.console('Bonjour' + q + '!')\n" > erreur.ki
+out=$("$KIVO" --corriger saluer.kex erreur.ki --details)
+grep -qF "💡 script.ki:2: q n'existe pas encore" <<<"$out" || fail "--details: no explanation of the run: $out"
+
 # A work of two files handed in as one: its module lies beside the script in each test.
 mkdir module && cd module || exit 2
 printf "ki.fonction(kiv.dire, 'ki.console('Bonjour' + p + '!')')\n" > outils.kim

@@ -101,8 +101,8 @@ def one(seed):
                 errs = [m.group(1) for m in map(ERROR.search, pending) if m]
                 notes = [p for p in pending if NOTE in p]
                 # What fails inside a call fails while its script line runs.
-                if (errs or notes) and calls:
-                    failing_calls.add(("script.ki", calls[0]))
+                if errs or notes:
+                    failing_calls.update(("script.ki", c) for c in calls)
                 entry[1] += errs
                 if notes:
                     entry[2] = True
@@ -125,7 +125,7 @@ def one(seed):
                 if m.group(3) == "erreur":
                     errors.add((m.group(1), int(m.group(2))))
         result = dict(err=0, err_flagged=0, noted=0, noted_flagged=0, decidable=0, decidable_flagged=0,
-                      generic=0, checked=0, checked_fail=0, missed=[], false=[], missed_any=[])
+                      generic=0, checked=0, checked_fail=0, missed=[], false=[], missed_any=[], generic_list=[])
         for key, (reached, errs, noted, generic_only, text, calls) in places.items():
             seen = key in flagged or any(("script.ki", c) in flagged for c in calls)
             if errs or noted:
@@ -135,6 +135,8 @@ def one(seed):
                 result["err"] += 1
                 result["err_flagged"] += seen
                 result["generic"] += generic_only
+                if generic_only:
+                    result["generic_list"].append(errs[0])
                 if not seen:
                     result["missed_any"].append((seed, key, text, errs[0]))
                 if sorted(errs) == errors_alone(text, d) and not any(e in STATEFUL for e in errs):
@@ -152,7 +154,7 @@ def one(seed):
 
 
 totals = {}
-missed, false, missed_any = [], [], []
+missed, false, missed_any, generic_list = [], [], [], []
 with ThreadPoolExecutor(opt.jobs) as pool:
     for r in pool.map(one, range(opt.start, opt.start + opt.count)):
         if r is None:
@@ -163,6 +165,8 @@ with ThreadPoolExecutor(opt.jobs) as pool:
                 missed += v
             elif k == "missed_any":
                 missed_any += v
+            elif k == "generic_list":
+                generic_list += v
             elif k == "false":
                 false += v
             else:
@@ -183,5 +187,9 @@ for seed, key, text, err in missed[:opt.show]:
     print("missed", seed, key, text.decode("utf-8", "replace")[:120], "=>", err.decode("utf-8", "replace")[:100])
 for seed, key, text, err in missed_any[:opt.show]:
     print("missed (any)", seed, key, text.decode("utf-8", "replace")[:120], "=>", err.decode("utf-8", "replace")[:100])
+if opt.show:
+    from collections import Counter
+    for message, n in Counter(generic_list).most_common(opt.show):
+        print("generic", n, message.decode("utf-8", "replace")[:120])
 for seed, key, text in false[:opt.show]:
     print("false", seed, key, text.decode("utf-8", "replace")[:120])

@@ -1240,7 +1240,17 @@ void Checker::check_call(const Place& place, string_view statement) {
         if (package_has(c_name_of(key), line_)) return;
         const Function* function = function_named(name, line_);
         if (function != nullptr) {
-            if (line_mode_) return;
+            if (line_mode_) {
+                // Judged as it runs: at the limit, this call is the one refused.
+                if (state_.call_depth >= MAX_CALL_DEPTH) {
+                    report(place, name.data(), Severity::error,
+                           too_many_calls_message(MAX_CALL_DEPTH) + " : " + key +
+                               " est appelée ici pour la " + std::to_string(MAX_CALL_DEPTH + 1) +
+                               "e fois sans qu'aucune ne soit finie (une fonction qui s'appelle elle-même ?)",
+                           "ki.fonction");
+                }
+                return;
+            }
             // Followed again with the same functions there, a body sets what it set and
             // its reads were said: once is enough, which keeps the pass linear.
             if (!followed_calls_.insert({key, functions_.size(), package_functions_.size()}).second) return;

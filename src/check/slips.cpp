@@ -435,8 +435,10 @@ const char* const save_as_utf8 = "enregistrez le fichier en UTF-8 (dans l'édite
 
 string encoding_advice(string_view raw_line, bool& utf16) {
     utf16 = false;
+    // UTF-16 puts a NUL beside nearly every ASCII character; one NUL in a line is a stray byte.
+    std::size_t nuls = static_cast<std::size_t>(std::count(raw_line.begin(), raw_line.end(), '\0'));
     if (starts_with(raw_line, "\xFF\xFE") || starts_with(raw_line, "\xFE\xFF") ||
-        raw_line.find('\0') != string_view::npos) {
+        (nuls != 0 && nuls * 3 >= raw_line.size())) {
         utf16 = true;
         return string(save_as_utf8) + " : il est en UTF-16 (Unicode), que Kivo ne lit pas";
     }

@@ -152,6 +152,22 @@ struct BodyRead {
     std::size_t order;
 };
 
+// What the first pass learns for the second: what the run would have set, defined,
+// loaded and created by the end of the file, the kiv. names some line calls (what a
+// body that nothing calls would refuse is only a warning), and the findings said at
+// a place other than the line being read, sorted.
+struct Survey {
+    std::map<string, std::size_t> assigned;
+    std::vector<Function> functions;
+    std::vector<PackageFunction> packages;
+    std::map<string, string> swallowed;
+    std::map<string, std::size_t> databases;
+    std::set<string> called;
+    // The reads of bodies followed through calls, said at their place in the body.
+    std::vector<BodyRead> body_reads;
+    std::vector<Record> placed;
+};
+
 // The whole check is two passes over the same text. The first learns what the file
 // defines and where (the variables, functions and packages, the last open block)
 // and says nothing; the second says each finding as its line is read, judged against
@@ -220,21 +236,15 @@ private:
     // The script line being read, whole: its length is said in full.
     string_view whole_line_;
 
-    // The first pass: says nothing, keeps what the second needs.
+    // The first pass: says nothing, and returns what the second needs (survey()).
     bool survey_ = false;
-    // The kiv. names some line calls (a script line or a body), learnt by the first pass:
-    // what a body that nothing calls would refuse is only a warning.
-    std::set<string> called_;
+    // The kiv. names a line calls, while the first pass runs.
+    std::set<string> calls_;
     std::vector<BodyRead> body_read_list_;
-    // What the first pass learnt, for the second.
-    std::map<string, std::size_t> final_assigned_;
-    std::vector<Function> final_functions_;
-    std::vector<PackageFunction> final_packages_;
-    std::map<string, string> final_swallowed_;
-    std::map<string, std::size_t> final_databases_;
+    // What the first pass returned, which the second reads.
+    Survey learnt_;
     std::map<string, string> nearest_cache_;
-    // Said at their own place: sorted, merged in as the second pass reaches them.
-    std::vector<Record> placed_;
+    // The next of learnt_.placed to merge in as the second pass reaches its line.
     std::size_t placed_next_ = 0;
     // The findings of the line being read in the first file, and those of the other files.
     std::vector<Record> line_records_;
@@ -268,7 +278,7 @@ private:
     // An error in the body of a function that no line calls fails only if it is called:
     // a warning, which says so.
     Severity in_body(const Place& place, Severity severity, string& message) const {
-        if (severity != Severity::error || place.body_of.empty() || line_mode_ || called_.count(place.body_of) != 0) {
+        if (severity != Severity::error || place.body_of.empty() || line_mode_ || learnt_.called.count(place.body_of) != 0) {
             return severity;
         }
         message += " (si " + place.body_of + " est appelée : aucune ligne ne l'appelle)";
@@ -320,6 +330,8 @@ private:
         return found->second;
     }
     void reset();
+    // The first pass over the text: what it learnt, for the second.
+    Survey survey(std::size_t index, bool module, string_view text);
     void run_pass(std::size_t index, bool module, string_view text);
 
     void check_script(string_view text);
@@ -399,14 +411,14 @@ void Checker::package_loaded(const Place& place, const char* at, const string& p
 }
 
 const Function* Checker::function_named(string_view name, std::size_t before, bool final) const {
-    for (const Function& function : final ? final_functions_ : functions_) {
+    for (const Function& function : final ? learnt_.functions : functions_) {
         if (function.name == name && function.available_from < before) return &function;
     }
     return nullptr;
 }
 
 bool Checker::package_has(string_view c_name, std::size_t before, bool final) const {
-    for (const PackageFunction& function : final ? final_packages_ : package_functions_) {
+    for (const PackageFunction& function : final ? learnt_.packages : package_functions_) {
         if (function.c_name == c_name && function.available_from < before) return true;
     }
     return false;
@@ -430,8 +442,8 @@ void Checker::emit(Record record) {
 void Checker::flush_first_file(std::size_t up_to_line) {
     std::vector<Record> ready = std::move(line_records_);
     line_records_.clear();
-    while (placed_next_ < placed_.size() && placed_[placed_next_].file == 0 && placed_[placed_next_].line <= up_to_line) {
-        ready.push_back(placed_[placed_next_++]);
+    while (placed_next_ < learnt_.placed.size() && learnt_.placed[placed_next_].file == 0 && learnt_.placed[placed_next_].line <= up_to_line) {
+        ready.push_back(learnt_.placed[placed_next_++]);
     }
     std::stable_sort(ready.begin(), ready.end(), before);
     for (const Record& record : ready) say(record);
@@ -489,14 +501,33 @@ void Checker::check(const string& name, string_view text, Outline* outline) {
              Phase::line, 0});
         return;
     }
+    learnt_ = survey(index, module, text);
+    // Their words name what the whole file sets: said once the survey is there.
+    for (const BodyRead& read : learnt_.body_reads) {
+        learnt_.placed.push_back({read.file, read.line, read.column, read.length, Severity::error,
+                                  read_message(read.name, read.function, read.call_line), read.command, Phase::read,
+                                  read.order});
+    }
+    std::stable_sort(learnt_.placed.begin(), learnt_.placed.end(), before);
+    survey_ = false;
+    outline_ = outline;
+    reset();
+    add_file(name);
+    run_pass(index, module, text);
+    flush_first_file(NOWHERE);
+    while (placed_next_ < learnt_.placed.size()) other_files_.push_back(learnt_.placed[placed_next_++]);
+    std::stable_sort(other_files_.begin(), other_files_.end(), before);
+    for (const Record& record : other_files_) say(record);
+    other_files_.clear();
+}
+
+Survey Checker::survey(std::size_t index, bool module, string_view text) {
     survey_ = true;
     run_pass(index, module, text);
-    // What the run would have set and defined by the end of the file.
-    final_assigned_ = assigned_;
-    final_functions_ = functions_;
-    final_packages_ = package_functions_;
-    final_swallowed_ = swallowed_;
-    final_databases_ = databases_;
+    Survey learnt{assigned_, functions_, package_functions_, swallowed_, databases_, std::move(calls_),
+                  std::move(body_read_list_), {}};
+    body_read_list_.clear();
+    std::vector<Record>& placed = learnt.placed;
     if (open_block_line_ != 0 && !line_mode_) {
         // The mend closes it at the end of the file, where the run ends it.
         bool ends_with_newline = !text.empty() && text.back() == '\n';
@@ -505,28 +536,11 @@ void Checker::check(const string& name, string_view text, Outline* outline) {
         if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
         FindingEdit close = ends_with_newline ? FindingEdit{line_ + 1, 1, 0, "}\n"}
                                               : FindingEdit{line_, characters(last) + 1, 0, "\n}\n"};
-        placed_.push_back({0, open_block_line_, open_block_column_, 1, Severity::error,
+        placed.push_back({0, open_block_line_, open_block_column_, 1, Severity::error,
                            "bloc jamais fermé: il gouverne tout le reste du fichier; fermez-le par une ligne '}'",
                            open_block_word_, Phase::end_of_file, 0, {{"Fermer le bloc par '}' à la fin du fichier", {close}}}});
     }
-    for (const BodyRead& read : body_read_list_) {
-        placed_.push_back({read.file, read.line, read.column, read.length, Severity::error,
-                           read_message(read.name, read.function, read.call_line), read.command, Phase::read,
-                           read.order});
-    }
-    body_read_list_.clear();
-    std::stable_sort(placed_.begin(), placed_.end(), before);
-
-    survey_ = false;
-    outline_ = outline;
-    reset();
-    add_file(name);
-    run_pass(index, module, text);
-    flush_first_file(NOWHERE);
-    while (placed_next_ < placed_.size()) other_files_.push_back(placed_[placed_next_++]);
-    std::stable_sort(other_files_.begin(), other_files_.end(), before);
-    for (const Record& record : other_files_) say(record);
-    other_files_.clear();
+    return learnt;
 }
 
 void Checker::check_script(string_view text) {
@@ -924,10 +938,10 @@ void Checker::check_database(const Place& place, const Command& row, string_view
         return;
     }
     if (place.call_line != 0 || place.file != 0) return;
-    auto created = final_databases_.find(id);
+    auto created = learnt_.databases.find(id);
     bool top = place.body_of.empty();
-    if (created != final_databases_.end() && (!top || created->second < here || line_mode_)) return;
-    string message = created == final_databases_.end()
+    if (created != learnt_.databases.end() && (!top || created->second < here || line_mode_)) return;
+    string message = created == learnt_.databases.end()
                          ? string(DATABASE_NOT_FOUND) + (line_mode_ ? " : aucune base « " + id + " » n'existe encore"
                                                                     : " : aucune ligne ne crée la base « " + id + " »") +
                                " (ki.db('" + id + "', 'données') la crée)"
@@ -953,7 +967,7 @@ void Checker::read_variable(const Place& place, string_view name, const char* co
     }
     if (survey_) return;
     std::vector<FindingFix> fixes = requoting(place, name);
-    if (fixes.empty() && final_assigned_.count(key) == 0) {
+    if (fixes.empty() && learnt_.assigned.count(key) == 0) {
         fixes = renamings(place, name.data(), name, nearest_variable_list(key));
     }
     emit({place.file, place.line, at, length, Severity::error, read_message(key, "", 0), command, Phase::read,
@@ -962,7 +976,7 @@ void Checker::read_variable(const Place& place, string_view name, const char* co
 
 std::vector<string> Checker::nearest_variable_list(const string& name) const {
     std::vector<string> names;
-    for (const auto& [defined, line] : final_assigned_) names.push_back(defined);
+    for (const auto& [defined, line] : learnt_.assigned) names.push_back(defined);
     return nearest_names(name, names);
 }
 
@@ -985,7 +999,7 @@ const string& Checker::nearest_variables(const string& name) {
     auto cached = nearest_cache_.find(name);
     if (cached != nearest_cache_.end()) return cached->second;
     std::vector<string> names;
-    for (const auto& [defined, line] : final_assigned_) names.push_back(defined);
+    for (const auto& [defined, line] : learnt_.assigned) names.push_back(defined);
     return nearest_cache_.emplace(name, said_with_or(nearest_names(name, names))).first->second;
 }
 
@@ -998,9 +1012,9 @@ string Checker::read_message(const string& name, const string& function, std::si
         if (!near.empty()) message += " (noms proches : " + near + ")";
         return message;
     }
-    auto later = final_assigned_.find(name);
+    auto later = learnt_.assigned.find(name);
     string by = call_line == 0 ? "" : " par " + function + " (appelée ligne " + std::to_string(call_line) + ")";
-    if (later != final_assigned_.end()) {
+    if (later != learnt_.assigned.end()) {
         return "variable " + name + " lue" + by + " avant d'être définie (ligne " + std::to_string(later->second) + ")";
     }
     string message = "variable inconnue " + name + by + ": aucune ligne ne la définit";
@@ -1234,7 +1248,7 @@ void Checker::check_call(const Place& place, string_view statement) {
     }
     string key(name);
     // A function that only calls itself is not called for that.
-    if (survey_ && key != place.body_of) called_.insert(key);
+    if (survey_ && key != place.body_of) calls_.insert(key);
     bool in_body = !place.body_of.empty();
     if (!in_body) {
         if (package_has(c_name_of(key), line_)) return;
@@ -1299,14 +1313,14 @@ string Checker::call_message(const string& name, bool& said, std::vector<string>
                ": à cet appel elle n'existe pas encore";
     }
     if (anywhere) return name + " n'est chargée que plus loin dans le fichier: à cet appel elle n'existe pas encore";
-    auto swallowed = final_swallowed_.find(name);
-    if (swallowed != final_swallowed_.end()) {
+    auto swallowed = learnt_.swallowed.find(name);
+    if (swallowed != learnt_.swallowed.end()) {
         return name + " n'est pas définie: sa ligne ki.fonction exécute " + swallowed->second +
                " à la place (définissez-la dans un module)";
     }
     std::vector<string> callable;
-    for (const Function& function : final_functions_) callable.push_back(function.name);
-    for (const PackageFunction& function : final_packages_) {
+    for (const Function& function : learnt_.functions) callable.push_back(function.name);
+    for (const PackageFunction& function : learnt_.packages) {
         callable.push_back(string(PACKAGE_CALL_PREFIX) + function.c_name.substr(PACKAGE_FUNCTION_PREFIX.size()));
     }
     string message = "fonction inconnue " + name + ": aucune ligne ne la définit ni ne la charge";
@@ -1350,19 +1364,19 @@ void Checker::check_line_against(string_view line, std::size_t line_number) {
         assigned_.emplace(variable.name, 0);
         known_text_.emplace(variable.name, variable.value);
     }
-    final_assigned_ = assigned_;
+    learnt_.assigned = assigned_;
     for (const KivoFunction& function : state_.functions) {
         functions_.push_back({function.name, string_view(), Place{0, 0, nullptr, ""}, 0});
     }
-    final_functions_ = functions_;
+    learnt_.functions = functions_;
     for (const KivoPackage& package : state_.packages) {
         for (int i = 0; i < package.function_count; ++i) {
             package_functions_.push_back({package.function_names[i], 0, package.so_path});
         }
     }
-    final_packages_ = package_functions_;
+    learnt_.packages = package_functions_;
     for (const KivoDatabase& database : state_.databases) {
-        if (database.active != 0) final_databases_.emplace(database.id, 0);
+        if (database.active != 0) learnt_.databases.emplace(database.id, 0);
     }
     condition_seen_ = true;
     open_block_line_ = 1;

@@ -361,13 +361,15 @@ TEST(Checker, DeepCallChainsStopAtTheRunsDepth) {
 // the run reads it, and the lines after it are still read (a UTF-16 file puts a NUL
 // beside nearly every character, and is said once).
 TEST(Checker, AStrayNulIsNotAUtf16File) {
-    const std::string stray("ki.console('a\0b')\nki.console(y)\n", 32);
+    static const char stray_bytes[] = "ki.console('a\0b')\nki.console(y)\n";
+    const std::string stray(stray_bytes, sizeof stray_bytes - 1);
     bool has_error = false;
     std::vector<std::string> lines = check_script(stray, {}, has_error);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("s.ki:1:1: erreur: parenthèses manquantes", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("s.ki:2:12: erreur: variable inconnue y", 0), 0u) << lines[1];
-    const std::string utf16("k\0i\0.\0c\0o\0n\0s\0o\0l\0e\0(\0y\0)\0\n\0", 30);
+    static const char utf16_bytes[] = "k\0i\0.\0c\0o\0n\0s\0o\0l\0e\0(\0y\0)\0\n\0";
+    const std::string utf16(utf16_bytes, sizeof utf16_bytes - 1);
     lines = check_script(utf16, {}, has_error);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("UTF-16"), std::string::npos) << lines[0];

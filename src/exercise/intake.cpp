@@ -14,6 +14,7 @@
 #ifdef KIVO_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -145,22 +146,62 @@ std::string common_top(const std::vector<std::string>& names) {
 
 #ifdef KIVO_HAVE_LIBARCHIVE
 
+// libarchive is loaded when a .zip is read, not linked in: with what it brings
+// (libxml2, ICU, a second C++ library) its relocations cost every start of kivo ten
+// times an empty script's run.
+template <typename Function>
+bool find_symbol(void* library, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
 struct LibArchive {
-    archive* handle = archive_read_new();
-    ~LibArchive() { archive_read_free(handle); }
+    decltype(&archive_read_new) read_new = nullptr;
+    decltype(&archive_read_free) read_free = nullptr;
+    decltype(&archive_read_support_format_zip) support_format_zip = nullptr;
+    decltype(&archive_read_open_filename) open_filename = nullptr;
+    decltype(&archive_read_next_header) next_header = nullptr;
+    decltype(&archive_read_data) read_data = nullptr;
+    decltype(&archive_entry_pathname) entry_pathname = nullptr;
+    decltype(&archive_entry_filetype) entry_filetype = nullptr;
+    decltype(&archive_entry_hardlink) entry_hardlink = nullptr;
+    void* library = nullptr;
+    archive* handle = nullptr;
+
+    LibArchive() {
+        library = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) library = dlopen("libarchive.so", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return;
+        bool complete = find_symbol(library, read_new, "archive_read_new") &&
+                        find_symbol(library, read_free, "archive_read_free") &&
+                        find_symbol(library, support_format_zip, "archive_read_support_format_zip") &&
+                        find_symbol(library, open_filename, "archive_read_open_filename") &&
+                        find_symbol(library, next_header, "archive_read_next_header") &&
+                        find_symbol(library, read_data, "archive_read_data") &&
+                        find_symbol(library, entry_pathname, "archive_entry_pathname") &&
+                        find_symbol(library, entry_filetype, "archive_entry_filetype") &&
+                        find_symbol(library, entry_hardlink, "archive_entry_hardlink");
+        if (complete) handle = read_new();
+    }
+    ~LibArchive() {
+        if (handle != nullptr) read_free(handle);
+        if (library != nullptr) dlclose(library);
+    }
     LibArchive(const LibArchive&) = delete;
     LibArchive& operator=(const LibArchive&) = delete;
-    LibArchive() = default;
 };
 
-bool read_zip(const std::string& path, ArchiveRead& read) {
+// False when the file is not a readable .zip; `loaded` false when libarchive is not there.
+bool read_zip(const std::string& path, ArchiveRead& read, bool& loaded) {
     LibArchive reader;
-    archive_read_support_format_zip(reader.handle);
-    if (archive_read_open_filename(reader.handle, path.c_str(), 65536) != ARCHIVE_OK) return false;
+    loaded = reader.handle != nullptr;
+    if (!loaded) return false;
+    reader.support_format_zip(reader.handle);
+    if (reader.open_filename(reader.handle, path.c_str(), 65536) != ARCHIVE_OK) return false;
     std::size_t total = 0;
     archive_entry* header = nullptr;
     while (true) {
-        int status = archive_read_next_header(reader.handle, &header);
+        int status = reader.next_header(reader.handle, &header);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
             read.stopped = ArchiveStop::damaged;
@@ -171,17 +212,17 @@ bool read_zip(const std::string& path, ArchiveRead& read) {
             break;
         }
         ArchiveEntry entry;
-        const char* raw = archive_entry_pathname(header);
+        const char* raw = reader.entry_pathname(header);
         entry.name = raw != nullptr ? raw : "";
-        mode_t type = archive_entry_filetype(header);
+        mode_t type = reader.entry_filetype(header);
         entry.directory = type == AE_IFDIR;
-        entry.link = type == AE_IFLNK || archive_entry_hardlink(header) != nullptr;
+        entry.link = type == AE_IFLNK || reader.entry_hardlink(header) != nullptr;
         entry.regular = type == AE_IFREG && !entry.link;
         if (entry.regular && archive_entry_to_read(entry.name)) {
             // Read by pieces, so that a declared size cannot lie its way past the cap.
             char buffer[65536];
             la_ssize_t got = 0;
-            while ((got = archive_read_data(reader.handle, buffer, sizeof buffer)) > 0) {
+            while ((got = reader.read_data(reader.handle, buffer, sizeof buffer)) > 0) {
                 entry.data.append(buffer, static_cast<std::size_t>(got));
                 if (entry.data.size() > MAX_SCRIPT_BYTES) break;
             }
@@ -206,7 +247,13 @@ void take_archive(const std::string& path, const std::string& relative_prefix, I
         opened = intake.read_archive(path, read);
     } else {
 #ifdef KIVO_HAVE_LIBARCHIVE
-        opened = read_zip(path, read);
+        bool loaded = true;
+        opened = read_zip(path, read, loaded);
+        if (!loaded) {
+            intake.skipped.push_back({path, "archive .zip : libarchive n'est pas installée (paquet libarchive13) ; "
+                                            "décompressez-la et donnez le dossier"});
+            return;
+        }
 #else
         intake.skipped.push_back({path, "archive .zip : cette version de kivo ne les lit pas (construite sans libarchive) ; "
                                         "décompressez-la et donnez le dossier"});

@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (!well_formed_utf8(text)) broken("an exercise that is not UTF-8 was read", text);
-    if (exercise.title.empty() || exercise.tests.empty()) broken("an exercise without a title or a test", text);
+    // A pupils' copy may hold secret tests only, counted by "=== secrets N".
+    if (exercise.title.empty() || (exercise.tests.empty() && exercise.absent_secrets == 0)) {
+        broken("an exercise without a title or a test", text);
+    }
     for (const ExerciseTest& test : exercise.tests) {
         long long clock = 0;
         if (test.clock_fixed && !read_clock_seconds(std::to_string(test.clock), clock)) {

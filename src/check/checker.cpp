@@ -696,7 +696,8 @@ void Checker::check_statement(const Place& place, string_view statement, const C
             lone_brace_open_ = after_word;
             message = lone_brace_advice(after_word ? bare_block_line_ : 0);
             if (after_word) {
-                std::size_t length = characters(whole_line_);
+                // Its line goes too, line end and all.
+            std::size_t length = characters(whole_line_) + 1;
                 fixes.push_back({"Mettre '{' à la fin de la ligne " + std::to_string(bare_block_line_),
                                  {{bare_block_line_, bare_block_end_, 0, " {"},
                                   {place.line, 1, length, ""}}});

@@ -6,8 +6,8 @@
 
 enum class Severity { error, warning };
 
-// `length` characters at `line`:`column` (counted as a finding's place) replaced by
-// `text`; a length of 0 inserts.
+// `length` characters from `line`:`column` (counted as a finding's place, a line end
+// counting as one character) replaced by `text`; a length of 0 inserts.
 struct FindingEdit {
     std::size_t line;
     std::size_t column;

@@ -172,6 +172,28 @@ json name_range(const LineIndex& lines, std::size_t line, std::size_t column, st
     return range_json({number, utf16_units(text, start)}, {number, utf16_units(text, end)});
 }
 
+// The range of a mend's edit: its characters may run past line ends, each one character
+// (counted as the checker counts, every byte that does not continue a UTF-8 sequence).
+json edit_range(const LineIndex& lines, const FindingEdit& edit) {
+    std::size_t number = edit.line > 0 ? edit.line - 1 : 0;
+    string_view text = lines.line(number);
+    std::size_t byte = bytes_for_characters(text, edit.column > 0 ? edit.column - 1 : 0);
+    Position from{number, utf16_units(text, byte)};
+    std::size_t left = edit.length;
+    while (true) {
+        std::size_t rest = 0;
+        for (std::size_t i = byte; i < text.size(); ++i) rest += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (left <= rest || number + 1 >= lines.count()) {
+            std::size_t end = byte + bytes_for_characters(text.substr(byte), left);
+            return range_json(from, {number, utf16_units(text, end)});
+        }
+        left -= rest + 1;
+        ++number;
+        text = lines.line(number);
+        byte = 0;
+    }
+}
+
 bool is_name_byte(char c) {
     unsigned char byte = static_cast<unsigned char>(c);
     return std::isalnum(byte) != 0 || c == '_' || c == '.' || byte >= 0x80;
@@ -784,7 +806,7 @@ struct Session::Impl {
             for (const FindingFix& fix : finding.fixes) {
                 json edits = json::array();
                 for (const FindingEdit& edit : fix.edits) {
-                    edits.push_back({{"range", name_range(lines, edit.line, edit.column, edit.length)}, {"newText", edit.text}});
+                    edits.push_back({{"range", edit_range(lines, edit)}, {"newText", edit.text}});
                 }
                 fixes.push_back({{"title", fix.title}, {"edits", edits}});
             }
@@ -1139,8 +1161,24 @@ struct Session::Impl {
         }
         json signatures = json::array();
         auto add = [&](const string& form) {
+            // The row's own parameters, each where its name stands in the syntax line; the
+            // pieces between the commas for a row without them.
+            std::vector<std::pair<std::size_t, std::size_t>> ranges;
+            if (row->signature != nullptr) {
+                std::size_t after = form.find('(');
+                for (const Parameter& parameter : row->signature->parameters) {
+                    std::size_t named = after == string::npos ? string::npos : form.find(parameter.name, after);
+                    if (named == string::npos) {
+                        ranges.clear();
+                        break;
+                    }
+                    ranges.emplace_back(named, named + std::strlen(parameter.name));
+                    after = named + std::strlen(parameter.name);
+                }
+            }
+            if (ranges.empty()) ranges = parameter_ranges(form);
             json parameters = json::array();
-            for (auto [from, to] : parameter_ranges(form)) {
+            for (auto [from, to] : ranges) {
                 parameters.push_back({{"label", {utf16_units(form, from), utf16_units(form, to)}}});
             }
             signatures.push_back({{"label", form}, {"documentation", entry->explanation}, {"parameters", parameters}});

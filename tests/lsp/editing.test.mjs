@@ -182,11 +182,14 @@ test('quick fixes: each sure mend of a slip, one click away', async () => {
     ['ki.variable v = "x"\n', 0, ["Écrire 'x'"], "ki.variable v = 'x'\n"],
     ['x = 5\n', 0, ['Écrire ki.variable x = 5'], 'ki.variable x = 5\n'],
     ["ki.if(1 < 2)\nki.alors\n{\nki.console('a')\n}\n", 2, ["Mettre '{' à la fin de la ligne 2"],
-      "ki.if(1 < 2)\nki.alors {\n\nki.console('a')\n}\n"],
+      "ki.if(1 < 2)\nki.alors {\nki.console('a')\n}\n"],
+    ["ki.if(1 < 2)\nki.alors\n{", 2, ["Mettre '{' à la fin de la ligne 2"], "ki.if(1 < 2)\nki.alors {\n"],
     ["ki.if(1 < 2)\nki.alors {\nki.console('a')\n", 1, ["Fermer le bloc par '}' à la fin du fichier"],
       "ki.if(1 < 2)\nki.alors {\nki.console('a')\n}\n"],
+    ["ki.if(1 < 2)\nki.alors\n{", 2, ["Mettre '{' à la fin de la ligne 2"], "ki.if(1 < 2)\nki.alors {\n"],
     ["ki.if(1 < 2)\nki.alors {\nki.console('a')", 1, ["Fermer le bloc par '}' à la fin du fichier"],
       "ki.if(1 < 2)\nki.alors {\nki.console('a')\n}\n"],
+    ["ki.if(1 < 2)\nki.alors\n{", 2, ["Mettre '{' à la fin de la ligne 2"], "ki.if(1 < 2)\nki.alors {\n"],
     // No sure mend: none offered.
     ["ki.console(\"l'eau\")\n", 0, [], null],
     ['ki.zzzzzzzz(1)\n', 0, [], null],
@@ -279,7 +282,8 @@ test('folding, signature help with its active parameter, and completion that kno
     'ki.cons',                           // 9
     "ki.console('ki.co')",               // 10
     "ki.fonction(kiv.f, 'ki.co')",       // 11
-    '',                                  // 12
+    'ki.math.moyenne(4, 5, 6)',          // 12
+    '',                                  // 13
   ].join('\n');
   open(client, uri, text);
   const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
@@ -289,10 +293,14 @@ test('folding, signature help with its active parameter, and completion that kno
   const signature = async (line, character) => (await client.request('textDocument/signatureHelp', at(line, character))).result;
   const input = await signature(7, 12);
   assert.equal(input.signatures[0].label, "ki.input(variable, 'question')");
-  assert.deepEqual(input.signatures[0].parameters.map((p) => input.signatures[0].label.slice(...p.label)), ['variable', "'question'"]);
+  // The row's parameters, where their names stand in the syntax line.
+  assert.deepEqual(input.signatures[0].parameters.map((p) => input.signatures[0].label.slice(...p.label)), ['variable', 'question']);
   assert.equal(input.activeParameter, 0);
   assert.equal((await signature(7, 16)).activeParameter, 1);
   assert.equal((await signature(7, 20)).activeParameter, 1, 'a comma inside the text counts for nothing');
+  // A list: each number is read as the row's one parameter.
+  const list = await signature(12, 22);
+  assert.deepEqual([list.signatures[0].parameters.length, list.activeParameter], [1, 0]);
 
   const complete = async (line, character) => (await client.request('textDocument/completion', at(line, character))).result.items;
   const colours = await complete(8, 20);

@@ -53,7 +53,11 @@ function applyFix(view, fix, checked) {
   const place = (line, column) => (line > doc.lines ? doc.length : offsetAt(doc.line(line), column));
   const changes = fix.edits.map((edit) => {
     const from = place(edit.line, edit.column);
-    const to = edit.length === 0 ? from : Math.min(place(edit.line, edit.column + edit.length), doc.line(edit.line).to);
+    // `length` characters (code points, a line end one of them) from there.
+    let to = from;
+    for (let count = 0; count < edit.length && to < doc.length; count++) {
+      to += doc.sliceString(to, to + 2).codePointAt(0) > 0xffff ? 2 : 1;
+    }
     return { from, to, insert: edit.text };
   });
   view.dispatch({ changes });

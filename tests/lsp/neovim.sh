@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's Neovim snippet, run by Debian's neovim in headless mode against the
 # built server: open a script, wait for the slip's diagnostic, ask for a hover, apply
-# the quick fix and a rename.
+# the quick fix and a rename, then send the other requests.
 # Usage: neovim.sh path/to/kivo. Skips (77) without nvim, unless under CI.
 set -euo pipefail
 kivo=$(realpath "$1")
@@ -67,7 +67,27 @@ if edit == nil then finish(1, 'FAIL: no rename') end
 vim.lsp.util.apply_workspace_edit(edit, client.offset_encoding)
 local lines = table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, false), '|')
 if lines ~= "ki.variable prenom = 'Lea'|ki.console('Salut' + prenom)" then finish(1, 'FAIL: after the rename, ' .. lines) end
-finish(0, 'ok: diagnostic "' .. diagnostic.message .. '", hover of ki.variable, quick fix, rename')
+-- The other requests, as this client sends them: each answers something.
+vim.api.nvim_buf_set_lines(buffer, 0, -1, false, { "ki.variable prenom = 'Lea'", "ki.console('Salut' + prenom)",
+  '# un', '# deux', 'ki.if(1 < 2)', 'ki.alors {', "ki.input(age, 'Ton âge ? ')", 'ki.co', '}' })
+local function at(line, column, extra)
+  vim.api.nvim_win_set_cursor(0, { line, column })
+  return vim.tbl_extend('force', vim.lsp.util.make_position_params(), extra or {})
+end
+local asked = {
+  { 'textDocument/references', at(2, 22, { context = { includeDeclaration = true } }), function(r) return #r == 2 end },
+  { 'textDocument/documentHighlight', at(1, 13), function(r) return #r == 2 and r[1].kind == 3 end },
+  { 'textDocument/definition', at(2, 22), function(r) return (r.range or r[1].range).start.line == 0 end },
+  { 'textDocument/signatureHelp', at(7, 15), function(r) return r.activeParameter == 1 and #r.signatures[1].parameters == 2 end },
+  { 'textDocument/completion', at(8, 5), function(r) return vim.tbl_contains(vim.tbl_map(function(i) return i.label end, r.items or r), 'ki.console') end },
+  { 'textDocument/foldingRange', { textDocument = vim.lsp.util.make_text_document_params() }, function(r) return #r == 2 end },
+  { 'textDocument/documentSymbol', { textDocument = vim.lsp.util.make_text_document_params() }, function(r) return #r >= 1 end },
+}
+for _, one in ipairs(asked) do
+  local result = request(one[1], one[2])
+  if result == nil or not one[3](result) then finish(1, 'FAIL: ' .. one[1] .. ' ' .. vim.inspect(result)) end
+end
+finish(0, 'ok: diagnostic "' .. diagnostic.message .. '", hover of ki.variable, quick fix, rename, ' .. #asked .. ' other requests')
 LUA
 cd "$work"
 timeout 60 nvim --headless -u "$work/init.lua" -c "luafile $work/check.lua" essai.ki

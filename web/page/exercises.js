@@ -200,7 +200,7 @@ export function createExercises(page, shipped) {
       update(key, (record) => ({ ...record, programme: page.program().id }));
     }
     show(exercise, key);
-    page.setStatus(`Exercice « ${exercise.titre} » : la consigne est à gauche, le code de départ dans « ${page.program().name} ».`);
+    page.setStatus(`Exercice « ${exercise.titre} » : la consigne est dans le panneau de l'exercice, le code de départ dans « ${page.program().name} ».`);
   }
 
   // A .kex text from a file or a link: a shipped one is itself, another is read by

@@ -485,6 +485,11 @@ function runFiles(source, files, name) {
 function ownFiles(source, files, name) {
   return { ...files, [name]: source };
 }
+// What a run of the program shown takes: its files, and those an exercise supplies in
+// their own text (as Vérifier has them).
+function programFiles(shown) {
+  return ownFiles(shown.source, { ...shown.files, ...exerciseRun()?.files }, shown.name);
+}
 // A click on "programme.ki:3" (an explanation, a message) shows that line.
 function showPlace(file, lineNumber) {
   if (file in program().files) showFile(file);
@@ -503,7 +508,7 @@ function executeScript() {
   // The explanations (💡 programme.ki:3: ...) come with every error, as at a terminal.
   const run = startRun({
     args: ["--expliquer", ...(clock === null ? [] : ["--horloge", String(clock)]), shown.name],
-    files: ownFiles(shown.source, { ...shown.files, ...exercise?.files }, shown.name),
+    files: programFiles(shown),
     rapide: $("rapide").checked,
     horloge: clock ?? undefined,
     label: shown.name,
@@ -513,7 +518,7 @@ function executeScript() {
 }
 function startConsole() {
   if (!wasmModule || current) return;
-  startRun({ args: [], files: ownFiles(program().source, program().files, program().name), consoleMode: true, rapide: $("rapide").checked, label: "console" });
+  startRun({ args: [], files: programFiles(program()), consoleMode: true, rapide: $("rapide").checked, label: "console" });
   terminal.focus();
 }
 
@@ -598,7 +603,7 @@ stepper = createStepper(
     startRun,
     isRunning: () => current !== null || !wasmModule,
     program,
-    runFiles: (shown) => ownFiles(shown.source, shown.files, shown.name),
+    runFiles: programFiles,
     showFile,
     shownFileName: () => shownFile,
     setStatus,

@@ -197,6 +197,27 @@ await step("téléphone", async () => {
       )
       .then(() => true, () => false);
     check(`${where} : le clavier à l'écran ne cache pas la ligne tapée`, typed);
+    // The same for an answer typed in the terminal: its question stays above the keyboard.
+    await page.setViewport({ ...size, isMobile: true, hasTouch: true });
+    await page.evaluate((t) => window.kivo.editor.dispatch({ changes: { from: 0, to: window.kivo.editor.state.doc.length, insert: t } }), `${"ki.console('ligne')\n".repeat(30)}ki.input(nom, 'Ton nom ? ')`);
+    await page.tap("#executer");
+    await waitStatus(page, "attend une réponse");
+    await page.setViewport({ ...size, height: Math.round(size.height * 0.5), isMobile: true, hasTouch: true });
+    const asked = await page
+      .waitForFunction(
+        () => {
+          const question = [...document.querySelectorAll(".xterm-rows > div")].find((row) => row.textContent.includes("Ton nom ?"));
+          const pane = document.getElementById("terminal").getBoundingClientRect();
+          const box = question?.getBoundingClientRect();
+          return box && box.top >= pane.top && box.bottom <= Math.min(pane.bottom, window.visualViewport.height) + 1;
+        },
+        { timeout: 3000, polling: 50 },
+      )
+      .then(() => true, () => false);
+    check(`${where} : le clavier à l'écran ne cache pas la question du terminal`, asked);
+    await page.keyboard.type("Lea");
+    await page.keyboard.press("Enter");
+    await waitStatus(page, "Terminé");
     check(`${where} : aucune erreur de script`, problems.length === 0, problems.join("; "));
     await page.close();
   }

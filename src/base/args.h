@@ -3,6 +3,7 @@
 // Handlers cut the statement line in place; pointers returned here point into it.
 #include <cstddef>
 #include <string_view>
+#include <string_view>
 #include <vector>
 
 // Longest statement line, in bytes, without its terminator.
@@ -33,6 +34,14 @@ inline bool is_blank(char c) {
 
 // Removes leading and trailing C-locale white space in place; the text stays at the buffer's start.
 void trim(char* text);
+
+// The same trimming as a view into the text, which stays whole: every reader of a line
+// that keeps its columns (the checker, the rules, the explanations) trims with this one.
+inline std::string_view trimmed_view(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
 
 // Text between the first '(' and the last ')' of the line, cut in place (not trimmed).
 // Without both, or with the last ')' before the first '(', reports

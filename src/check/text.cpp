@@ -17,9 +17,7 @@ std::string_view name_at(std::string_view text) {
 }
 
 std::string_view trim_view(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
+    return trimmed_view(text);
 }
 
 bool contains(std::string_view text, std::string_view part) {

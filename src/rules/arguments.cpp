@@ -1,5 +1,6 @@
 #include "rules/arguments.h"
 
+#include "base/args.h"
 #include "base/numbers.h"
 #include "rules/line.h"
 
@@ -28,20 +29,6 @@ bool keeps_number_rule(const Signature& signature, std::span<const double> value
     }
     return true;
 }
-
-namespace {
-
-bool blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trimmed_view(std::string_view text) {
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 std::optional<int> literal_operand(std::string_view text) {
     if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '-')) return std::nullopt;

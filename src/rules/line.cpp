@@ -11,9 +11,7 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
+    return trimmed_view(text);
 }
 
 struct ColorEntry {

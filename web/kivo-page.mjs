@@ -10,13 +10,16 @@ import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 import { deflateSync, inflateRawSync } from "node:zlib";
-import { EMBEDDED_ID, decodeText, embeddedJson, readCourse, readCourseFromFiles, unzip } from "./page/course.js";
+import { EMBEDDED_ID, MAX_ARCHIVE_BYTES, decodeText, embeddedJson, readCourse, readCourseFromZip } from "./page/course.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
 // A course folder or .zip on disk, read as the page reads one.
 export async function readCourseAt(path) {
-  if (statSync(path).isFile()) return readCourseFromFiles(await unzip(new Uint8Array(readFileSync(path)), inflateRawSync));
+  if (statSync(path).isFile()) {
+    if (statSync(path).size > MAX_ARCHIVE_BYTES) throw new Error(`${path} : archive trop grosse (${MAX_ARCHIVE_BYTES >> 20} Mo au plus)`);
+    return readCourseFromZip(new Uint8Array(readFileSync(path)), inflateRawSync);
+  }
   return readCourse(async (file) => {
     const full = join(path, file);
     return existsSync(full) && statSync(full).isFile() ? decodeText(readFileSync(full)) : null;

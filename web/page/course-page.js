@@ -6,7 +6,7 @@
 // the page), the one written inside the single file by the teacher's command, one the
 // learner opened from a folder or a .zip (kept for the next visit), the page's own.
 import "./course.css";
-import { EMBEDDED_ID, MAX_COURSE_BYTES, decodeText, embeddedJson, lessonFiles, normalPath, readCourse, readCourseFromFiles, unzip } from "./course.js";
+import { EMBEDDED_ID, MAX_ARCHIVE_BYTES, MAX_COURSE_BYTES, decodeText, embeddedJson, lessonFiles, normalPath, readCourse, readCourseFromFiles, readCourseFromZip } from "./course.js";
 import { renderMarkdown } from "./help.js";
 import { modulesNamed } from "./programs.js";
 
@@ -60,15 +60,12 @@ const baseName = (path) => path.split("/").pop();
 // A course given as files: a .zip, or the files of a folder (their paths in it).
 export async function courseFromFileList(fileList) {
   const list = [...fileList];
-  const size = list.reduce((sum, file) => sum + file.size, 0);
-  if (size > MAX_COURSE_BYTES && !(list.length === 1 && list[0].name.endsWith(".zip"))) {
-    throw new Error(`trop de fichiers pour un cours (${MAX_COURSE_BYTES >> 20} Mo au plus)`);
-  }
   const bytes = async (file) => new Uint8Array(await file.arrayBuffer());
-  if (list.length === 1 && /\.zip$/i.test(list[0].name)) return readCourseFromFiles(await unzip(await bytes(list[0]), inflateRaw));
-  const entries = {};
-  for (const file of list) entries[file.webkitRelativePath || file.name] = await bytes(file);
-  return readCourseFromFiles(entries);
+  if (list.length === 1 && /\.zip$/i.test(list[0].name)) {
+    if (list[0].size > MAX_ARCHIVE_BYTES) throw new Error(`archive trop grosse (${MAX_ARCHIVE_BYTES >> 20} Mo au plus)`);
+    return readCourseFromZip(await bytes(list[0]), inflateRaw);
+  }
+  return readCourseFromFiles(Object.fromEntries(list.map((file) => [file.webkitRelativePath || file.name, file])), bytes);
 }
 
 // A course next to the page: a folder (its files fetched one by one) or a .zip.
@@ -78,7 +75,7 @@ async function courseFromLink(path) {
   if (/\.zip$/i.test(url.pathname)) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${path} introuvable (${response.status})`);
-    return readCourseFromFiles(await unzip(new Uint8Array(await response.arrayBuffer()), inflateRaw));
+    return readCourseFromZip(new Uint8Array(await response.arrayBuffer()), inflateRaw);
   }
   const base = new URL(url.pathname.endsWith("/") ? url : `${url.href}/`);
   let total = 0;

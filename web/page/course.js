@@ -11,6 +11,8 @@
 export const PLAN = "plan.txt";
 // What a course may weigh in all: a link or a file that is not a course stops early.
 export const MAX_COURSE_BYTES = 4 << 20;
+// An archive is read whole before its course is found in it.
+export const MAX_ARCHIVE_BYTES = 64 << 20;
 
 // A course inside the single page file: the JSON of what readCourse gives, in
 // <script type="application/json" id="cours-kivo">, its "<" written \u003c so that no
@@ -112,17 +114,23 @@ export async function readCourse(read) {
 
 // A course from a list of files, a folder chosen whole or the entries of a .zip:
 // { "mon_cours/plan.txt": bytes, ... }. The course's root is the folder of the
-// shallowest plan.txt.
-export function readCourseFromFiles(entries) {
+// shallowest plan.txt. `bytesOf(entry)` gives an entry's bytes (or a promise of
+// them) when the course needs it: a folder's other files are never read.
+export function readCourseFromFiles(entries, bytesOf = (bytes) => bytes) {
   const plans = Object.keys(entries)
     .map(normalPath)
     .filter((path) => path === PLAN || path.endsWith(`/${PLAN}`))
     .sort((a, b) => a.split("/").length - b.split("/").length);
   const root = plans.length ? folderOf(plans[0]) : "";
-  const byPath = new Map(Object.entries(entries).map(([path, bytes]) => [normalPath(path), bytes]));
+  const byPath = new Map(Object.entries(entries).map(([path, entry]) => [normalPath(path), entry]));
+  let total = 0;
   return readCourse(async (path) => {
-    const bytes = byPath.get(normalPath(root + path));
-    return bytes === undefined ? null : decodeText(bytes);
+    const entry = byPath.get(normalPath(root + path));
+    if (entry === undefined) return null;
+    const bytes = await bytesOf(entry);
+    total += bytes.length;
+    if (total > MAX_COURSE_BYTES) throw new Error(`cours trop gros (${MAX_COURSE_BYTES >> 20} Mo au plus)`);
+    return decodeText(bytes);
   });
 }
 
@@ -130,11 +138,12 @@ export function decodeText(bytes) {
   return new TextDecoder().decode(bytes).replace(/^\uFEFF/, "").replace(/\r\n/g, "\n");
 }
 
-// The files of a .zip archive: { path: Uint8Array }, folders left out. `inflateRaw`
-// (bytes) -> Uint8Array or a promise of it undoes the usual compression (deflate);
-// a stored file is taken as it is. Other methods, encrypted or split archives are
-// refused in French.
-export async function unzip(bytes, inflateRaw) {
+// The files of a .zip archive: { path: () => promise of its bytes }, folders left
+// out, each file undone only when asked for (a course's archive may hold pictures it
+// never reads). `inflateRaw(bytes)` -> Uint8Array or a promise of it undoes the
+// usual compression (deflate); a stored file is taken as it is. Other methods,
+// encrypted files and a size that differs from the directory's are refused in French.
+export function unzip(bytes, inflateRaw) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   // The end of central directory record: its signature, searched from the end (a
   // comment of up to 64 kB may follow it).
@@ -149,7 +158,6 @@ export async function unzip(bytes, inflateRaw) {
   const count = view.getUint16(end + 10, true);
   let at = view.getUint32(end + 16, true);
   const files = {};
-  let total = 0;
   for (let i = 0; i < count; i++) {
     if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) throw new Error("archive .zip abîmée");
     const flags = view.getUint16(at + 8, true);
@@ -163,15 +171,22 @@ export async function unzip(bytes, inflateRaw) {
     const name = new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength));
     at += 46 + nameLength + extraLength + commentLength;
     if (name.endsWith("/")) continue;
-    if (flags & 1) throw new Error(`${name} est chiffré dans l'archive : enregistrez-la sans mot de passe`);
-    total += size;
-    if (total > MAX_COURSE_BYTES) throw new Error(`archive trop grosse pour un cours (${MAX_COURSE_BYTES >> 20} Mo au plus)`);
-    if (local + 30 > bytes.length || view.getUint32(local, true) !== 0x04034b50) throw new Error("archive .zip abîmée");
-    const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
-    const packed = bytes.subarray(start, start + packedSize);
-    if (method === 0) files[name] = packed;
-    else if (method === 8) files[name] = await inflateRaw(packed);
-    else throw new Error(`${name} est compressé d'une façon que la page ne lit pas : refaites l'archive (« Compresser » du système)`);
+    files[name] = async () => {
+      if (flags & 1) throw new Error(`${name} est chiffré dans l'archive : enregistrez-la sans mot de passe`);
+      if (size > MAX_COURSE_BYTES) throw new Error(`${name} est trop gros pour un cours (${MAX_COURSE_BYTES >> 20} Mo au plus)`);
+      if (local + 30 > bytes.length || view.getUint32(local, true) !== 0x04034b50) throw new Error(`archive .zip abîmée (${name})`);
+      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      const packed = bytes.subarray(start, start + packedSize);
+      let unpacked;
+      if (method === 0) unpacked = packed;
+      else if (method === 8) unpacked = await inflateRaw(packed);
+      else throw new Error(`${name} est compressé d'une façon que la page ne lit pas : refaites l'archive (« Compresser » du système)`);
+      if (unpacked.length !== size) throw new Error(`archive .zip abîmée (${name})`);
+      return unpacked;
+    };
   }
   return files;
 }
+
+// A course in a .zip archive's bytes.
+export const readCourseFromZip = (bytes, inflateRaw) => readCourseFromFiles(unzip(bytes, inflateRaw), (entry) => entry());

@@ -97,8 +97,8 @@ for (const [name, files, expected] of faults) {
     JSON.stringify(read.steps.map((s) => s.title)) === JSON.stringify(["Des robots qui parlent", "La fin du cours"]) &&
       JSON.stringify(Object.keys(read.files).sort()) === JSON.stringify(["robot.kex", "robot.kim", "scripts/robot2.ki"]),
     `${read.steps.map((s) => s.title)} / ${Object.keys(read.files)}`);
-  const entries = await unzip(new Uint8Array(zip(teacherCourse, "mon_cours")), inflateRawSync);
-  check("une archive .zip relue", new TextDecoder().decode(entries["mon_cours/robot.kex"]) === teacherCourse["robot.kex"], Object.keys(entries).join(" "));
+  const entries = unzip(new Uint8Array(zip(teacherCourse, "mon_cours")), inflateRawSync);
+  check("une archive .zip relue", new TextDecoder().decode(await entries["mon_cours/robot.kex"]()) === teacherCourse["robot.kex"], Object.keys(entries).join(" "));
 }
 
 // --- The teacher's command.
@@ -258,7 +258,8 @@ try {
 
     // A .zip given to the page, then back to the page's own course.
     const archive = join(scratch, "robots.zip");
-    writeFileSync(archive, zip({ ...teacherCourse, "plan.txt": "Robots en archive\nrobots.md\n" }, "robots"));
+    // With a picture bigger than a course may be, which the course never reads.
+    writeFileSync(archive, zip({ ...teacherCourse, "plan.txt": "Robots en archive\nrobots.md\n", "photos/classe.png": "\0".repeat(5 << 20) }, "robots"));
     await load(page, pathToFileURL(join(dist, "kivo.html")).href);
     await openCourse(page);
     const [, zipInput] = await page.$$(".cours-ouvrir input[type=file]");
@@ -274,7 +275,7 @@ try {
     const saved = join(scratch, "enregistre.html");
     writeFileSync(saved, await page.evaluate(() => window.kivo.course.pageWithCourse()));
     await page.click(".cours-ouvrir button");
-    check("un cours en .zip ouvert depuis un fichier, gardé au rechargement, puis le cours de la page",
+    check("un cours en .zip (et une grosse image qu'il ne lit pas) ouvert depuis un fichier, gardé au rechargement, puis le cours de la page",
       kept === "Robots en archive" && (await page.$eval(".cours-titre", (e) => e.textContent)) === "Une première heure avec Kivo", kept);
     check("un cours ouvert depuis un fichier n'a pas de lien, et la page le dit", noLink.startsWith("Ce cours a été ouvert depuis un fichier"), noLink);
     // A kept course that is not one (an older form, an edit by hand) is left aside.

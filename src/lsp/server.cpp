@@ -559,15 +559,23 @@ struct Session::Impl {
         auto found = documents.find(uri);
         if (found == documents.end()) return;
         string name = std::filesystem::path(found->second.path).filename().string();
-        string said = "Kivo : un changement de " + name +
-                      " contenait une demi-paire UTF-16, lue comme « \uFFFD » ; les diagnostics peuvent parler de ce caractère";
-        if (can_resync && !found->second.resyncing) {
-            found->second.resyncing = true;
-            json selector = json::array({json{{"pattern", found->second.path}}});
-            json registration = {{"id", "kivo-resync"},
-                                 {"method", "textDocument/didChange"},
-                                 {"registerOptions", {{"documentSelector", selector}, {"syncKind", 1}}}};
-            ask("client/registerCapability", {{"registrations", json::array({registration})}});
+        ask_whole_text(found->second, "Kivo : un changement de " + name +
+                                          " contenait une demi-paire UTF-16, lue comme « \uFFFD » ; les diagnostics peuvent "
+                                          "parler de ce caractère");
+    }
+
+    // The server's text of `doc` may differ from the editor's: said, and the whole text
+    // asked for at the next change where the client can be asked.
+    void ask_whole_text(Document& doc, string said) {
+        if (can_resync) {
+            if (!doc.resyncing) {
+                doc.resyncing = true;
+                json selector = json::array({json{{"pattern", doc.path}}});
+                json registration = {{"id", "kivo-resync"},
+                                     {"method", "textDocument/didChange"},
+                                     {"registerOptions", {{"documentSelector", selector}, {"syncKind", 1}}}};
+                ask("client/registerCapability", {{"registrations", json::array({registration})}});
+            }
             said += " jusqu'au prochain changement, qui renverra le texte entier.";
         } else {
             said += " : fermez et rouvrez le fichier pour le relire entier.";
@@ -716,8 +724,22 @@ struct Session::Impl {
         const json& changes = member(params, "contentChanges", "changements");
         if (!changes.is_array()) throw ProtocolError{invalid_params, "« contentChanges » doit être un tableau"};
         for (const json& change : changes) {
-            string text = text_member(change, "text");
-            const json* range = optional_member(change, "range");
+            // A change that cannot be read leaves the text as the ones before it made it.
+            string text;
+            const json* range = nullptr;
+            try {
+                text = text_member(change, "text");
+                range = optional_member(change, "range");
+                if (range != nullptr && !range->is_null()) {
+                    position_member(*range, "start");
+                    position_member(*range, "end");
+                }
+            } catch (const ProtocolError& error) {
+                ask_whole_text(doc, "Kivo : un changement de " + std::filesystem::path(doc.path).filename().string() +
+                                        " n'a pas pu être appliqué (" + error.message + ") ; le texte peut différer");
+                touched(doc.path);
+                return;
+            }
             if (range == nullptr || range->is_null()) {
                 doc.text = std::move(text);
                 if (doc.resyncing) {

@@ -164,6 +164,12 @@ test('a change holding half a surrogate pair is said, keeps the places, and asks
   const back = await client.next((m) => m.method === 'client/unregisterCapability');
   assert.equal(back.params.unregisterations[0].id, resync.params.registrations[0].id);
   assert.deepEqual((await client.diagnostics(uri, 3)).params.diagnostics, []);
+  // A change that cannot be applied at all (a place of -1) is said too, never dropped in silence.
+  client.notify('textDocument/didChange', { textDocument: { uri, version: 4 },
+    contentChanges: [{ range: { start: { line: 0, character: -1 }, end: { line: 0, character: 0 } }, text: 'x' }] });
+  const refused = await client.next((m) => m.method === 'window/showMessage');
+  assert.match(refused.params.message, /demi\.ki n'a pas pu être appliqué .* prochain changement/);
+  await client.next((m) => m.method === 'client/registerCapability');
   await stopped(client);
 });
 

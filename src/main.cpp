@@ -227,16 +227,19 @@ int written_or_failed(int status) {
     return output_written() ? status : 1;
 }
 
-// kivo --aide [commande]: the index, or one command's entry.
-int run_aide(const State& state, const std::string& topic) {
+// kivo --aide [commande]: the index, one command's entry, or the entries whose words
+// say what the learner wants to do (kivo --aide afficher). `help_command` is how the
+// place asks for an entry: "kivo --aide" in a shell, "aide" at the prompt.
+int run_aide(const State& state, const std::string& topic, const char* help_command = "kivo --aide") {
     if (topic.empty()) {
         print_help_index();
         return written_or_failed(0);
     }
     if (print_help_entry(topic.c_str())) return written_or_failed(0);
+    if (print_help_search(stdout, shown_word(topic), help_command)) return written_or_failed(0);
     std::vector<std::string> near = nearest_commands(state, topic);
     std::string guess = near.empty() ? "" : " Vouliez-vous dire " + said_with_or(near) + " ?";
-    kivo_notice("aucune commande « %s ».%s La liste : kivo --aide", shown_word(topic).c_str(), guess.c_str());
+    kivo_notice("aucune commande « %s ».%s La liste : %s", shown_word(topic).c_str(), guess.c_str(), help_command);
     return 1;
 }
 
@@ -280,7 +283,7 @@ void run_prompt(State& state, bool terminal, const Explanations& explanations) {
         std::string topic;
         // "aide" is no statement (it only reports an error): at a terminal it shows the help.
         if (terminal && asks_for_help(line, topic)) {
-            run_aide(state, topic);
+            run_aide(state, topic, "aide");
             continue;
         }
         try {

@@ -173,6 +173,13 @@ HelpData parse_help(const char* text) {
         } else if (key == "exemple") {
             entry->examples.emplace_back();
             block = &entry->examples.back();
+        } else if (key == "mots") {
+            std::string rest = value;
+            for (std::size_t comma = rest.find(','); !rest.empty(); comma = rest.find(',')) {
+                std::string word = trimmed(rest.substr(0, comma));
+                if (!word.empty()) entry->words.push_back(word);
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
         } else if (key == "erreur" || key == "avertissement") {
             entry->errors.push_back({key == "erreur", value, {}});
             block = &entry->errors.back().trigger;
@@ -277,4 +284,72 @@ bool print_help_entry(std::FILE* out, const char* name) {
 
 bool print_help_entry(const char* name) {
     return print_help_entry(stdout, name);
+}
+
+namespace {
+
+// A word as it is searched: lower case, without accents, without a final s ("Répéter"
+// and "repeter", "boucles" and "boucle" are one word).
+std::string folded_word(const std::string& word) {
+    static constexpr const char* accents[][2] = {
+        {"é", "e"}, {"è", "e"}, {"ê", "e"}, {"ë", "e"}, {"É", "e"}, {"È", "e"}, {"à", "a"}, {"â", "a"}, {"ä", "a"},
+        {"À", "a"}, {"î", "i"}, {"ï", "i"}, {"ô", "o"}, {"ö", "o"}, {"ù", "u"}, {"û", "u"}, {"ü", "u"}, {"ç", "c"},
+        {"Ç", "c"}, {"œ", "oe"}};
+    std::string folded;
+    for (std::size_t i = 0; i < word.size();) {
+        bool replaced = false;
+        for (const auto& pair : accents) {
+            std::size_t size = std::strlen(pair[0]);
+            if (word.compare(i, size, pair[0]) == 0) {
+                folded += pair[1];
+                i += size;
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced) continue;
+        char c = word[i++];
+        folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::size_t start = folded.find_first_not_of(" \t");
+    std::size_t end = folded.find_last_not_of(" \t");
+    folded = start == std::string::npos ? "" : folded.substr(start, end - start + 1);
+    if (folded.size() > 3 && folded.back() == 's') folded.pop_back();
+    return folded;
+}
+
+// The first sentence of an entry's explanation, for a line of the search.
+std::string first_sentence(const std::string& explanation) {
+    std::size_t end = explanation.find(". ");
+    return end == std::string::npos ? explanation : explanation.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::vector<const HelpEntry*> entries_for_words(const std::string& query) {
+    std::vector<const HelpEntry*> found;
+    std::string wanted = folded_word(query);
+    if (wanted.empty()) return found;
+    for (const HelpEntry& entry : help_data().entries) {
+        for (const std::string& word : entry.words) {
+            if (folded_word(word) == wanted) {
+                found.push_back(&entry);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool print_help_search(std::FILE* out, const std::string& query, const char* help_command) {
+    std::vector<const HelpEntry*> found = entries_for_words(query);
+    if (found.empty()) return false;
+    std::fprintf(out, "Pour « %s » :\n\n", query.c_str());
+    for (const HelpEntry* entry : found) {
+        const std::string& title = entry->title.empty() ? entry->name : entry->title;
+        std::fprintf(out, "  %s\n", title.c_str());
+        print_wrapped(out, first_sentence(entry->explanation), "      ");
+    }
+    std::fprintf(out, "\nLa fiche d'une commande, avec des exemples : %s %s\n", help_command, found.front()->name.c_str());
+    return true;
 }

@@ -31,6 +31,9 @@ struct HelpEntry {
     std::string explanation;
     std::vector<HelpBlock> examples;
     std::vector<HelpError> errors;
+    // What a learner may call the wish the entry answers ("afficher", "boucle", "print"):
+    // the words that kivo --aide searches when no command bears the name.
+    std::vector<std::string> words;
 };
 
 struct HelpFamily {
@@ -56,6 +59,15 @@ const HelpData& help_data();
 // The entry a command name asks for: "ki.console", "console", or any text the
 // dispatcher would give to one of its rows ("ki.draw.heart", "kiv.bonjour()").
 const HelpEntry* find_help_entry(const char* name);
+
+// The entries whose words hold `query` (a word or a few, "tant que"), compared without
+// case, accents or a final s; in the documentation's order.
+std::vector<const HelpEntry*> entries_for_words(const std::string& query);
+
+// "Pour « afficher » : ki.console ..." with each entry found and its first sentence,
+// then how to open one (`help_command` followed by a name: "kivo --aide", "aide");
+// false, printing nothing, when no entry carries the word.
+bool print_help_search(std::FILE* out, const std::string& query, const char* help_command);
 
 // Families and their commands.
 void print_help_index(std::FILE* out);

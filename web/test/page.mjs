@@ -174,6 +174,14 @@ await step("téléphone", async () => {
     const hiddenFirst = !(await visible("#partager"));
     await page.tap("#plus");
     const offered = await visible("#partager");
+    // Every control there and in view has a name (axe-core: no serious or critical violation).
+    await page.addScriptTag({ path: resolve(here, "..", "node_modules", "axe-core", "axe.min.js") });
+    const serious = await page.evaluate(async () =>
+      (await window.axe.run(document)).violations
+        .filter((v) => v.impact === "serious" || v.impact === "critical")
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`),
+    );
+    check(`${where} : axe-core, exercice ouvert et « Plus » déplié, sans violation sérieuse ou critique`, serious.length === 0, serious.join("; "));
     await page.tap("#effacer");
     check(`${where} : « Plus » ouvre et referme les autres commandes`, hiddenFirst && offered && !(await visible("#partager")));
     // The on-screen keyboard takes the lower half: the line being typed stays in view.

@@ -49,6 +49,19 @@ TEST(SecretTests, MarkedByTheirLastWord) {
     EXPECT_EQ(secret_count(exercise), 1u);
 }
 
+// The reader drops one '\r' before each newline: a line that still ends in one (a CRLF
+// file's "\r\r\n", a test's name) keeps it in the pupils' copy read back.
+TEST(SecretTests, ThePupilsCopyKeepsCarriageReturnsEndingLines) {
+    Exercise teacher = read("=== titre\nT\n=== indice\nUn\r\r\n=== test a\r\r\n=== sortie\nx\r\r\n");
+    ASSERT_EQ(teacher.tests.size(), 1u);
+    Exercise pupil = read(distributed_text(teacher));
+    ASSERT_EQ(pupil.tests.size(), 1u);
+    EXPECT_EQ(pupil.hints, teacher.hints);
+    EXPECT_EQ(pupil.tests[0].name, teacher.tests[0].name);
+    EXPECT_EQ(pupil.tests[0].output, teacher.tests[0].output);
+    EXPECT_EQ(public_digest(pupil), public_digest(teacher));
+}
+
 TEST(SecretTests, ThePupilsCopyHoldsNoneOfThemButTheirCount) {
     Exercise teacher = read(with_secrets);
     std::string copy = distributed_text(teacher);

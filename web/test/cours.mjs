@@ -180,6 +180,25 @@ try {
     const { page, problems, network } = await openOffline(context, pathToFileURL(join(dist, "kivo.html")).href);
     check("kivo.html hors ligne : un programme tourne", (await page.evaluate(() => window.kivo.run("ki.math(6 * 7)"))).includes("Résultat: 42"));
 
+    // Every example of the page's course runs without an error (the modules it loads
+    // from the course beside it; a keyboard for those that ask).
+    const own = await readCourse(async (path) => {
+      try {
+        return readFileSync(join(root, "examples", "cours", path), "utf8");
+      } catch {
+        return null;
+      }
+    });
+    const faulty = [];
+    for (const step of own.steps) {
+      for (const [, code] of step.text.matchAll(/^```kivo\n([\s\S]*?)^```/gm)) {
+        const files = Object.fromEntries(Object.entries(own.files).filter(([path]) => path.endsWith(".kim")));
+        const output = await page.evaluate((source, modules) => window.kivo.run(source, { input: "Lea\nchats\n", rapide: true, files: modules }), code, files);
+        if (output.trim() === "" || output.includes("ERREUR KIVO")) faulty.push(`${step.file}: ${output.slice(0, 200)}`);
+      }
+    }
+    check("chaque exemple du cours de la page tourne sans erreur", faulty.length === 0, faulty.join(" | "));
+
     await openCourse(page);
     check("le cours de la page : le plan et la première étape écrite pour la page",
       (await planItems(page)).length === 8 && (await lesson(page)).includes("Cliquez sur ▶ Essayer"), (await planItems(page)).join(" | "));

@@ -280,6 +280,21 @@ void print_exercise(const Exercise& exercise, const std::string& path) {
                 exercise.tests.size() > 1 ? "s" : "", secrets_note(exercise).c_str(), path.c_str());
 }
 
+// The first explanations of a failed test's run, on standard error (standard output is
+// the check's report), under the learner's own file name instead of the test's copy.
+void show_explanations(const std::string& explanations, const std::string& path) {
+    const std::string copy = std::string("💡 ") + SCRIPT_COPY_NAME + ":";
+    std::size_t shown = 0;
+    for (std::size_t start = 0; start < explanations.size() && shown < 3; ++shown) {
+        std::size_t end = explanations.find('\n', start);
+        std::string line = explanations.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? explanations.size() : end + 1;
+        if (line.compare(0, copy.size(), copy) == 0) line = "💡 " + path + ":" + line.substr(copy.size());
+        flush_output();
+        std::fprintf(stderr, "    %s\n", visible_text(line).c_str());
+    }
+}
+
 int check_one(const Request& request, const Exercise& exercise, const std::string& interpreter) {
     std::vector<GradedCopy> copies;
     copies.push_back(checked_copy(request.scripts[0], public_digest(exercise)));
@@ -288,7 +303,10 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
         std::printf("✗ %s : %s\n", visible_text(copies[0].file.path).c_str(), copies[0].file.unreadable.c_str());
         return 1;
     }
-    run_all(interpreter, exercise, request.limits, copies);
+    // The learner's run is explained as a plain run would be, under each failed test.
+    RunLimits limits = request.limits;
+    limits.explain = true;
+    run_all(interpreter, exercise, limits, copies);
     if (machine_failed(copies)) return MACHINE_ERROR;
     const GradedCopy& copy = copies[0];
     for (std::size_t t = 0; t < exercise.tests.size(); ++t) {
@@ -304,6 +322,7 @@ int check_one(const Request& request, const Exercise& exercise, const std::strin
         } else {
             std::printf("%s", describe_difference(verdict.difference).c_str());
         }
+        show_explanations(verdict.explanations, copies[0].file.path);
     }
     if (interrupt_requested() != 0) return 128 + interrupt_requested();
     std::size_t passed = passed_count(copy);

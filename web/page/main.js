@@ -604,6 +604,7 @@ stepper = createStepper(
     isRunning: () => current !== null || !wasmModule,
     program,
     runFiles: programFiles,
+    clock: () => exerciseRun()?.horloge ?? null,
     showFile,
     shownFileName: () => shownFile,
     setStatus,

@@ -106,7 +106,8 @@ function element(tag, properties = {}, ...children) {
 
 // The button, the panel and the runs. `page` gives what the page owns:
 //   editor, startRun(options) → run, stopRun(), isRunning(), program() → {name, source, files},
-//   runFiles(program) → files, showFile(name|null), shownFileName(), setStatus(text), rapide().
+//   runFiles(program) → files, showFile(name|null), shownFileName(), setStatus(text), rapide(),
+//   clock() → the clock a run takes (seconds), or null for the real one.
 export function createStepper(page, breakpoints) {
   const button = element("button", { id: "pas-a-pas", type: "button", title: "Exécuter une instruction à la fois" }, "👣 Pas à pas");
   page.anchor.after(button);
@@ -229,7 +230,10 @@ export function createStepper(page, breakpoints) {
     panel.hidden = false;
     const args = ["--trace=json-changements", ...stopOptions(current)];
     if (page.rapide()) args.push("--rapide");
-    run = page.startRun({ args: [...args, current.name], files: page.runFiles(current), label: `${current.name} (pas à pas)`, onStep });
+    // An exercise's program runs at the clock of its example, as with Exécuter.
+    const clock = page.clock();
+    if (clock !== null) args.push("--horloge", String(clock));
+    run = page.startRun({ args: [...args, current.name], files: page.runFiles(current), horloge: clock ?? undefined, label: `${current.name} (pas à pas)`, onStep });
     waiting = false;
     setButtons();
     all = null;

@@ -252,6 +252,14 @@ await step("exercice dans la page", async () => {
   await waitStatus(page, "Terminé");
   const shown = await page.evaluate(() => window.kivo.terminalText());
   check("Exécuter prend l'horloge de l'exercice, comme son exemple", shown.includes("Nombre aléatoire: 350"), shown.slice(-80));
+  // Pas à pas too: it stops before the first statement, then goes on.
+  await page.click("#pas-a-pas");
+  await page.waitForFunction(() => [...document.querySelectorAll("#panneau-pas button")].some((b) => b.textContent.startsWith("Continuer") && !b.disabled), { timeout: 10000 });
+  await page.evaluate(() => [...document.querySelectorAll("#panneau-pas button")].find((b) => b.textContent.startsWith("Continuer")).click());
+  await page.waitForFunction(() => (window.kivo.terminalText().match(/Nombre aléatoire: \d+/g) ?? []).length >= 2, { timeout: 10000 }).catch(() => {});
+  const stepped = (await page.evaluate(() => window.kivo.terminalText())).match(/Nombre aléatoire: \d+/g) ?? [];
+  check("Pas à pas prend la même horloge", stepped.length === 2 && stepped[1] === "Nombre aléatoire: 350", stepped.join(" / "));
+  await waitStatus(page, "Terminé");
   await page.click("#verifier");
   await page.waitForFunction(() => /réussi/.test(document.querySelector(".ex-bilan").textContent), { timeout: 10000 }).catch(() => {});
   check("Vérifier réussit avec la même horloge", /1 test réussi sur 1/.test(await page.$eval(".ex-bilan", (e) => e.textContent)), await page.$eval(".ex-bilan", (e) => e.textContent));

@@ -122,9 +122,9 @@ const command = (args) => {
 const chromium = await launchChromium();
 const browser = chromium.browser;
 const server = createServer((request, response) => {
-  // The page's folder, and the teacher's course beside it under /robots/.
+  // The page's folder, and the teacher's course beside it: /robots/ and /robots.zip.
   const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
-  const file = path.startsWith("/robots/") ? join(scratch, path) : join(dist, path === "/" ? "index.html" : path);
+  const file = path.startsWith("/robots") ? join(scratch, path) : join(dist, path === "/" ? "index.html" : path);
   try {
     const body = readFileSync(file);
     const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".webmanifest": "application/manifest+json", ".png": "image/png" };
@@ -322,6 +322,9 @@ try {
     check("servie par un site : ?cours= ouvre le cours d'à côté, et son lien est celui-là",
       (await page.$eval(".cours-titre", (e) => e.textContent)) === "Les robots de M. Martin" && (await page.$eval(".cours-lien", (e) => e.value)) === `${site}/?cours=robots/`,
       await page.$eval(".cours-lien", (e) => e.value));
+    await load(page, `${site}/?cours=robots.zip`);
+    await page.waitForFunction(() => document.querySelector(".cours-titre")?.textContent === "Robots en archive", { timeout: 10000 }).catch(() => {});
+    check("servie par un site : ?cours= ouvre aussi une archive .zip d'à côté", (await page.$eval(".cours-titre", (e) => e.textContent)) === "Robots en archive");
     await load(page, `${site}/?cours=absent/`);
     await waitStatus(page, "^Cours du lien").catch(() => {});
     check("un lien ?cours= vers rien le dit", /^Cours du lien illisible \(absent\/\) : Ce cours n'a pas de plan\.txt/.test(await status(page)), await status(page));

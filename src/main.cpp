@@ -69,52 +69,6 @@ void print_banner() {
     std::printf("Mode interactif - Tapez 'exit' pour quitter\n\n");
 }
 
-const char* const usage_text =
-    "Utilisation : kivo [options] [script.ki]\n"
-    "              kivo [options] -\n"
-    "\n"
-    "Kivo exécute un petit langage de programmation en français (ki.console('Bonjour')).\n"
-    "\n"
-    "Modes :\n"
-    "  kivo              mode interactif : l'invite « kivo> » exécute chaque ligne tapée,\n"
-    "                    « exit » ou Ctrl-D pour quitter\n"
-    "  kivo script.ki    mode fichier : exécute le script du début à la fin, puis s'arrête\n"
-    "  kivo -            mode fichier : exécute le script lu sur l'entrée standard\n"
-    "\n"
-    "Options :\n"
-    "  -h, --help        affiche cette aide\n"
-    "  -V, --version     affiche la version\n"
-    "  --sans-couleur    n'écrit aucune séquence de couleur (de même si NO_COLOR n'est pas vide)\n"
-    "  --rapide          saute toutes les pauses (la sortie reste la même)\n"
-    "  --expliquer       explique chaque erreur sur la sortie d'erreur, même hors d'un terminal\n"
-    "  --sans-explications\n"
-    "                    n'écrit aucune explication, même dans un terminal\n"
-    "  --aide [commande] liste les commandes, ou explique celle qui est nommée\n"
-    "  --trace           écrit chaque instruction exécutée et chaque variable changée\n"
-    "                    sur l'erreur standard\n"
-    "  --pas-a-pas       au terminal : s'arrête avant chaque instruction (Entrée, v, c, q)\n"
-    "  --arret LIGNE     au terminal : exécute jusqu'à cette ligne (ou m.kim:2), puis pas à pas\n"
-    "  --horloge SECONDES\n"
-    "                    fixe l'horloge (secondes depuis 1970) : mêmes tirages à chaque fois\n"
-    "  --sans-c          refuse ki.execute.c et ki.package.charge\n"
-    "  --verifier fichier.ki...\n"
-    "                    vérifie des scripts sans les exécuter\n"
-    "  --exercice exercice.kex [script.ki] [--limite S] [--autoriser-c]\n"
-    "                    montre un exercice, ou vérifie un script avec ses tests\n"
-    "  --corriger exercice.kex CHEMIN... [--csv | --tableur] [--rapport classe.html]\n"
-    "                    [--details] [--limite S] [--autoriser-c]\n"
-    "                    corrige une classe (scripts, rendus, dossiers, .zip), en parallèle\n"
-    "  --distribuer exercice.kex\n"
-    "                    écrit la copie des élèves, sans les tests secrets\n"
-    "  --lsp             serveur de langage pour les éditeurs (VS Code, Neovim...)\n"
-    "  --dap             débogueur pour les éditeurs (Debug Adapter Protocol)\n"
-    "\n"
-    "À l'invite d'un terminal : flèches et Ctrl-A/E/K/U/W pour éditer, Haut/Bas et Ctrl-R\n"
-    "pour l'historique (~/.kivo_history), Tab pour compléter un nom, Ctrl-C pour\n"
-    "interrompre une instruction sans rien perdre.\n"
-    "\n"
-    "Référence du langage : kivo --aide, le manuel (man kivo) et docs/reference.md.\n";
-
 bool has_kivo_extension(const char* path) {
     const char* dot = std::strrchr(path, '.');
     return dot != nullptr && std::strcmp(dot, ".ki") == 0;
@@ -310,7 +264,7 @@ int main(int argc, char** argv) {
     Options options = parse_options(checking ? 1 : argc, argv, std::getenv("NO_COLOR"));
     switch (options.action) {
         case Action::help:
-            std::fputs(usage_text, stdout);
+            print_usage();
             return written_or_failed(0);
         case Action::version:
             std::printf("Kivo %s\n", KIVO_VERSION);

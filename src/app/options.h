@@ -3,6 +3,7 @@
 // argument is a script (`kivo -x` included, which is refused for its extension), none
 // or several start the prompt. Options are the names below and any other "--" word;
 // kivo --verifier, which takes every word after it, is told apart before.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,24 @@ struct Options {
 
 // `no_color_variable` is NO_COLOR's value, or nullptr when it is not set.
 Options parse_options(int argc, const char* const argv[], const char* no_color_variable);
+
+// Each option's effect on Options; several rows may share one.
+enum class OptionId {
+    help, version, no_color, fast, explain, no_explanations, aide, trace, trace_json, step, stop, clock,
+    refuse_c, check, exercise, lsp, dap, folder_files_only, stdio,
+};
+
+struct OptionRow {
+    OptionId id;
+    const char* short_name;     // "-h", or nullptr
+    const char* name;           // "--help"
+    const char* argument;       // what follows it in --help ("LIGNE"), or nullptr
+    const char* argument_more;  // the argument's second line in --help, or nullptr
+    const char* help;           // its --help text, lines split by \n; nullptr: left out of --help
+};
+
+std::span<const OptionRow> option_table();
+// "-h, --help", "--arret LIGNE": the option as --help shows it.
+std::string option_form(const OptionRow& row);
+// kivo --help.
+void print_usage();

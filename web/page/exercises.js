@@ -16,7 +16,6 @@ const KEY = "kivo.exercices.v1";
 const PUPIL_KEY = "kivo.eleve.v1";
 // As natively: a test stops after 10 s, or past 1 MiB of output (the tests lower them).
 const limits = { timeMs: 10000, outputBytes: 1 << 20 };
-const SCRIPT = "script.ki";
 
 function element(tag, properties = {}, ...children) {
   const node = Object.assign(document.createElement(tag), properties);
@@ -287,14 +286,15 @@ export function createExercises(page, shipped) {
     if (checking) stoppedByLearner = true;
   });
 
-  async function runTest(test, source, files, status) {
+  // The program runs under its tab's name, so its explanations say « 💡 nom.ki:3 » as Exécuter's do.
+  async function runTest(test, name, source, files, status) {
     // --expliquer: the explanations of an error reach the terminal (standard error,
     // not compared), as for a run of the program.
     const args = ["--expliquer", "--sans-couleur", "--rapide", "--sans-c"];
     if (test.horloge !== null) args.push("--horloge", String(test.horloge));
     const run = page.startRun({
-      args: [...args, SCRIPT],
-      files: { ...files, [SCRIPT]: source },
+      args: [...args, name],
+      files: { ...files, [name]: source },
       input: test.entree,
       rapide: true,
       horloge: test.horloge ?? undefined,
@@ -338,7 +338,7 @@ export function createExercises(page, shipped) {
       return;
     }
     const { exercise, key } = shown;
-    const source = page.program().source;
+    const { name, source } = page.program();
     // The learner's own modules lie beside the script, as in the teacher's grading of
     // the hand-in; the exercise's files keep their text.
     const files = { ...page.program().files, ...Object.fromEntries(exercise.fichiers.map((f) => [f.nom, f.contenu])) };
@@ -353,7 +353,7 @@ export function createExercises(page, shipped) {
     try {
       const tests = publicTests(exercise);
       for (const [index, test] of tests.entries()) {
-        const verdict = await runTest(test, source, files, `Vérification : test ${index + 1} sur ${tests.length} (${test.nom})…`);
+        const verdict = await runTest(test, name, source, files, `Vérification : test ${index + 1} sur ${tests.length} (${test.nom})…`);
         if (stoppedByLearner) {
           summary.textContent = "Vérification arrêtée.";
           page.setStatus("Vérification arrêtée.");

@@ -148,8 +148,10 @@ try {
     await other.waitForFunction(() => document.querySelector("#panneau-exercice h2").textContent.includes("Mon exercice"), { timeout: 10000 });
     await setEditor(other, "}\nki.console('a')\n");
     result = await verify(other);
-    check("l'exercice d'un professeur : lu dans la page, l'erreur standard n'est pas comparée",
-      result.rows === "✓ un" && (await other.evaluate(() => window.kivo.terminalText())).includes("💡 script.ki:1:"), JSON.stringify(result));
+    // Its explanations name the program as its tab does.
+    const tab = await other.evaluate(() => document.getElementById("programmes").selectedOptions[0].textContent);
+    check("l'exercice d'un professeur : lu dans la page, l'erreur standard n'est pas comparée, le programme nommé comme son onglet",
+      result.rows === "✓ un" && tab.endsWith(".ki") && (await other.evaluate(() => window.kivo.terminalText())).includes(`💡 ${tab}:1:`), `${JSON.stringify(result)} ${tab}`);
     // A teacher's clock: the draws are those of that second, as with kivo --horloge.
     const clocked = "=== titre\nTirage\n=== horloge\n1800000000\n=== test tirage\n=== sortie\nNombre aléatoire: 350\nTexte aléatoire: face\n";
     await other.evaluate(async (hash) => (location.hash = hash), `exercice=${await pack(other, clocked)}`);

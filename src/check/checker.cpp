@@ -353,6 +353,9 @@ private:
                             checker_.requoting(place_, text));
         }
         void read(string_view name, const char* command) override { checker_.read_variable(place_, name, command); }
+        void read_console_word(string_view word) override {
+            checker_.read_variable(place_, word, "ki.console", true);
+        }
         bool is_set(string_view name) const override { return checker_.assigned_.count(string(name)) != 0; }
         const string* text_of(string_view name) const override {
             auto found = checker_.known_text_.find(string(name));
@@ -370,7 +373,7 @@ private:
     void check_call(const Place& place, string_view statement);
     void check_body(Place body, string_view code);
     void follow_call(const Function& function, std::size_t call_line);
-    void read_variable(const Place& place, string_view name, const char* command);
+    void read_variable(const Place& place, string_view name, const char* command, bool console_word = false);
     void check_database(const Place& place, const Command& row, string_view arguments);
     void assign(const Place& place, string_view name);
     string read_message(const string& name, const string& function, std::size_t call_line);
@@ -951,7 +954,7 @@ void Checker::check_database(const Place& place, const Command& row, string_view
     report(place, first.data(), Severity::warning, message, row.name);
 }
 
-void Checker::read_variable(const Place& place, string_view name, const char* command) {
+void Checker::read_variable(const Place& place, string_view name, const char* command, bool console_word) {
     // A body reads when it runs: at its calls, not where it is written.
     if (!place.body_of.empty() && place.call_line == 0) return;
     string key(name);
@@ -969,7 +972,21 @@ void Checker::read_variable(const Place& place, string_view name, const char* co
     if (survey_) return;
     std::vector<FindingFix> fixes = requoting(place, name);
     if (fixes.empty() && learnt_.assigned.count(key) == 0) {
-        fixes = renamings(place, name.data(), name, nearest_variable_list(key));
+        std::vector<string> near = nearest_variable_list(key);
+        // No line sets it, no name is near, and it reads as a text (a capital first, as
+        // a sentence starts, or several words): its apostrophes were forgotten. A
+        // lowercase word is more likely a variable whose line is missing.
+        bool text_like = !key.empty() && ((key.front() >= 'A' && key.front() <= 'Z') || key.find(' ') != string::npos);
+        if (console_word && near.empty() && text_like &&
+            std::none_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            string quoted = "'" + key + "'";
+            emit({place.file, place.line, at, length, Severity::error,
+                  "un texte s'écrit entre apostrophes : écrivez ki.console(" + quoted + ") (sans elles, " + key +
+                      " est cherché comme une variable, qu'aucune ligne ne définit)",
+                  command, Phase::read, order_++, {{"Écrire " + quoted, {{place.line, at, length, quoted}}}}});
+            return;
+        }
+        fixes = renamings(place, name.data(), name, near);
     }
     emit({place.file, place.line, at, length, Severity::error, read_message(key, "", 0), command, Phase::read,
           order_++, std::move(fixes)});

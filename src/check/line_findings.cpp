@@ -416,7 +416,7 @@ void check_console(LineContext& line, string_view arguments) {
                     "espaces autour du nom: la variable est cherchée avec eux; écrivez ki.console(" + string(text) + ")",
                     name);
     } else if (!number_for_console(line, text)) {
-        line.read(text, name);
+        line.read_console_word(text);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     virtual void report_quotes(std::string_view text, Severity severity, std::string message, std::string command) = 0;
     // The line reads the variable `name` (its text lies within the line).
     virtual void read(std::string_view name, const char* command) = 0;
+    // ki.console(Bonjour): read as a variable, or a text whose apostrophes were
+    // forgotten when no line sets that name.
+    virtual void read_console_word(std::string_view word) = 0;
     // True when a variable of that name exists before the line.
     virtual bool is_set(std::string_view name) const = 0;
     // The text a variable holds when the analysis knows it, else nullptr.

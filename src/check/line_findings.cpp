@@ -381,7 +381,8 @@ void check_console(LineContext& line, string_view arguments) {
     }
     if (quoted_raw(arguments)) return;
     string_view text = trim_view(arguments);
-    if (string slip = line.is_set(text) ? "" : console_slip(text); !slip.empty()) {
+    if (string slip = line.is_set(text) ? "" : console_slip(text, [&line](string_view word) { return line.is_set(word); });
+        !slip.empty()) {
         // (Typographic quotes get the checker's requoting fix.)
         line.report_quotes(text, Severity::error, slip + " (voir kivo --aide ki.console)", name);
         return;

@@ -338,7 +338,7 @@ string command_word_advice(string_view written, string_view statement, const std
            meant + ")";
 }
 
-string console_slip(string_view arguments) {
+string console_slip(string_view arguments, const std::function<bool(string_view)>& is_set) {
     string text;
     // ki.console(’Bonjour’): marks that Kivo does not take for the ends of a text.
     if (!arguments.empty() && arguments.front() != '\'' && arguments.front() != '"' &&
@@ -355,6 +355,7 @@ string console_slip(string_view arguments) {
     }
     // ki.console('Bonjour' prenom): the '+' between two pieces forgotten.
     std::vector<string> pieces;
+    bool bare_words_only = true;
     string_view rest = arguments;
     while (!rest.empty()) {
         std::size_t end;
@@ -368,10 +369,15 @@ string console_slip(string_view arguments) {
         }
         string piece = kivo_text_piece(rest.substr(0, end));
         if (piece.empty()) return "";
+        if (rest.front() == '\'' || (is_set && is_set(rest.substr(0, end)))) bare_words_only = false;
         pieces.push_back(piece);
         rest = trim_view(rest.substr(end));
     }
     if (pieces.size() < 2) return "";
+    if (bare_words_only && is_set) {
+        return "un texte s'écrit entre apostrophes : écrivez ki.console('" + string(arguments) +
+               "') (sans elles, chaque mot est cherché comme une variable)";
+    }
     string joined;
     for (const string& piece : pieces) joined += (joined.empty() ? "" : " + ") + piece;
     return "il manque un + entre les morceaux : écrivez ki.console(" + joined + ")";

@@ -4,6 +4,7 @@
 // command. Each answer gives the fix first, then the why; any code it proposes is a
 // whole Kivo line that, pasted in place of the slip, passes the checker and runs
 // (tests/unit/slips_test.cpp holds every answer to that).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,10 @@ std::string command_word_advice(std::string_view written, std::string_view state
 // The arguments of ki.console written as pieces without their '+' ('Bonjour' prenom),
 // with one ')' too many ('fin')), or between typographic quotes (’Bonjour’, « Bonjour »):
 // the advice, or "" when the arguments are none of those. `arguments` is trimmed.
-std::string console_slip(std::string_view arguments);
+// Bare words none of which `is_set` knows (Salut tout le monde) are a text whose
+// apostrophes were forgotten: joining them with '+' would fail again.
+std::string console_slip(std::string_view arguments,
+                         const std::function<bool(std::string_view)>& is_set = nullptr);
 
 // A block opened while another one, opened at `open_line`, is not closed: the '}'
 // forgotten (blocks do not hold one another).

@@ -211,6 +211,7 @@ test-web: build
 	@if ! command -v emcc >/dev/null; then sh tools/skip.sh "Emscripten absent: tests de la version navigateur"; \
 	else $(MAKE) --no-print-directory web && \
 	  JOBS=$(JOBS) node web/test/cases.mjs $(BUILD)/tests/case_runner $(BUILD_WEB)/kivo-node.js tests/cases && \
+	  node web/test/slips.mjs $(BUILD_WEB) tests/slips/slips.txt && \
 	  if [ -z "$$KIVO_CHROMIUM" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then \
 	    sh tools/skip.sh "Chromium absent: tests de la page"; \
 	  else for jspi in 0 1; do KIVO_SANS_JSPI=$$jspi $(MAKE) --no-print-directory test-page || exit 1; done; fi; fi

@@ -46,16 +46,6 @@ using std::string;
 
 string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
-}
-
 // One pipe's reading end, cut into lines (the stops) or passed on as it comes (output).
 struct Stream {
     int fd = -1;

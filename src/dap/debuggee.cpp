@@ -49,6 +49,8 @@ std::map<std::string, std::set<unsigned long long>> parse_breakpoints(std::strin
     return out;
 }
 
+}  // namespace
+
 bool write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t wrote = ::write(fd, text.data(), text.size());
@@ -58,8 +60,6 @@ bool write_all(int fd, std::string_view text) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string absolute_path(const std::string& folder, const std::string& path) {
     std::filesystem::path full(path);

@@ -13,11 +13,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "interp/hooks.h"
 #include "interp/state.h"
 
 namespace dap {
+
+// Writes all of `text` to `fd` (again after EINTR); false when the other end is gone.
+bool write_all(int fd, std::string_view text);
 
 class Debuggee final : public StatementHooks {
 public:

@@ -28,14 +28,18 @@ std::FILE* open_regular_file(const char* path, bool* not_regular) {
 std::optional<std::string> read_whole_file(const char* path) {
     std::FILE* file = open_regular_file(path);
     if (file == nullptr) return std::nullopt;
+    std::optional<std::string> text = read_whole(file);
+    std::fclose(file);
+    return text;
+}
+
+std::optional<std::string> read_whole(std::FILE* file) {
     std::string text;
     char block[64 * 1024];
     std::size_t got = 0;
     // One byte past the cap is enough to know the file is longer.
     while (text.size() <= MAX_WHOLE_FILE && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    bool failed = std::ferror(file) != 0 || text.size() > MAX_WHOLE_FILE;
-    std::fclose(file);
-    if (failed) return std::nullopt;
+    if (std::ferror(file) != 0 || text.size() > MAX_WHOLE_FILE) return std::nullopt;
     return text;
 }
 

@@ -20,6 +20,10 @@ inline constexpr std::size_t MAX_WHOLE_FILE = std::size_t{64} << 20;
 // there, not regular, not readable, or longer).
 std::optional<std::string> read_whole_file(const char* path);
 
+// The rest of an open file by the same rule (nullopt after a read error or past
+// MAX_WHOLE_FILE); the file stays open.
+std::optional<std::string> read_whole(std::FILE* file);
+
 // The real path of `relative` read from the folder that holds this program
 // (/proc/self/exe), or "" when nothing is there: how the program finds what was built
 // or installed beside it ("../share/doc/kivo/examples").

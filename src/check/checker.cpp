@@ -28,6 +28,7 @@
 #include "interp/dispatcher.h"
 #include "rules/arguments.h"
 #include "rules/line.h"
+#include "rules/loaders.h"
 #include "rules/names.h"
 
 namespace {
@@ -335,7 +336,7 @@ private:
     void run_pass(std::size_t index, bool module, string_view text);
 
     void check_script(string_view text);
-    void check_module_file(string_view text, std::size_t file_index, std::size_t script_line, std::size_t& functions);
+    void check_module_file(string_view text, std::size_t file_index, std::size_t script_line);
     void begin_line(std::size_t file_index, std::size_t line);
     void check_line(const Place& place, string_view line);
     void check_statement(const Place& place, string_view statement, const Command* row);
@@ -486,8 +487,7 @@ void Checker::reset() {
 
 void Checker::run_pass(std::size_t index, bool module, string_view text) {
     if (module) {
-        std::size_t functions = 0;
-        check_module_file(text, index, 0, functions);
+        check_module_file(text, index, 0);
     } else {
         check_script(text);
     }
@@ -1169,28 +1169,20 @@ void Checker::load_module(const Place& place, string_view path_text) {
         return;
     }
     ++module_count_;
-    std::size_t functions = 0;
-    check_module_file(*text, add_file(path), line_, functions);
+    check_module_file(*text, add_file(path), line_);
 }
 
-// The loader's rules: a line holding "ki.fonction" and "kiv" is a definition, anything
-// else is ignored; nothing in the file runs.
-void Checker::check_module_file(string_view text, std::size_t file_index, std::size_t script_line,
-                                std::size_t& functions) {
+// The loader's own reading of the file (rules/loaders.h); nothing in it runs.
+void Checker::check_module_file(string_view text, std::size_t file_index, std::size_t script_line) {
     const char* command = "ki.lire.module";
-    string_view rest = text, raw;
-    std::size_t number = 0;
-    while (next_line(rest, raw)) {
-        ++number;
-        if (number == 1) raw.remove_prefix(byte_order_mark_length(raw));
+    for (const ModuleEntry& read : read_module(text, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE)) {
+        std::size_t number = static_cast<std::size_t>(read.number);
         begin_line(file_index, number);
-        string_view line = as_read(raw);
-        ModuleLine read = read_module_line(line, functions, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE);
-        if (read.kind == ModuleLineKind::ignored) continue;
+        string_view line = read.line;
         Place place{file_index, number, line.data(), ""};
         if (read.kind != ModuleLineKind::definition) {
             report(place, read.kind == ModuleLineKind::too_long ? line.data() + MAX_LINE_LENGTH : read.name.data(),
-                   Severity::error, ignored_module_line(number, read.kind, FUNCTION_NAME_SIZE), command);
+                   Severity::error, module_refusal(read, FUNCTION_NAME_SIZE), command);
             continue;
         }
         string_view name = read.name, code = read.code;
@@ -1200,7 +1192,6 @@ void Checker::check_module_file(string_view text, std::size_t file_index, std::s
                    "ligne commentée, mais chargée quand même: dans un module, toute ligne avec ki.fonction et kiv est une définition",
                    command);
         }
-        ++functions;
         if (!table_takes_function(place, name, true)) continue;
         functions_.push_back({string(name), code, place, script_line});
         outline(&Outline::functions, place, name);
@@ -1224,24 +1215,27 @@ void Checker::load_package(const Place& place, string_view path_text) {
     ++package_count_;
     outline(&Outline::packages, place, trim_view(path_text));
     std::size_t package_file = add_file(path);
-    // The same scan as the loader's, over the same 999-byte pieces of line.
     std::size_t found = 0;
-    string_view rest = *text;
-    std::size_t number = 0;
-    string_view raw;
-    while (found < MAX_PACKAGE_FUNCTIONS && next_line(rest, raw)) {
-        ++number;
-        // fgets reads a long line as pieces, each one a line to the scan.
-        for (std::size_t offset = 0; offset == 0 || offset < raw.size(); offset += PACKAGE_SCAN_PIECE) {
-            string_view name = package_function_in(up_to_nul(raw.substr(offset, PACKAGE_SCAN_PIECE)), PACKAGE_NAME_SIZE);
-            if (name.empty()) continue;
-            package_loaded(place, path_text.data(), path, string(name));
-            if (outline_ != nullptr && !survey_) {
-                outline(&Outline::package_functions, Place{package_file, number, raw.data(), ""}, name);
-                outline_->package_functions.back().name =
-                    string(PACKAGE_CALL_PREFIX) + string(name.substr(PACKAGE_FUNCTION_PREFIX.size()));
-            }
-            if (++found >= MAX_PACKAGE_FUNCTIONS) break;
+    for (const PackageEntry& entry : read_package(*text, MAX_PACKAGE_FUNCTIONS, PACKAGE_NAME_SIZE)) {
+        if (entry.kind != PackageEntryKind::function) {
+            // The loader passes over them without a word: the C file's line says why.
+            Place at{package_file, static_cast<std::size_t>(entry.number), entry.line.data(), ""};
+            report(at, entry.name.data(), Severity::warning,
+                   entry.kind == PackageEntryKind::name_too_long
+                       ? string(entry.name) + " : nom trop long (" + std::to_string(PACKAGE_NAME_SIZE - 1) +
+                             " caractères au maximum) : ki.package.charge ne charge pas cette fonction"
+                       : "plus de " + std::to_string(MAX_PACKAGE_FUNCTIONS) + " fonctions kiv_package_ : " +
+                             string(entry.name) + " et les suivantes ne sont pas chargées",
+                   command);
+            continue;
+        }
+        ++found;
+        package_loaded(place, path_text.data(), path, string(entry.name));
+        if (outline_ != nullptr && !survey_) {
+            std::size_t number = static_cast<std::size_t>(entry.number);
+            outline(&Outline::package_functions, Place{package_file, number, entry.line.data(), ""}, entry.name);
+            outline_->package_functions.back().name =
+                string(PACKAGE_CALL_PREFIX) + string(entry.name.substr(PACKAGE_FUNCTION_PREFIX.size()));
         }
     }
     if (found == 0) {

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/args.h"
 #include "base/files.h"
-#include "base/input.h"
 #include "functions/functions.h"
-#include "rules/line.h"
+#include "rules/loaders.h"
 
 namespace {
 
@@ -47,31 +47,25 @@ void load_kivo_module(State& state, const char* path) {
         std::fclose(file);
         return;
     }
-    // Definitions counted against the module's own limit, whether the function table takes them or not.
+    // The whole file, read by the checker's own reader: a regular file can still be endless.
+    std::optional<std::string> text = read_whole(file);
+    std::fclose(file);
+    if (!text) {
+        kivo_errorf("Module non lu : il est trop gros ou illisible (kivo lit au plus %zu Mio d'un fichier)",
+                    MAX_WHOLE_FILE >> 20);
+        return;
+    }
     std::size_t function_count = 0;
-
-    // Whole lines, whatever their length: a piece of a long line is not something the
-    // author wrote as a definition, and its code could be cut short.
-    std::string text;
-    // 64 bits: an endless stream of lines (a pipe) must not overflow the count.
-    unsigned long long line_number = 0;
-    while (read_input_line(file, text)) {
-        ++line_number;
-        // Bytes after a NUL are not part of the line's text.
-        const char* raw = text.c_str();
-        if (line_number == 1) raw += byte_order_mark_length(raw);
-        ModuleLine read = read_module_line(raw, function_count, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE);
-        if (read.kind == ModuleLineKind::ignored) continue;
-        if (read.kind != ModuleLineKind::definition) {
-            kivo_error(ignored_module_line(line_number, read.kind, FUNCTION_NAME_SIZE).c_str());
+    for (const ModuleEntry& entry : read_module(*text, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE)) {
+        if (entry.kind != ModuleLineKind::definition) {
+            kivo_error(module_refusal(entry, FUNCTION_NAME_SIZE).c_str());
             continue;
         }
         ++function_count;
         // When the function table is full the definition is counted but not kept.
-        append_kivo_function(state, std::string(read.name).c_str(), std::string(read.code).c_str(), path,
-                             {path, line_number});
+        append_kivo_function(state, std::string(entry.name).c_str(), std::string(entry.code).c_str(), path,
+                             {path, entry.number});
     }
     std::printf("✅ Module chargé avec succès! %zu fonctions importées.\n", function_count);
     ++state.module_count;
-    std::fclose(file);
 }

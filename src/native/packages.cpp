@@ -14,13 +14,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/args.h"
 #include "base/files.h"
 #include "base/platform.h"
 #include "native/private_dir.h"
-#include "rules/line.h"
+#include "rules/loaders.h"
 
 extern char** environ;
 
@@ -237,24 +240,6 @@ int compile_c_package(const char* source_path, const char* output_path) {
     return build_package(source_path, output_path, output_path) == 1 ? 1 : 0;
 }
 
-int detect_package_functions(const char* source_path,
-                             char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]) {
-    std::FILE* source = open_regular_file(source_path);
-    if (source == nullptr) return 0;
-    int count = 0;
-    char line[PACKAGE_SCAN_PIECE + 1];
-    while (count < static_cast<int>(MAX_PACKAGE_FUNCTIONS) && std::fgets(line, sizeof line, source) != nullptr) {
-        std::string_view name = package_function_in(line, PACKAGE_NAME_SIZE);
-        if (name.empty()) continue;
-        std::memcpy(function_names[count], name.data(), name.size());
-        function_names[count][name.size()] = '\0';
-        std::printf("🔍 Fonction détectée: %s\n", function_names[count]);
-        ++count;
-    }
-    std::fclose(source);
-    return count;
-}
-
 void load_kivo_package(State& state, const char* path) {
     std::printf("🔧 CHARGEMENT PACKAGE C KIVO SIMPLIFIÉ 🔧\n");
     std::printf("📂 Fichier source: %s\n", path);
@@ -336,38 +321,47 @@ void load_kivo_package(State& state, const char* path) {
     package.placed_inode = placed.st_ino;
 
     std::printf("🔍 Détection automatique des fonctions...\n");
-    char detected_functions[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE];
-    int detected_count = detect_package_functions(path, detected_functions);
+    // The source as it is now, scanned as the checker scans it; unreadable, it declares nothing.
+    std::optional<std::string> source = read_whole_file(path);
+    std::vector<std::string_view> detected;
+    if (source) {
+        for (const PackageEntry& entry : read_package(*source, MAX_PACKAGE_FUNCTIONS, PACKAGE_NAME_SIZE)) {
+            if (entry.kind != PackageEntryKind::function) continue;
+            detected.push_back(entry.name);
+            std::printf("🔍 Fonction détectée: %.*s\n", static_cast<int>(entry.name.size()), entry.name.data());
+        }
+    }
+    int detected_count = static_cast<int>(detected.size());
     int loaded_count = 0;
-    if (detected_count == 0) {
+    if (detected.empty()) {
         std::printf("⚠️ Aucune fonction détectée!\n");
         std::printf("💡 Les fonctions doivent commencer par 'kiv_package_'\n");
         std::printf("   Exemple: void kiv_package_ma_fonction() { ... }\n");
-    } else {
-        for (int i = 0; i < detected_count; ++i) {
-            dlerror();
-            // An earlier package already answers to this name, and calls go to the first
-            // one found: a second "✅" would promise a function that never runs.
-            if (find_package_function(state, detected_functions[i]) != nullptr) {
-                std::printf("⚠️ Fonction '%s' déjà chargée par un autre package: kiv.package.%s() appelle toujours "
-                            "celle-là\n",
-                            detected_functions[i], detected_functions[i] + PACKAGE_FUNCTION_PREFIX.size());
-                continue;
-            }
-            void* symbol = dlsym(handle, detected_functions[i]);
-            if (symbol == nullptr) {
-                std::printf("⚠️ Fonction '%s' trouvée mais non chargeable: %s\n", detected_functions[i],
-                            loader_reason(built, so_path, "adresse nulle").c_str());
-                continue;
-            }
-            copy_field(package.function_names[loaded_count], PACKAGE_NAME_SIZE, detected_functions[i]);
-            // Called through void (*)() whatever the package declared it to return (void,
-            // int, double or char*): the result is dropped, and on the x86-64 and AArch64
-            // C ABIs a caller that ignores the return register calls such a function safely.
-            package.functions[loaded_count] = reinterpret_cast<PackageFunction>(symbol);
-            std::printf("✅ Fonction chargée: %s\n", detected_functions[i]);
-            ++loaded_count;
+    }
+    for (std::string_view view : detected) {
+        const std::string name(view);
+        dlerror();
+        // An earlier package already answers to this name, and calls go to the first
+        // one found: a second "✅" would promise a function that never runs.
+        if (find_package_function(state, name.c_str()) != nullptr) {
+            std::printf("⚠️ Fonction '%s' déjà chargée par un autre package: kiv.package.%s() appelle toujours "
+                        "celle-là\n",
+                        name.c_str(), name.c_str() + PACKAGE_FUNCTION_PREFIX.size());
+            continue;
         }
+        void* symbol = dlsym(handle, name.c_str());
+        if (symbol == nullptr) {
+            std::printf("⚠️ Fonction '%s' trouvée mais non chargeable: %s\n", name.c_str(),
+                        loader_reason(built, so_path, "adresse nulle").c_str());
+            continue;
+        }
+        copy_field(package.function_names[loaded_count], PACKAGE_NAME_SIZE, name.c_str());
+        // Called through void (*)() whatever the package declared it to return (void,
+        // int, double or char*): the result is dropped, and on the x86-64 and AArch64
+        // C ABIs a caller that ignores the return register calls such a function safely.
+        package.functions[loaded_count] = reinterpret_cast<PackageFunction>(symbol);
+        std::printf("✅ Fonction chargée: %s\n", name.c_str());
+        ++loaded_count;
     }
     package.function_count = loaded_count;
 

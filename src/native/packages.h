@@ -11,10 +11,6 @@ void load_kivo_package(State& state, const char* path);
 // Builds `output_path` from `source_path` with gcc and reports; 1 when the library exists.
 int compile_c_package(const char* source_path, const char* output_path);
 
-// Scans the source text for "kiv_package_" names; returns how many were stored (0 to 100).
-int detect_package_functions(const char* source_path,
-                             char function_names[MAX_PACKAGE_FUNCTIONS][PACKAGE_NAME_SIZE]);
-
 // The slot of the first loaded function with this C name, or nullptr.
 const PackageFunction* find_package_function(const State& state, const char* name);
 void call_package_function(const State& state, const char* function_name, const char* args);

@@ -63,6 +63,14 @@ unsigned long long outermost_line(const Origin* origin) {
     return origin->place.line;
 }
 
+// Plain ASCII is UTF-8 whatever else it holds: most lines need no look at their encoding.
+bool plain_ascii(const char* line) {
+    for (; *line != '\0'; ++line) {
+        if (static_cast<unsigned char>(*line) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string place_of(const Place& place) {
     std::string text = place.file;
     if (place.line != 0) text += ":" + std::to_string(place.line);
@@ -72,18 +80,23 @@ std::string place_of(const Place& place) {
 }  // namespace
 
 std::vector<std::string> line_notes(const State& state, std::string_view line, std::size_t line_number) {
+    LineChecker checker;
+    return line_notes(checker, state, line, line_number, nullptr);
+}
+
+std::vector<std::string> line_notes(LineChecker& checker, const State& state, std::string_view line,
+                                    std::size_t line_number, const LineReading* reading) {
     std::vector<std::string> notes;
-    auto add = [&notes](std::string note) {
-        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
+    auto add = [&notes](const std::string& note) {
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     };
-    std::string text(line);
-    const Command* row = find_command(state, text.c_str());
-    for (const Finding& finding : check_line_now(state, line, line_number)) add(finding.message);
+    const Command* row = reading != nullptr ? reading->command : find_command(state, std::string(line).c_str());
+    for (const Finding& finding : checker.check(state, line, line_number, reading)) add(finding.message);
     // A line that loads a module or a C file: the checker reads that file as the run is
     // about to, and says what it finds about the file itself (under the file's own place).
     if (row != nullptr && (row->arguments == Arguments::module || row->arguments == Arguments::package)) {
         const std::string name = "ligne.ki";
-        check_source(state, name, text + "\n", disk_reader(), [&](const Finding& finding) {
+        check_source(state, name, std::string(line) + "\n", disk_reader(), [&](const Finding& finding) {
             if (finding.command != row->name) return;
             add(finding.file == name ? finding.message
                                      : finding.file + ":" + std::to_string(finding.line) + " : " + finding.message);
@@ -170,12 +183,13 @@ std::size_t Explanations::note_line(const State& state) const {
 }
 
 void Explanations::before(State& state, const LineEvent& event) {
-    Frame frame{errors_reported(), {}, event.command != nullptr ? event.command->name : nullptr, "", "", false, false};
-    if (event.command != nullptr) {
+    // Made in place and kept until after(): a frame holds strings, and most stay empty.
+    Frame& frame = frames_.emplace_back();
+    frame.errors_before = errors_reported();
+    frame.command = event.command != nullptr ? event.command->name : nullptr;
+    if (event.command != nullptr && event.command->arguments == Arguments::call) {
         std::string_view text = event.line;
-        frame.subject = event.command->arguments == Arguments::call
-                            ? "l'appel de " + std::string(trimmed(text.substr(0, text.find('('))))
-                            : event.command->name;
+        frame.subject = "l'appel de " + std::string(trimmed(text.substr(0, text.find('('))));
     }
     if (speak_ && event.command != nullptr && event.command->arguments == Arguments::input) {
         std::string_view text = event.line;
@@ -191,15 +205,19 @@ void Explanations::before(State& state, const LineEvent& event) {
     case LineKind::unknown:
     case LineKind::too_long:
         if (speak_) {
-            std::string habit = at_prompt_ ? prompt_habit(state, event.line) : "";
+            std::string habit;
+            if (at_prompt_) habit = prompt_habit(state, event.line);
+            // The dispatcher's row spares reading the line again.
+            LineReading reading{event.kind, event.command};
             if (!habit.empty()) frame.notes.push_back(habit);
-            else frame.notes = line_notes(state, event.line, note_line(state));
+            else frame.notes = line_notes(checker_, state, event.line, note_line(state),
+                                          event.kind == LineKind::statement ? &reading : nullptr);
         }
         break;
     case LineKind::opens_block:
     case LineKind::closes_block:
         // What else such a line holds does not run: the checker says so.
-        if (speak_) frame.notes = line_notes(state, event.line, note_line(state));
+        if (speak_) frame.notes = line_notes(checker_, state, event.line, note_line(state), nullptr);
         if (event.kind == LineKind::opens_block) {
             // The dispatcher opened it by this rule: the word is there.
             if (const char* word = block_word(block_line(event.line, shape_of(event.line)))) block_word_ = word;
@@ -208,7 +226,7 @@ void Explanations::before(State& state, const LineEvent& event) {
     case LineKind::passed_over:
         break;
     }
-    if (speak_ && !at_prompt_ && !encoding_told_) {
+    if (speak_ && !at_prompt_ && !encoding_told_ && !plain_ascii(event.line)) {
         bool utf16 = false;
         std::string advice = encoding_advice(event.line, utf16);
         if (!advice.empty()) {
@@ -220,13 +238,16 @@ void Explanations::before(State& state, const LineEvent& event) {
             frame.encoding = true;
         }
     }
-    frames_.push_back(std::move(frame));
 }
 
 void Explanations::after(State& state, const LineEvent& event) {
     if (frames_.empty()) return;
-    Frame frame = std::move(frames_.back());
-    frames_.pop_back();
+    Frame& frame = frames_.back();
+    // Whichever way this returns, the line's frame goes.
+    struct Pop {
+        std::vector<Frame>& frames;
+        ~Pop() { frames.pop_back(); }
+    } pop{frames_};
     switch (event.kind) {
     case LineKind::opens_block:
         if (!condition_seen_) {
@@ -279,7 +300,7 @@ void Explanations::after(State& state, const LineEvent& event) {
             frame.notes.push_back("ligne trop longue : au plus " + std::to_string(MAX_LINE_LENGTH) +
                                   " caractères ; coupez-la en plusieurs instructions");
         } else if (frame.command != nullptr) {
-            frame.notes.push_back(frame.subject + " a signalé une erreur : sa fiche en donne les causes, kivo --aide " +
+            frame.notes.push_back((frame.subject.empty() ? std::string(frame.command) : frame.subject) + " a signalé une erreur : sa fiche en donne les causes, kivo --aide " +
                                   frame.command);
         }
     }

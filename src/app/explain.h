@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/help_pointer.h"
+#include "check/checker.h"
 #include "interp/hooks.h"
 #include "interp/place.h"
 #include "interp/state.h"
@@ -17,6 +18,9 @@
 // source of the explanations' words (the checker's). `line_number` is the line's in its
 // script, or 0 when the messages should say "cette ligne". Empty for a line without slip.
 std::vector<std::string> line_notes(const State& state, std::string_view line, std::size_t line_number);
+// The same with a checker kept for the run; `reading` is the dispatcher's, when known.
+std::vector<std::string> line_notes(LineChecker& checker, const State& state, std::string_view line,
+                                    std::size_t line_number, const LineReading* reading);
 
 // The prompt's own words for a line typed there that is a habit of another language
 // or of the shell ("quit", "1+1", "x = 5", print('...'), a bare variable name, "help",
@@ -60,7 +64,7 @@ private:
         unsigned long long errors_before;
         std::vector<std::string> notes;
         const char* command;
-        // What the fallback names: the command, or for a call "l'appel de kiv.nom".
+        // What the fallback names for a call, "l'appel de kiv.nom" (else the command).
         std::string subject;
         // ki.input: the variable it sets when a line is read, and whether it was there before.
         std::string input_variable;
@@ -87,4 +91,6 @@ private:
     std::string open_word_;
     std::string block_place_;
     unsigned long long block_line_ = 0;
+    // Kept for the run: the notes are judged at every line.
+    LineChecker checker_;
 };

@@ -158,7 +158,7 @@ struct BodyRead {
 // body that nothing calls would refuse is only a warning), and the findings said at
 // a place other than the line being read, sorted.
 struct Survey {
-    std::map<string, std::size_t> assigned;
+    std::map<string, std::size_t, std::less<>> assigned;
     std::vector<Function> functions;
     std::vector<PackageFunction> packages;
     std::map<string, string> swallowed;
@@ -182,8 +182,9 @@ public:
         : state_(state), read_(read), sink_(sink) {}
 
     void check(const string& name, string_view text, Outline* outline);
-    // One line against the run's state (see check_line_now).
-    void check_line_against(string_view line, std::size_t line_number);
+    // One line against the run's state (see check_line_now); `reading`, when given, is
+    // the dispatcher's. What the line before set or defined is forgotten first.
+    void check_line_against(string_view line, std::size_t line_number, const LineReading* reading);
 
 private:
     const State& state_;
@@ -199,9 +200,9 @@ private:
     std::vector<PackageFunction> package_functions_;
     std::size_t package_count_ = 0;
     std::size_t module_count_ = 0;
-    std::map<string, std::size_t> assigned_;
+    std::map<string, std::size_t, std::less<>> assigned_;
     // The text a variable holds when a ki.variable line of the script set it last.
-    std::map<string, string> known_text_;
+    std::map<string, string, std::less<>> known_text_;
     std::set<string> followed_;
     // The script's calls already followed: the function, with how many functions and
     // package functions were there then (the same again changes nothing).
@@ -256,6 +257,55 @@ private:
     // The line's number in its script, 0 when the caller does not know it.
     std::size_t said_line_ = 0;
     Outline* outline_ = nullptr;
+    // A line judged on its own reads the run's tables where they are (its variables
+    // change at every line): the members above then hold only what the line itself
+    // sets or defines. The names whose text the line changed, the line copied with
+    // its NUL, the text and the function handed out from the run's tables.
+    std::vector<string> forgotten_;
+    string kept_line_;
+    string run_text_;
+    mutable Function run_function_{};
+
+    const Variable* run_variable(string_view name) const {
+        for (const Variable& variable : state_.variables) {
+            if (name == variable.name) return &variable;
+        }
+        return nullptr;
+    }
+    // Set before this point of the pass (a line on its own: in the run, or by the line).
+    bool is_assigned(string_view name) const {
+        return assigned_.count(name) != 0 || (line_mode_ && run_variable(name) != nullptr);
+    }
+    // Set by some line of the file (a line on its own: in the run).
+    bool assigned_anywhere(string_view name) const {
+        return line_mode_ ? run_variable(name) != nullptr : learnt_.assigned.count(name) != 0;
+    }
+    std::size_t variable_count() const { return assigned_.size() + (line_mode_ ? state_.variables.size() : 0); }
+    std::vector<string> variable_names() const {
+        std::vector<string> names;
+        if (line_mode_) {
+            for (const Variable& variable : state_.variables) names.emplace_back(variable.name);
+            // In the order a file's names come, which ties between near names follow.
+            std::sort(names.begin(), names.end());
+        } else {
+            for (const auto& [defined, line] : learnt_.assigned) names.push_back(defined);
+        }
+        return names;
+    }
+    const string* known_text(string_view name) {
+        auto found = known_text_.find(name);
+        if (found != known_text_.end()) return &found->second;
+        if (!line_mode_ || std::find(forgotten_.begin(), forgotten_.end(), name) != forgotten_.end()) return nullptr;
+        const Variable* variable = run_variable(name);
+        if (variable == nullptr) return nullptr;
+        run_text_ = variable->value;
+        return &run_text_;
+    }
+    void forget_text(string_view name) {
+        auto found = known_text_.find(name);
+        if (found != known_text_.end()) known_text_.erase(found);
+        if (line_mode_) forgotten_.emplace_back(name);
+    }
 
     // In characters, as editors count them: UTF-8 continuation bytes do not start one.
     std::size_t column(const Place& place, const char* at) const {
@@ -338,7 +388,7 @@ private:
     void check_script(string_view text);
     void check_module_file(string_view text, std::size_t file_index, std::size_t script_line);
     void begin_line(std::size_t file_index, std::size_t line);
-    void check_line(const Place& place, string_view line);
+    void check_line(const Place& place, string_view line, const LineReading* reading = nullptr);
     void check_statement(const Place& place, string_view statement, const Command* row);
     void check_arguments(const Place& place, const Command& row, string_view statement);
 
@@ -357,11 +407,8 @@ private:
         void read_console_word(string_view word) override {
             checker_.read_variable(place_, word, "ki.console", true);
         }
-        bool is_set(string_view name) const override { return checker_.assigned_.count(string(name)) != 0; }
-        const string* text_of(string_view name) const override {
-            auto found = checker_.known_text_.find(string(name));
-            return found == checker_.known_text_.end() ? nullptr : &found->second;
-        }
+        bool is_set(string_view name) const override { return checker_.is_assigned(name); }
+        const string* text_of(string_view name) const override { return checker_.known_text(name); }
 
     private:
         Checker& checker_;
@@ -372,6 +419,7 @@ private:
     void load_module(const Place& place, string_view path_text);
     void load_package(const Place& place, string_view path_text);
     void check_call(const Place& place, string_view statement);
+    void check_call_now(const Place& place, string_view name);
     void check_body(Place body, string_view code);
     void follow_call(const Function& function, std::size_t call_line);
     void read_variable(const Place& place, string_view name, const char* command, bool console_word = false);
@@ -392,7 +440,7 @@ private:
 // The function table holds MAX_FUNCTIONS: the run refuses the next ki.fonction with
 // a message, and a module's definition is then counted but not kept.
 bool Checker::table_takes_function(const Place& place, string_view name, bool module) {
-    if (functions_.size() < MAX_FUNCTIONS) return true;
+    if (functions_.size() + (line_mode_ ? state_.functions.size() : 0) < MAX_FUNCTIONS) return true;
     string message = "la table des fonctions est pleine (" + std::to_string(MAX_FUNCTIONS) + " au maximum) : " +
                      string(name) + (module ? " n'est pas gardée" : " n'est pas créée");
     report(place, name.data(), module ? Severity::warning : Severity::error, message,
@@ -415,6 +463,15 @@ void Checker::package_loaded(const Place& place, const char* at, const string& p
 }
 
 const Function* Checker::function_named(string_view name, std::size_t before, bool final) const {
+    if (line_mode_) {
+        // The run's first, then the line's own.
+        for (const KivoFunction& function : state_.functions) {
+            if (name != function.name) continue;
+            run_function_.name = function.name;
+            return &run_function_;
+        }
+        if (final) return nullptr;
+    }
     for (const Function& function : final ? learnt_.functions : functions_) {
         if (function.name == name && function.available_from < before) return &function;
     }
@@ -422,6 +479,14 @@ const Function* Checker::function_named(string_view name, std::size_t before, bo
 }
 
 bool Checker::package_has(string_view c_name, std::size_t before, bool final) const {
+    if (line_mode_) {
+        for (const KivoPackage& package : state_.packages) {
+            for (int i = 0; i < package.function_count; ++i) {
+                if (c_name == package.function_names[i]) return true;
+            }
+        }
+        if (final) return false;
+    }
     for (const PackageFunction& function : final ? learnt_.packages : package_functions_) {
         if (function.c_name == c_name && function.available_from < before) return true;
     }
@@ -568,8 +633,8 @@ void Checker::check_script(string_view text) {
     }
 }
 
-void Checker::check_line(const Place& place, string_view line) {
-    std::optional<LineReading> reading = read_script_line(state_, line);
+void Checker::check_line(const Place& place, string_view line, const LineReading* given) {
+    std::optional<LineReading> reading = given != nullptr ? std::optional<LineReading>(*given) : read_script_line(state_, line);
     if (!reading) return;
     string_view statement = trim_view(line);
     if (reading->kind == LineKind::opens_block || reading->kind == LineKind::closes_block) {
@@ -678,11 +743,10 @@ void Checker::outline_block(const Place& place, const char* at, const char* open
 }
 
 void Checker::check_statement(const Place& place, string_view statement, const Command* row) {
-    string copy(statement);
     if (row == nullptr) {
         string message = place.body_of.empty()
                              ? "instruction non reconnue: une commande commence par ki. (un appel par kiv.)"
-                             : "« " + copy + " » n'est pas une instruction: un ';' coupe le corps de " + place.body_of +
+                             : "« " + string(statement) + " » n'est pas une instruction: un ';' coupe le corps de " + place.body_of +
                                    ", même dans un texte";
         std::vector<FindingFix> fixes;
         string habit = place.body_of.empty() ? habit_advice(statement) : "";
@@ -824,8 +888,8 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         if (!value.empty() && value.front() != '\'' && value.front() != '"') check_stored_expression(here, value);
         // As the handler stores it: a leading quote and the last character dropped.
-        string stored(value);
-        if (!stored.empty() && stored.front() == '\'') stored = stored.size() < 2 ? "" : stored.substr(1, stored.size() - 2);
+        string_view stored = value;
+        if (!stored.empty() && stored.front() == '\'') stored = stored.size() < 2 ? string_view() : stored.substr(1, stored.size() - 2);
         if (stored.size() >= VARIABLE_VALUE_SIZE) {
             report(place, value.data(), Severity::error,
                    "Valeur trop longue (" + std::to_string(VARIABLE_VALUE_SIZE - 1) + " caractères au maximum) : " +
@@ -835,7 +899,8 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         }
         if (live) {
             assign(place, left);
-            if (top) known_text_[string(left)] = stored;
+            // (A line on its own ends here: nothing after it reads the text.)
+            if (top && !line_mode_) known_text_[string(left)] = string(stored);
         }
         return;
     }
@@ -943,9 +1008,12 @@ void Checker::check_database(const Place& place, const Command& row, string_view
     }
     if (place.call_line != 0 || place.file != 0) return;
     auto created = learnt_.databases.find(id);
+    bool exists = line_mode_ ? std::any_of(state_.databases.begin(), state_.databases.end(),
+                                           [&](const KivoDatabase& base) { return base.active != 0 && id == base.id; })
+                             : created != learnt_.databases.end();
     bool top = place.body_of.empty();
-    if (created != learnt_.databases.end() && (!top || created->second < here || line_mode_)) return;
-    string message = created == learnt_.databases.end()
+    if (exists && (line_mode_ || !top || created->second < here)) return;
+    string message = !exists
                          ? string(DATABASE_NOT_FOUND) + (line_mode_ ? " : aucune base « " + id + " » n'existe encore"
                                                                     : " : aucune ligne ne crée la base « " + id + " »") +
                                " (ki.db('" + id + "', 'données') la crée)"
@@ -957,8 +1025,8 @@ void Checker::check_database(const Place& place, const Command& row, string_view
 void Checker::read_variable(const Place& place, string_view name, const char* command, bool console_word) {
     // A body reads when it runs: at its calls, not where it is written.
     if (!place.body_of.empty() && place.call_line == 0) return;
+    if (is_assigned(name)) return;
     string key(name);
-    if (assigned_.count(key) != 0) return;
     std::size_t at = column(place, name.data());
     std::size_t length = std::max<std::size_t>(1, characters(name));
     if (place.call_line != 0) {
@@ -971,7 +1039,7 @@ void Checker::read_variable(const Place& place, string_view name, const char* co
     }
     if (survey_) return;
     std::vector<FindingFix> fixes = requoting(place, name);
-    if (fixes.empty() && learnt_.assigned.count(key) == 0) {
+    if (fixes.empty() && !assigned_anywhere(key)) {
         std::vector<string> near = nearest_variable_list(key);
         // No line sets it, no name is near, and it reads as a text (a capital first, as
         // a sentence starts, or several words): its apostrophes were forgotten. A
@@ -993,9 +1061,7 @@ void Checker::read_variable(const Place& place, string_view name, const char* co
 }
 
 std::vector<string> Checker::nearest_variable_list(const string& name) const {
-    std::vector<string> names;
-    for (const auto& [defined, line] : learnt_.assigned) names.push_back(defined);
-    return nearest_names(name, names);
+    return nearest_names(name, variable_names());
 }
 
 std::vector<FindingFix> Checker::requoting(const Place& place, string_view text) const {
@@ -1016,9 +1082,7 @@ std::vector<FindingFix> Checker::requoting(const Place& place, string_view text)
 const string& Checker::nearest_variables(const string& name) {
     auto cached = nearest_cache_.find(name);
     if (cached != nearest_cache_.end()) return cached->second;
-    std::vector<string> names;
-    for (const auto& [defined, line] : learnt_.assigned) names.push_back(defined);
-    return nearest_cache_.emplace(name, said_with_or(nearest_names(name, names))).first->second;
+    return nearest_cache_.emplace(name, said_with_or(nearest_names(name, variable_names()))).first->second;
 }
 
 string Checker::read_message(const string& name, const string& function, std::size_t call_line) {
@@ -1043,8 +1107,9 @@ string Checker::read_message(const string& name, const string& function, std::si
 
 void Checker::assign(const Place& place, string_view name) {
     string key(name);
-    known_text_.erase(key);
-    if (assigned_.count(key) == 0) {
+    forget_text(name);
+    bool known = is_assigned(name);
+    if (!known) {
         // The run refuses these: the variable does not exist after the line.
         if (name.size() >= VARIABLE_NAME_SIZE) {
             report(place, name.data(), Severity::error,
@@ -1053,7 +1118,7 @@ void Checker::assign(const Place& place, string_view name) {
                    "ki.variable");
             return;
         }
-        if (assigned_.size() >= MAX_VARIABLES) {
+        if (variable_count() >= MAX_VARIABLES) {
             report(place, name.data(), Severity::warning,
                    "plus de " + std::to_string(MAX_VARIABLES) + " variables : " + key +
                        " n'est pas créée, la table est pleine",
@@ -1061,7 +1126,7 @@ void Checker::assign(const Place& place, string_view name) {
             return;
         }
     }
-    assigned_.emplace(key, line_);
+    if (!known) assigned_.emplace(key, line_);
     if (outline_ == nullptr || survey_) return;
     // Each variable once, at the last place that sets it.
     auto& variables = outline_->variables;
@@ -1252,6 +1317,10 @@ void Checker::check_call(const Place& place, string_view statement) {
         report(place, name.data(), Severity::error, function_name_too_long(), "ki.fonction");
         return;
     }
+    if (line_mode_) {
+        check_call_now(place, name);
+        return;
+    }
     if (place.call_line != 0) {
         // Followed through a call: the functions there by then run too.
         const Function* function = function_named(name, place.call_line);
@@ -1266,17 +1335,6 @@ void Checker::check_call(const Place& place, string_view statement) {
         if (package_has(c_name_of(key), line_)) return;
         const Function* function = function_named(name, line_);
         if (function != nullptr) {
-            if (line_mode_) {
-                // Judged as it runs: at the limit, this call is the one refused.
-                if (state_.call_depth >= MAX_CALL_DEPTH) {
-                    report(place, name.data(), Severity::error,
-                           too_many_calls_message(MAX_CALL_DEPTH) + " : " + key +
-                               " est appelée ici pour la " + std::to_string(MAX_CALL_DEPTH + 1) +
-                               "e fois sans qu'aucune ne soit finie (une fonction qui s'appelle elle-même ?)",
-                           "ki.fonction");
-                }
-                return;
-            }
             // Followed again with the same functions there, a body sets what it set and
             // its reads were said: once is enough, which keeps the pass linear.
             if (!followed_calls_.insert({key, functions_.size(), package_functions_.size()}).second) return;
@@ -1307,11 +1365,34 @@ void Checker::check_call(const Place& place, string_view statement) {
     std::vector<string> near;
     string message = call_message(key, said, near);
     // A body runs when it is called: any function the file defines may be there by then.
-    // A line judged on its own knows only the run so far: its body's calls wait for the run.
-    if (in_body && (!said || line_mode_)) return;
+    if (in_body && !said) return;
     Severity severity = this->in_body(place, Severity::error, message);
     emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)), severity,
           message, "ki.fonction", Phase::call, order_++, renamings(place, name.data(), name, near)});
+}
+
+// A call judged as it runs, against the run's functions and packages and its depth.
+void Checker::check_call_now(const Place& place, string_view name) {
+    // A line judged on its own knows only the run so far: its body's calls wait for the run.
+    if (!place.body_of.empty()) return;
+    string key(name);
+    if (package_has(c_name_of(key), line_)) return;
+    if (function_named(name, line_) != nullptr) {
+        // At the limit, this call is the one refused.
+        if (state_.call_depth >= MAX_CALL_DEPTH) {
+            report(place, name.data(), Severity::error,
+                   too_many_calls_message(MAX_CALL_DEPTH) + " : " + key + " est appelée ici pour la " +
+                       std::to_string(MAX_CALL_DEPTH + 1) +
+                       "e fois sans qu'aucune ne soit finie (une fonction qui s'appelle elle-même ?)",
+                   "ki.fonction");
+        }
+        return;
+    }
+    bool said = false;
+    std::vector<string> near;
+    string message = call_message(key, said, near);
+    emit({place.file, place.line, column(place, name.data()), std::max<std::size_t>(1, characters(name)),
+          Severity::error, message, "ki.fonction", Phase::call, order_++, renamings(place, name.data(), name, near)});
 }
 
 // What a call to `name` that nothing defines before it meets; `said` is false when
@@ -1331,10 +1412,17 @@ string Checker::call_message(const string& name, bool& said, std::vector<string>
                " à la place (définissez-la dans un module)";
     }
     std::vector<string> callable;
-    for (const Function& function : learnt_.functions) callable.push_back(function.name);
-    for (const PackageFunction& function : learnt_.packages) {
-        callable.push_back(string(PACKAGE_CALL_PREFIX) + function.c_name.substr(PACKAGE_FUNCTION_PREFIX.size()));
+    auto package_call = [&callable](string_view c_name) {
+        callable.push_back(string(PACKAGE_CALL_PREFIX) + string(c_name.substr(PACKAGE_FUNCTION_PREFIX.size())));
+    };
+    if (line_mode_) {
+        for (const KivoFunction& function : state_.functions) callable.emplace_back(function.name);
+        for (const KivoPackage& package : state_.packages) {
+            for (int i = 0; i < package.function_count; ++i) package_call(package.function_names[i]);
+        }
     }
+    for (const Function& function : learnt_.functions) callable.push_back(function.name);
+    for (const PackageFunction& function : learnt_.packages) package_call(function.c_name);
     string message = "fonction inconnue " + name + ": aucune ligne ne la définit ni ne la charge";
     near_names = nearest_names(name, callable);
     string near = said_with_or(near_names);
@@ -1370,34 +1458,24 @@ void Checker::follow_call(const Function& function, std::size_t call_line) {
     --follow_depth_;
 }
 
-void Checker::check_line_against(string_view line, std::size_t line_number) {
+void Checker::check_line_against(string_view line, std::size_t line_number, const LineReading* reading) {
+    reset();
+    forgotten_.clear();
+    nearest_cache_.clear();
+    // A file a body names may appear or go while the run goes on.
+    sources_.clear();
+    line_records_.clear();
+    other_files_.clear();
     line_mode_ = true;
-    for (const Variable& variable : state_.variables) {
-        assigned_.emplace(variable.name, 0);
-        known_text_.emplace(variable.name, variable.value);
-    }
-    learnt_.assigned = assigned_;
-    for (const KivoFunction& function : state_.functions) {
-        functions_.push_back({function.name, string_view(), Place{0, 0, nullptr, ""}, 0});
-    }
-    learnt_.functions = functions_;
-    for (const KivoPackage& package : state_.packages) {
-        for (int i = 0; i < package.function_count; ++i) {
-            package_functions_.push_back({package.function_names[i], 0, package.so_path});
-        }
-    }
-    learnt_.packages = package_functions_;
-    for (const KivoDatabase& database : state_.databases) {
-        if (database.active != 0) learnt_.databases.emplace(database.id, 0);
-    }
     condition_seen_ = true;
     open_block_line_ = 1;
     add_file("");
     // What the run has is there before the line, whatever its number.
     line_ = line_number == 0 ? 1 : line_number;
     said_line_ = line_number;
-    string kept(up_to_nul(line));
-    check_line({0, line_, kept.data(), ""}, kept);
+    // The findings' lengths read up to a NUL.
+    kept_line_.assign(up_to_nul(line));
+    check_line({0, line_, kept_line_.data(), ""}, kept_line_, reading);
     flush_first_file(NOWHERE);
     other_files_.clear();
 }
@@ -1437,14 +1515,31 @@ void check_source(const State& state, const std::string& name, std::string_view 
 }
 
 std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number) {
+    LineChecker checker;
+    return checker.check(state, line, line_number);
+}
+
+struct LineChecker::Judge {
+    explicit Judge(const State& run) : state(&run), checker(run, read, sink) {}
+    const State* state;
     std::vector<Finding> findings;
     SourceReader read = disk_reader();
-    std::function<void(const Finding&)> sink = [&](const Finding& finding) {
+    // Only the line's own findings: not those in the files it names.
+    std::function<void(const Finding&)> sink = [this](const Finding& finding) {
         if (finding.file.empty()) findings.push_back(finding);
     };
-    Checker checker(state, read, sink);
-    checker.check_line_against(line, line_number);
-    return findings;
+    Checker checker;
+};
+
+LineChecker::LineChecker() = default;
+LineChecker::~LineChecker() = default;
+
+const std::vector<Finding>& LineChecker::check(const State& state, std::string_view line, std::size_t line_number,
+                                               const LineReading* reading) {
+    if (judge_ == nullptr || judge_->state != &state) judge_ = std::make_unique<Judge>(state);
+    judge_->findings.clear();
+    judge_->checker.check_line_against(line, line_number, reading);
+    return judge_->findings;
 }
 
 bool needs_parentheses(const Command& row) {

@@ -5,6 +5,7 @@
 // explanations (one line against the run's state): one message, every channel.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,29 @@ void check_source(const State& state, const std::string& name, std::string_view 
 // have an empty file name; only the line's own findings are returned (not those in
 // the modules it names).
 std::vector<Finding> check_line_now(const State& state, std::string_view line, std::size_t line_number = 0);
+
+struct LineReading;
+
+// check_line_now for a whole run: kept from line to line, it reads the run's tables
+// where they are instead of copying them, and once its buffers have grown it
+// allocates nothing for a line that has no finding.
+class LineChecker {
+public:
+    LineChecker();
+    ~LineChecker();
+    LineChecker(const LineChecker&) = delete;
+    LineChecker& operator=(const LineChecker&) = delete;
+
+    // The findings of check_line_now(state, line, line_number), valid until the next
+    // call. `reading`, when given, is the dispatcher's reading of the line (its kind
+    // and row), which spares reading it again.
+    const std::vector<Finding>& check(const State& state, std::string_view line, std::size_t line_number,
+                                      const LineReading* reading = nullptr);
+
+private:
+    struct Judge;
+    std::unique_ptr<Judge> judge_;
+};
 
 // Checks each file (a .ki script, or a .kim module on its own; "-" reads standard
 // input as a script) against the state's table. Among the words, --sans-couleur is

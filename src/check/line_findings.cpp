@@ -57,7 +57,8 @@ bool number_for_console(LineContext& line, string_view text) {
 
 void check_operand(LineContext& line, string_view operand, string_view whole, const char* command,
                             bool condition, bool operators) {
-    const string entry = string(" (voir kivo --aide ") + command + ")";
+    // Built only for a finding: most operands have none.
+    auto entry = [command] { return string(" (voir kivo --aide ") + command + ")"; };
     const char* known = condition ? "ki.if compare avec < > <= >= et calcule avec + - * /" : "seuls + - * / calculent";
     // The slips learners make most get their own words: "==", "!=", "=" and "%".
     auto unknown = [&](string_view at) {
@@ -70,10 +71,10 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         } else {
             message += known;
         }
-        line.report(at.data(), Severity::error, message + entry, command);
+        line.report(at.data(), Severity::error, message + entry(), command);
     };
     if (operand.empty()) {
-        line.report(whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry,
+        line.report(whole.data(), Severity::error, "« " + string(whole) + " »: un côté de l'opération est vide" + entry(),
                     command);
         return;
     }
@@ -86,10 +87,10 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         if (ignored.find_first_of("+-*/<>") != string_view::npos) {
             line.report(ignored.data(), Severity::error,
                         string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
-                            ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry,
+                            ": « " + string(ignored) + " » est ignoré dans « " + string(whole) + " »" + entry(),
                         command);
         } else if (std::isalnum(static_cast<unsigned char>(ignored.front())) || static_cast<unsigned char>(ignored.front()) >= 128) {
-            line.report(ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry,
+            line.report(ignored.data(), Severity::warning, "« " + string(ignored) + " » est ignoré après le nombre" + entry(),
                         command);
         } else {
             unknown(ignored);
@@ -101,7 +102,7 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         if (extra != string_view::npos) {
             line.report(operand.data() + extra, Severity::error,
                         string(condition ? "une seule comparaison et une seule opération par côté" : "une seule opération par calcul") +
-                            ": « " + string(operand) + " » est lu comme un nom de variable" + entry,
+                            ": « " + string(operand) + " » est lu comme un nom de variable" + entry(),
                         command);
             return;
         }
@@ -114,7 +115,7 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
     if (quoted_number(operand)) {
         line.report(operand.data(), Severity::error,
                     "« " + string(operand) + " » est lu comme un nom de variable : un nombre s'écrit sans apostrophes, " +
-                        string(operand.substr(1, operand.size() - 2)) + entry,
+                        string(operand.substr(1, operand.size() - 2)) + entry(),
                     command);
         return;
     }

@@ -6,6 +6,8 @@
 //                      reference key (the docs/commandes.txt entry that describes it),
 //                      separated by tabs
 //   kivo-rows --docs   docs/commandes.txt as read by the interpreter, in JSON
+//   kivo-rows --options  the options of the manual, from the option table
+//                      (src/app/options.cpp), in its order: the form, a tab, the paragraph
 //
 // Both fail (status 1, the problems on standard error) when the documentation has a
 // line its reader skips or a row of the table that no entry describes.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "app/options.h"
 #include "base/json.h"
 #include "base/version.h"
 #include "help/help.h"
@@ -97,6 +100,22 @@ void print_docs() {
     std::printf("]}\n");
 }
 
+// One line an option: a tab or a newline in a text would make two fields or two options.
+int print_options() {
+    for (const OptionRow& row : option_table()) {
+        if (row.manual == nullptr) continue;
+        std::string form = manual_form(row);
+        for (const std::string& text : {form, std::string(row.manual)}) {
+            if (text.find_first_of("\t\n") != std::string::npos) {
+                std::fprintf(stderr, "src/app/options.cpp: %s: a tab or a newline in the manual's text\n", row.name);
+                return 1;
+            }
+        }
+        std::printf("%s\t%s\n", form.c_str(), row.manual);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,8 +131,9 @@ int main(int argc, char** argv) {
         print_docs();
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--options") == 0) return print_options();
     if (argc != 1) {
-        std::fprintf(stderr, "usage: kivo-rows [--docs]\n");
+        std::fprintf(stderr, "usage: kivo-rows [--docs | --options]\n");
         return 2;
     }
     std::size_t commands = 0;

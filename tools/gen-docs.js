@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Writes docs/reference.md, docs/kivo.1 and the example blocks of docs/tutoriel.md
-// from docs/commandes.txt (read through kivo-rows) and docs/options.txt, running every example on the built
-// interpreter with a fixed clock and recorded pauses, so the outputs shown are real.
+// from docs/commandes.txt and the option table (both read through kivo-rows) and docs/manuel.txt,
+// running every example on the built interpreter with a fixed clock and recorded pauses, so the
+// outputs shown are real.
 //
 //   node tools/gen-docs.js KIVO LIBFAKE_CLOCK KIVO_ROWS          regenerate the three files
 //   node tools/gen-docs.js --check KIVO LIBFAKE_CLOCK KIVO_ROWS  fail when a committed file differs
@@ -31,10 +32,15 @@ function readCommands(kivoRows) {
   return data;
 }
 
-function parseOptions(text) {
-  return text.split('\n').filter((l) => l.trim() !== '' && !l.startsWith('#')).map((l) => {
-    const bar = l.indexOf('|');
-    return { form: l.slice(0, bar).trim(), meaning: l.slice(bar + 1).trim() };
+// The options of the manual from the table that parses them and prints --help: one line
+// each, the form and its paragraph separated by a tab.
+function readOptions(kivoRows) {
+  const result = spawnSync(kivoRows, ['--options'], { encoding: 'utf8' });
+  if (result.error) throw result.error;
+  if (result.status !== 0) throw new Error(`kivo-rows --options failed:\n${result.stderr}`);
+  return result.stdout.split('\n').filter((l) => l !== '').map((l) => {
+    const tab = l.indexOf('\t');
+    return { form: l.slice(0, tab), meaning: l.slice(tab + 1) };
   });
 }
 
@@ -353,15 +359,16 @@ function roff(text) {
 
 function manPage(data, options, manual) {
   const m = [];
-  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/manuel.txt, docs/options.txt et docs/commandes.txt.');
+  m.push('.\\" Produit par tools/gen-docs.js à partir de docs/manuel.txt, des options de src/app/options.cpp et de docs/commandes.txt.');
   m.push(`.TH KIVO 1 "" "${data.version}" "Commandes utilisateur"`);
   // Command names must not be cut at a line's end.
   m.push('.nh', '.ad l');
   const optionLines = [];
   for (const o of options) {
     optionLines.push('.TP');
-    const words = o.form.split(/(\s+|,\s*)/).filter((w) => w !== '');
-    optionLines.push(words.map((w) => (w.startsWith('-') ? `\\fB${roff(w)}\\fR` : /^[\s,]+$/.test(w) ? w : `\\fI${roff(w)}\\fR`)).join(''));
+    // Options in bold, what the user writes in italics, brackets, bars and commas plain.
+    const words = o.form.split(/([\s,[\]|]+)/).filter((w) => w !== '');
+    optionLines.push(words.map((w) => (/^[\s,[\]|]+$/.test(w) ? roff(w) : w.startsWith('-') ? `\\fB${roff(w)}\\fR` : `\\fI${roff(w)}\\fR`)).join(''));
     optionLines.push(roff(o.meaning));
   }
   const commandLines = [
@@ -453,7 +460,7 @@ async function main() {
   const runner = new Runner(args[0], args[1]);
   const data = readCommands(path.resolve(args[2]));
   data.version = spawnSync(runner.kivo, ['--version'], { input: '', encoding: 'utf8' }).stdout.trim();
-  const options = parseOptions(fs.readFileSync(path.join(ROOT, 'docs/options.txt'), 'utf8'));
+  const options = readOptions(path.resolve(args[2]));
   const tutorialSource = fs.readFileSync(path.join(ROOT, 'docs/tutoriel.md'), 'utf8');
   reference(data, runner, []);
   tutorial(tutorialSource, runner, []);
@@ -500,7 +507,7 @@ function checkHelpOption(runner, options, problems) {
       if (/^--?[A-Za-z]/.test(word) && !text.includes(word)) missing.push(word);
     }
   }
-  if (missing.length > 0) problems.push(`kivo --help does not mention ${missing.join(', ')} (docs/options.txt)`);
+  if (missing.length > 0) problems.push(`kivo --help does not mention ${missing.join(', ')} (src/app/options.cpp)`);
 }
 
 main().catch((error) => {

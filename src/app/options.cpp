@@ -8,46 +8,145 @@
 
 namespace {
 
-// The one list of options: --help prints it, the parser matches its names, and a unit
-// test holds docs/options.txt (the manual's source) to the same names. Rows without a
-// help text are for tools and stay out of --help and the manual.
+// The one list of the command line's words: --help prints it, the parser matches its
+// names, and the manual (docs/kivo.1, through kivo-rows --options) is written from it.
+// Rows without a --help text are for tools, or told elsewhere in --help.
 constexpr OptionRow option_rows[] = {
-    {OptionId::help, "-h", "--help", nullptr, nullptr, "affiche cette aide"},
-    {OptionId::version, "-V", "--version", nullptr, nullptr, "affiche la version"},
-    {OptionId::no_color, nullptr, "--sans-couleur", nullptr, nullptr,
-     "n'écrit aucune séquence de couleur (de même si NO_COLOR n'est pas vide)"},
-    {OptionId::fast, nullptr, "--rapide", nullptr, nullptr, "saute toutes les pauses (la sortie reste la même)"},
-    {OptionId::explain, nullptr, "--expliquer", nullptr, nullptr,
-     "explique chaque erreur sur la sortie d'erreur, même hors d'un terminal"},
-    {OptionId::no_explanations, nullptr, "--sans-explications", nullptr, nullptr,
-     "n'écrit aucune explication, même dans un terminal"},
-    {OptionId::aide, nullptr, "--aide", "[commande]", nullptr, "liste les commandes, ou explique celle qui est nommée"},
-    {OptionId::trace, nullptr, "--trace", nullptr, nullptr,
-     "écrit chaque instruction exécutée et chaque variable changée\nsur l'erreur standard"},
-    {OptionId::step, nullptr, "--pas-a-pas", nullptr, nullptr,
-     "au terminal : s'arrête avant chaque instruction (Entrée, v, c, q)"},
-    {OptionId::stop, nullptr, "--arret", "LIGNE", nullptr,
-     "au terminal : exécute jusqu'à cette ligne (ou m.kim:2), puis pas à pas"},
-    {OptionId::clock, nullptr, "--horloge", "SECONDES", nullptr,
-     "fixe l'horloge (secondes depuis 1970) : mêmes tirages à chaque fois"},
-    {OptionId::refuse_c, nullptr, "--sans-c", nullptr, nullptr, "refuse ki.execute.c et ki.package.charge"},
-    {OptionId::check, nullptr, "--verifier", "fichier.ki...", nullptr, "vérifie des scripts sans les exécuter"},
-    {OptionId::exercise, nullptr, "--exercice", "exercice.kex [script.ki] [--limite S] [--autoriser-c]", nullptr,
-     "montre un exercice, ou vérifie un script avec ses tests"},
-    {OptionId::exercise, nullptr, "--corriger", "exercice.kex CHEMIN... [--csv | --tableur] [--rapport classe.html]",
-     "[--details] [--limite S] [--autoriser-c]",
-     "corrige une classe (scripts, rendus, dossiers, .zip), en parallèle"},
-    {OptionId::exercise, nullptr, "--distribuer", "exercice.kex", nullptr,
-     "écrit la copie des élèves, sans les tests secrets"},
-    {OptionId::lsp, nullptr, "--lsp", nullptr, nullptr, "serveur de langage pour les éditeurs (VS Code, Neovim...)"},
-    {OptionId::dap, nullptr, "--dap", nullptr, nullptr, "débogueur pour les éditeurs (Debug Adapter Protocol)"},
+    {.id = OptionId::help, .short_name = "-h", .name = "--help",
+     .help = "affiche cette aide",
+     .manual = "Affiche l'aide de la ligne de commande et quitte."},
+    {.id = OptionId::version, .short_name = "-V", .name = "--version",
+     .help = "affiche la version",
+     .manual = "Affiche la version de Kivo et quitte."},
+    {.id = OptionId::standard_input, .name = "-",
+     .manual = "Lit le script sur l'entrée standard au lieu d'un fichier."},
+    {.id = OptionId::no_color, .name = "--sans-couleur",
+     .help = "n'écrit aucune séquence de couleur (de même si NO_COLOR n'est pas vide)",
+     .manual = "N'affiche aucune couleur. La variable d'environnement NO_COLOR a le même effet quand elle n'est "
+               "pas vide."},
+    {.id = OptionId::fast, .name = "--rapide",
+     .help = "saute toutes les pauses (la sortie reste la même)",
+     .manual = "Saute les pauses (ki.delai, boucles, récits...) : le script s'exécute d'un trait."},
+    {.id = OptionId::explain, .name = "--expliquer",
+     .help = "explique chaque erreur sur la sortie d'erreur, même hors d'un terminal",
+     .manual = "Après chaque erreur, et après chaque ligne qui contient un piège, écrit une courte explication sur "
+               "la sortie d'erreur : « 💡 fichier.ki:3: prenom n'existe pas encore... », avec la ligne, le nom en "
+               "cause et ce qu'il faut faire. C'est le cas par défaut quand la sortie d'erreur est un terminal ; "
+               "l'option les écrit aussi dans un tube ou un journal. La sortie standard ne change pas."},
+    {.id = OptionId::no_explanations, .name = "--sans-explications",
+     .help = "n'écrit aucune explication, même dans un terminal",
+     .manual = "N'écrit aucune explication, même dans un terminal."},
+    {.id = OptionId::aide, .name = "--aide", .argument = "[commande]",
+     .help = "liste les commandes, ou explique celle qui est nommée",
+     .manual = "Sans argument, liste les familles de commandes et leurs commandes ; avec le nom d'une commande "
+               "(par exemple ki.console), affiche sa fiche : syntaxe, arguments, explication, exemples et erreurs."},
+    {.id = OptionId::trace, .name = "--trace",
+     .help = "écrit chaque instruction exécutée et chaque variable changée\nsur l'erreur standard",
+     .manual = "Écrit sur l'erreur standard chaque instruction avant qu'elle s'exécute, avec sa place (« + "
+               "fichier:ligne: texte », et pour une fonction « + m.kim:2: kiv.nom › texte »), chaque ligne sautée "
+               "par un bloc non exécuté (« - fichier:ligne: ... (bloc ignoré) ») et chaque variable créée ou "
+               "changée (« x = '7' »). La sortie standard reste la même. Avec --trace=json, une ligne JSON par "
+               "instruction exécutée, après elle : {\"file\", \"line\", \"text\", \"function\", \"stack\", "
+               "\"skipping\", \"variables\"} (pour les outils et la page). Avec --trace=json-changements, les "
+               "mêmes objets, mais « variables » n'y tient que les variables que l'instruction a créées ou "
+               "changées (un objet {\"stop\":true,...} les tient toutes) : un outil a l'ensemble en les cumulant "
+               "dans l'ordre."},
+    {.id = OptionId::step, .name = "--pas-a-pas",
+     .help = "au terminal : s'arrête avant chaque instruction (Entrée, v, c, q)",
+     .manual = "Au terminal, s'arrête avant chaque instruction, la montre avec sa place (et les fonctions en "
+               "cours) et attend une commande : Entrée l'exécute, v liste les variables (et le nombre qu'un calcul "
+               "en lit), c continue jusqu'au prochain arrêt, q arrête le programme, aide liste les commandes. "
+               "Refusé sans terminal (statut 2), sauf avec --trace=json : un outil reçoit alors un objet "
+               "{\"stop\":true,...} avant chaque arrêt et répond par une ligne sur l'entrée standard (vide : "
+               "exécuter, c : continuer, q : arrêter)."},
+    {.id = OptionId::stop, .name = "--arret", .argument = "LIGNE", .other_form = "--arret fichier:LIGNE",
+     .help = "au terminal : exécute jusqu'à cette ligne (ou m.kim:2), puis pas à pas",
+     .manual = "Exécute jusqu'à cette ligne du script (ou d'un module : --arret m.kim:2), puis continue pas à pas. "
+               "Peut être répété. Au terminal seulement, comme --pas-a-pas."},
+    {.id = OptionId::clock, .name = "--horloge", .argument = "SECONDES",
+     .help = "fixe l'horloge (secondes depuis 1970) : mêmes tirages à chaque fois",
+     .manual = "Fixe l'horloge de l'interpréteur à ce nombre de secondes depuis le 1er janvier 1970 (par exemple "
+               "1700000000) : les tirages au sort (ki.nombre.random, ki.random.txt...) sont alors les mêmes à "
+               "chaque lancement. Sert à écrire la sortie attendue d'un exercice qui tire au sort."},
+    {.id = OptionId::refuse_c, .name = "--sans-c",
+     .help = "refuse ki.execute.c et ki.package.charge",
+     .manual = "Refuse ki.execute.c et ki.package.charge : à leur place, une erreur explique que le code C ne "
+               "s'exécute pas. C'est ainsi que kivo --exercice et kivo --corriger lancent les scripts, sauf avec "
+               "--autoriser-c."},
+    {.id = OptionId::check, .name = "--verifier", .argument = "fichier.ki...",
+     .help = "vérifie des scripts sans les exécuter",
+     .manual = "Vérifie les scripts (et les modules qu'ils chargent) sans rien exécuter, et signale les pièges : "
+               "une autre commande qui s'exécute à la place de celle écrite, un nom inconnu, des parenthèses ou "
+               "des guillemets oubliés, un calcul à plusieurs opérations, une variable ou une fonction jamais "
+               "définie, un bloc mal ouvert ou fermé, un fichier introuvable. Une ligne par problème, sous la "
+               "forme fichier:ligne:colonne ; statut 1 s'il y a une erreur."},
+    {.id = OptionId::exercise, .name = "--exercice",
+     .argument = "exercice.kex [script.ki] [--limite S] [--autoriser-c]",
+     .help = "montre un exercice, ou vérifie un script avec ses tests",
+     .manual = "Sans script, affiche le titre, la consigne, le code de départ, les fichiers fournis et un exemple "
+               "de l'exercice. Avec un script, lance chacun de ses tests publics (section === test d'un fichier "
+               ".kex, voir docs/exercices.md) dans un nouvel interpréteur, affiche ✓ NOM ou ✗ NOM avec la première "
+               "ligne qui diffère (numéro, attendu : et obtenu : l'un sous l'autre, un ^ sous la différence), le "
+               "bilan (2 tests réussis sur 3) et, après un échec, un indice de plus à chaque nouvel essai manqué "
+               "(gardé dans $XDG_STATE_HOME/kivo/indices). Statut 0 si tous les tests passent, 1 sinon, 2 pour un "
+               "fichier .kex mal formé (fichier.kex:LIGNE: message). Avec --json à la place du script, écrit "
+               "l'exercice lu en un objet JSON (titre, consigne, depart, indices, fichiers, tests avec nom, "
+               "entree, sortie, horloge), pour les outils et la page."},
+    {.id = OptionId::exercise, .name = "--corriger",
+     .argument = "exercice.kex CHEMIN... [--csv | --tableur] [--rapport classe.html]",
+     .argument_more = "[--details] [--limite S] [--autoriser-c]",
+     .help = "corrige une classe (scripts, rendus, dossiers, .zip), en parallèle",
+     .manual = "Corrige les copies d'une classe, en parallèle sur tous les cœurs. Un CHEMIN est un script, un "
+               "rendu de la page (« Rendre »), un dossier (fouillé à toute profondeur : un dossier par élève donne "
+               "son nom) ou une archive .zip (l'export d'un ENT) ; un fichier *.ki.txt est pris et signalé, un "
+               "fichier qui n'est pas un script est listé comme laissé de côté, un lien symbolique est signalé et "
+               "rien n'est corrigé derrière lui, et un nom de fichier qui ressemble à une option (--csv.ki) est "
+               "une copie (-- termine les options). Une ligne par copie (fichier, tests réussis, total, premier "
+               "test échoué et sa raison) et la moyenne ; au terminal, ou avec --details, la vue de la classe : "
+               "taux de réussite par test, premier échec le plus fréquent, premier échec de chaque copie avec la "
+               "ligne qui diffère et l'explication, copies identiques, copies qui ne sont pas en UTF-8, rendus "
+               "faits pour un autre exercice. Avec --csv, le tableau fichier,reussis,total,premier_echec,eleve, "
+               "une colonne par test (1 ou 0) et remarques ; --tableur écrit le même pour un tableur français "
+               "(UTF-8 avec BOM, séparateur ;). --rapport classe.html écrit le rapport complet en un seul fichier "
+               "HTML, lisible hors ligne et imprimable. Les scripts ne sont pas de confiance : chaque test tourne "
+               "dans un dossier temporaire vide et privé, supprimé ensuite, avec --rapide, 10 secondes au plus "
+               "(--limite S pour changer), 1 Mo de sortie au plus, et sans code C (--autoriser-c le permet). Un "
+               "script qui ne se termine pas, s'arrête brutalement ou n'est pas lisible donne une ligne en échec "
+               "avec sa raison ; la correction continue. Les tests secrets (=== test NOM secret) sont lancés "
+               "aussi. Statut 0 si toutes les copies réussissent tout, 1 sinon."},
+    {.id = OptionId::exercise, .name = "--distribuer", .argument = "exercice.kex",
+     .help = "écrit la copie des élèves, sans les tests secrets",
+     .manual = "Écrit sur la sortie standard la copie de l'exercice à donner aux élèves (kivo --distribuer ex.kex "
+               "> eleves/ex.kex) : la consigne, le code de départ, les indices, les fichiers et les tests publics, "
+               "sans le commentaire du professeur ni l'entrée et la sortie des tests secrets, dont seul le nombre "
+               "reste (section === secrets). kivo --exercice et la page lancent les tests publics et disent "
+               "combien de tests secrets le professeur lancera."},
+    {.id = OptionId::lsp, .name = "--lsp",
+     .help = "serveur de langage pour les éditeurs (VS Code, Neovim...)",
+     .manual = "Serveur de langage (Language Server Protocol) sur l'entrée et la sortie standard, pour les "
+               "éditeurs : VS Code (l'extension de editors/vscode), Neovim, Kate, Helix, Emacs. Pendant la frappe, "
+               "l'éditeur montre les pièges que signale --verifier, la fiche de --aide au survol d'une commande, "
+               "la ligne où une variable a reçu sa valeur et le code d'une fonction kiv., complète les commandes, "
+               "les fonctions et les variables, et va à la définition d'une fonction ou d'un module. Rien n'est "
+               "exécuté. Statut 0 après la demande d'arrêt (shutdown) de l'éditeur, 1 sinon."},
+    {.id = OptionId::dap, .name = "--dap",
+     .help = "débogueur pour les éditeurs (Debug Adapter Protocol)",
+     .manual = "Débogueur (Debug Adapter Protocol) sur l'entrée et la sortie standard, pour les éditeurs : VS Code "
+               "(l'extension de editors/vscode), Neovim (nvim-dap). Le script demandé (launch : program, cwd, "
+               "stopOnEntry, args --rapide ou --sans-couleur) s'exécute dans un processus à part ; il s'arrête aux "
+               "points d'arrêt et pas à pas (next, stepIn dans une fonction kiv., stepOut, continue, pause), "
+               "l'éditeur montre les appels en cours avec leurs fichiers et les variables avec leur valeur et le "
+               "nombre qu'un calcul en lit. Ce qu'il affiche arrive dans la console de débogage ; une ligne tapée "
+               "dans cette console pendant qu'il tourne va à son ki.input. Statut 0 après la demande disconnect de "
+               "l'éditeur, 1 sinon."},
+
     // Documented with --trace.
-    {OptionId::trace_json, nullptr, "--trace=json", nullptr, nullptr, nullptr},
-    {OptionId::trace_json, nullptr, "--trace=json-changements", nullptr, nullptr, nullptr},
+    {.id = OptionId::trace_json, .name = "--trace=json"},
+    {.id = OptionId::trace_json, .name = "--trace=json-changements"},
     // The grader's, for the scripts it runs.
-    {OptionId::folder_files_only, nullptr, "--fichiers-du-dossier", nullptr, nullptr, nullptr},
+    {.id = OptionId::folder_files_only, .name = "--fichiers-du-dossier"},
     // Editors' clients add it to say the transport, which is the only one.
-    {OptionId::stdio, nullptr, "--stdio", nullptr, nullptr, nullptr},
+    {.id = OptionId::stdio, .name = "--stdio"},
 };
 
 const OptionRow* find_option(const std::string& word) {
@@ -75,6 +174,13 @@ std::string option_form(const OptionRow& row) {
     std::string form = row.short_name == nullptr ? "" : std::string(row.short_name) + ", ";
     form += row.name;
     if (row.argument != nullptr) form += std::string(" ") + row.argument;
+    return form;
+}
+
+std::string manual_form(const OptionRow& row) {
+    std::string form = option_form(row);
+    if (row.argument_more != nullptr) form += std::string(" ") + row.argument_more;
+    if (row.other_form != nullptr) form += std::string(", ") + row.other_form;
     return form;
 }
 
@@ -189,6 +295,8 @@ bool apply(const OptionRow& row, Options& options, int argc, const char* const a
         case OptionId::check:
         case OptionId::exercise:
             // Modes of their own, told apart before only as the first word.
+            return false;
+        case OptionId::standard_input:
             return false;
     }
     return false;

@@ -50,19 +50,24 @@ Options parse_options(int argc, const char* const argv[], const char* no_color_v
 enum class OptionId {
     help, version, no_color, fast, explain, no_explanations, aide, trace, trace_json, step, stop, clock,
     refuse_c, check, exercise, lsp, dap, folder_files_only, stdio,
+    standard_input,  // "-": a script name, not an option; a row for the manual
 };
 
 struct OptionRow {
     OptionId id;
-    const char* short_name;     // "-h", or nullptr
-    const char* name;           // "--help"
-    const char* argument;       // what follows it in --help ("LIGNE"), or nullptr
-    const char* argument_more;  // the argument's second line in --help, or nullptr
-    const char* help;           // its --help text, lines split by \n; nullptr: left out of --help
+    const char* short_name = nullptr;     // "-h"
+    const char* name = nullptr;           // "--help"
+    const char* argument = nullptr;       // what follows it in --help ("LIGNE")
+    const char* argument_more = nullptr;  // the argument's second line in --help
+    const char* other_form = nullptr;     // another way to write it, shown in the manual ("--arret fichier:LIGNE")
+    const char* help = nullptr;           // its --help text, lines split by \n; nullptr: left out of --help
+    const char* manual = nullptr;         // its paragraph in the manual; nullptr: left out of the manual
 };
 
 std::span<const OptionRow> option_table();
 // "-h, --help", "--arret LIGNE": the option as --help shows it.
 std::string option_form(const OptionRow& row);
+// The same with the argument's second line and the other form, as the manual shows it.
+std::string manual_form(const OptionRow& row);
 // kivo --help.
 void print_usage();

@@ -1,38 +1,42 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
 #include <string>
 
 #include "app/options.h"
 
 namespace {
 
-// The manual is written from docs/options.txt; its option names are the table's, those
-// --help shows, no more and no fewer.
-TEST(OptionTable, ManualNamesTheOptionsHelpShows) {
-    std::ifstream doc(KIVO_OPTIONS_DOC);
-    ASSERT_TRUE(doc) << KIVO_OPTIONS_DOC;
-    std::set<std::string> documented;
-    for (std::string line; std::getline(doc, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::string form = line.substr(0, line.find(" |"));
-        // "-h, --help", "--arret LIGNE, --arret fichier:LIGNE": the first word of each form.
-        for (std::size_t start = 0; start != std::string::npos;) {
-            std::size_t comma = form.find(", ", start);
-            std::string part = form.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            documented.insert(part.substr(0, part.find(' ')));
-            start = comma == std::string::npos ? comma : comma + 2;
-        }
-    }
-    documented.erase("-");  // the script on standard input, one of the modes in --help
-    std::set<std::string> shown;
+// The manual is written from the same rows (kivo-rows --options): every option that
+// --help shows has its paragraph there, and only the "-" of the modes besides.
+TEST(OptionTable, ManualDescribesEveryOptionHelpShows) {
     for (const OptionRow& row : option_table()) {
-        if (row.help == nullptr) continue;
-        if (row.short_name != nullptr) shown.insert(row.short_name);
-        shown.insert(row.name);
+        bool in_help = row.help != nullptr;
+        bool in_manual = row.manual != nullptr && row.manual[0] != '\0';
+        EXPECT_EQ(in_manual, in_help || row.id == OptionId::standard_input) << row.name;
     }
-    EXPECT_EQ(documented, shown);
+}
+
+// The manual shows the argument whole, and another form where there is one.
+TEST(OptionTable, ManualForms) {
+    struct Case {
+        const char* name;
+        const char* form;
+    } cases[] = {
+        {"--help", "-h, --help"},
+        {"--arret", "--arret LIGNE, --arret fichier:LIGNE"},
+        {"--corriger",
+         "--corriger exercice.kex CHEMIN... [--csv | --tableur] [--rapport classe.html] [--details] [--limite S] "
+         "[--autoriser-c]"},
+        {"-", "-"},
+    };
+    for (const Case& c : cases) {
+        const OptionRow* found = nullptr;
+        for (const OptionRow& row : option_table()) {
+            if (std::string(row.name) == c.name) found = &row;
+        }
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(manual_form(*found), c.form);
+    }
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ void report_not_implemented(Statement&) {
 // What each row accepts and the run's words when it does not: the handlers cut and
 // refuse through these, the checker and the language server read them.
 using K = ArgumentKind;
+// Named as the syntax lines write them, which the language server's signature help finds.
+constexpr Parameter console_parameters[] = {
+    {"'texte' + variable + ...", K::joined, nullptr, JOIN_INPUT_SIZE, "Texte à joindre trop long (499 caractères au maximum)"}};
+constexpr Parameter math_parameters[] = {{"a opération b", K::number}};
+constexpr Parameter condition_parameters[] = {{"condition", K::condition}};
 constexpr Parameter number_list_parameters[] = {{"nombre", K::number}};
 constexpr Parameter one_number[] = {{"nombre", K::number}};
 constexpr Parameter thales_parameters[] = {{"a", K::number}, {"b", K::number}, {"c", K::number}};
@@ -67,11 +72,17 @@ constexpr Parameter modifie_parameters[] = {
 constexpr Parameter inventory_parameters[] = {{"action", K::word}, {"nom", K::text}};
 constexpr Parameter memory_parameters[] = {{"taille", K::number, "true"}};
 constexpr Parameter years_parameters[] = {{"années", K::number}};
-constexpr Parameter fonction_parameters[] = {{"nom", K::function}, {"code", K::code}};
+constexpr Parameter fonction_parameters[] = {FUNCTION_NAME_FIELD, {"code", K::code}};
+constexpr Parameter module_parameters[] = {MODULE_PATH_FIELD};
+constexpr Parameter variable_parameters[] = {VARIABLE_NAME_FIELD, VARIABLE_VALUE_FIELD};
 constexpr Parameter robot_parameters[] = {{"nom", K::text}, {"réponses", K::text}};
 constexpr Parameter jolie_parameters[] = {{"texte", K::text}, {"police", K::word}};
 constexpr Parameter palette_parameters[] = {{"dessin", K::word}, {"couleur", K::word}};
 
+constexpr Signature console_signature{.parameters = console_parameters};
+constexpr Signature math_signature{.parameters = math_parameters};
+constexpr Signature if_signature{.parameters = condition_parameters, .nothing_message = "Condition vide"};
+constexpr Signature while_signature{.parameters = condition_parameters};
 constexpr Signature median_signature{.parameters = number_list_parameters,
                                      .empty_message = "Aucun nombre fourni pour le calcul de médiane"};
 constexpr Signature moyenne_signature{.parameters = number_list_parameters,
@@ -130,6 +141,9 @@ constexpr Signature years_signature{.parameters = years_parameters,
                                     .rule_message = "Voyage temporel limité entre 1 et 15 ans",
                                     .low = MIN_TRIP_YEARS,
                                     .high = MAX_TRIP_YEARS};
+constexpr Signature module_signature{.parameters = module_parameters};
+// Read as "nom = valeur", without parentheses: no comma to cut.
+constexpr Signature variable_signature{.parameters = variable_parameters};
 constexpr Signature fonction_signature{.parameters = fonction_parameters, .arity = "deux arguments: nom et code"};
 constexpr Signature robot_signature{.parameters = robot_parameters, .arity = "deux arguments: nom et réponses"};
 constexpr Signature jolie_signature{.parameters = jolie_parameters, .arity = "deux arguments: texte et police"};
@@ -138,14 +152,14 @@ constexpr Signature palette_signature{.parameters = palette_parameters, .arity =
 // The first name found anywhere in the line wins, so a name that contains
 // another must come before it. The order is behaviour: do not sort.
 const Command command_table[] = {
-    {"ki.console", handle_console, nullptr, nullptr, Arguments::console},
+    {"ki.console", handle_console, nullptr, nullptr, Arguments::console, &console_signature},
     {"ki.math.median", handle_math_median, nullptr, nullptr, Arguments::numbers, &median_signature},
     {"ki.math.moyenne", handle_math_moyenne, nullptr, nullptr, Arguments::numbers, &moyenne_signature},
     {"ki.math.cube", handle_math_power, &cube_power, nullptr, Arguments::number, &number_signature},
     {"ki.math.carre", handle_math_power, &square_power, nullptr, Arguments::number, &number_signature},
     {"ki.math.racine", handle_math_racine, nullptr, nullptr, Arguments::number, &racine_signature},
     {"ki.math.degres", handle_math_degres, nullptr, nullptr, Arguments::number, &number_signature},
-    {"ki.math", handle_math, nullptr, "opération mathématique", Arguments::math},
+    {"ki.math", handle_math, nullptr, "opération mathématique", Arguments::math, &math_signature},
     {"ki.thales", handle_thales, nullptr, nullptr, Arguments::numbers, &thales_signature},
     {"ki.pytha", handle_pytha, nullptr, nullptr, Arguments::numbers, &pytha_signature},
     {"ki.rythme.convertir", handle_rythme_convertir, nullptr, nullptr, Arguments::text, &rythme_signature},
@@ -156,7 +170,7 @@ const Command command_table[] = {
     {"ki.util.db", handle_show_db, &util_report, nullptr, Arguments::text, &database_signature},
     {"ki.db", handle_db, nullptr, nullptr, Arguments::text, &db_signature},
     {"ki.execute.c", handle_execute_c, nullptr, nullptr, Arguments::c_snippet},
-    {"ki.variable", handle_variable, nullptr, nullptr, Arguments::variable},
+    {"ki.variable", handle_variable, nullptr, nullptr, Arguments::variable, &variable_signature},
     {"ki.input", handle_input, nullptr, nullptr, Arguments::input, &input_signature},
     {"ki.delai", handle_delai, nullptr, nullptr, Arguments::number, &number_signature},
     // The drawings, tested in this order before the bare name.
@@ -209,7 +223,7 @@ const Command command_table[] = {
     {"ki.exercice.create", run_narrative, &exercise_creation},
     {"ki.create.robot", handle_create_robot, nullptr, nullptr, Arguments::text, &robot_signature},
     {"ki.for", handle_for_loop, nullptr, nullptr, Arguments::for_loop, &for_signature},
-    {"ki.while", handle_while_loop, nullptr, nullptr, Arguments::while_loop},
+    {"ki.while", handle_while_loop, nullptr, nullptr, Arguments::while_loop, &while_signature},
     {"ki.loop", handle_loop, nullptr, nullptr, Arguments::number, &number_signature},
     {"ki.palette", handle_palette, nullptr, nullptr, Arguments::text, &palette_signature},
     {"ki.owngame", handle_owngame},
@@ -223,10 +237,10 @@ const Command command_table[] = {
     {"ki.nombre.pet", run_stat_sheet, &pet_stats, nullptr, Arguments::none},
     {"ki.nombre.titan", run_stat_sheet, &titan_stats, nullptr, Arguments::none},
     {"ki.fonction", handle_fonction, nullptr, nullptr, Arguments::function, &fonction_signature},
-    {"ki.lire.module", handle_lire_module, nullptr, nullptr, Arguments::module},
+    {"ki.lire.module", handle_lire_module, nullptr, nullptr, Arguments::module, &module_signature},
     {"ki.package.charge", handle_package_charge, nullptr, nullptr, Arguments::package},
     // Fall-backs, tried only when no command above matched.
-    {"ki.if", handle_if, nullptr, "condition", Arguments::condition},
+    {"ki.if", handle_if, nullptr, "condition", Arguments::condition, &if_signature},
     {"ki.alors", ignore_statement, nullptr, nullptr, Arguments::block_word},
     {"ki.autre", ignore_statement, nullptr, nullptr, Arguments::block_word},
     {"kiv.", route_kiv_call, nullptr, nullptr, Arguments::call},

@@ -52,13 +52,15 @@ char* argument_text(char* line, const char* what) {
     char* open = std::strchr(line, '(');
     char* close = std::strrchr(line, ')');
     if (open == nullptr || close == nullptr || close < open) {
-        char message[200];
-        std::snprintf(message, sizeof message, "Syntaxe incorrecte pour %s - parenthèses manquantes", what);
-        kivo_error(message);
+        kivo_error(missing_parentheses(what).c_str());
         return nullptr;
     }
     *close = '\0';
     return open + 1;
+}
+
+std::string missing_parentheses(std::string_view what) {
+    return "Syntaxe incorrecte pour " + std::string(what) + " - parenthèses manquantes";
 }
 
 // Drops the first and the last character; a text of one character becomes empty.

@@ -2,6 +2,7 @@
 // Diagnostics and the cutting rules that every command handler shares.
 // Handlers cut the statement line in place; pointers returned here point into it.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,12 @@ inline std::string_view trimmed_view(std::string_view text) {
 
 // Text between the first '(' and the last ')' of the line, cut in place (not trimmed).
 // Without both, or with the last ')' before the first '(', reports
-// "Syntaxe incorrecte pour <what> - parenthèses manquantes" and returns nullptr.
+// missing_parentheses(what) and returns nullptr.
 char* argument_text(char* line, const char* what);
+
+// "Syntaxe incorrecte pour <what> - parenthèses manquantes": the run's words, which the
+// checker repeats.
+std::string missing_parentheses(std::string_view what);
 
 // Trims, then removes an enclosing pair of single quotes; a lone quote becomes empty.
 // Returns the same buffer.

@@ -41,11 +41,6 @@ constexpr std::size_t NOWHERE = static_cast<std::size_t>(-1);
 // How findings name standard input (kivo --verifier -), as compilers do.
 constexpr const char* STDIN_NAME = "<stdin>";
 
-// Limits are stated from the constants that set them, as the interpreter does.
-string function_name_too_long() {
-    return "nom de fonction trop long (" + std::to_string(FUNCTION_NAME_SIZE - 1) + " caractères au maximum)";
-}
-
 // The interpreter reads a line as a C string: a NUL ends it.
 string_view up_to_nul(string_view line) {
     return line.substr(0, line.find('\0'));
@@ -863,13 +858,15 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
     if (form == Arguments::variable) {
         std::size_t equals = statement.find('=');
         if (equals == string_view::npos) {
-            report(place, statement.data(), Severity::error, "signe '=' manquant: ki.variable nom = valeur", name);
+            report(place, statement.data(), Severity::error, string(VARIABLE_WITHOUT_EQUALS) + " : ki.variable nom = valeur",
+                   name);
             return;
         }
         string_view left = variable_name(statement.substr(0, equals), name);
         string_view value = trim_view(statement.substr(equals + 1));
         if (left.empty()) {
-            report(place, statement.data() + equals, Severity::error, "nom de variable vide", name);
+            report(place, statement.data() + equals, Severity::error,
+                   string(EMPTY_VARIABLE_NAME) + " : ki.variable nom = valeur", name);
             return;
         }
         check_variable_slips(here, left, value);
@@ -890,10 +887,9 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         // As the handler stores it: a leading quote and the last character dropped.
         string_view stored = value;
         if (!stored.empty() && stored.front() == '\'') stored = stored.size() < 2 ? string_view() : stored.substr(1, stored.size() - 2);
-        if (stored.size() >= VARIABLE_VALUE_SIZE) {
+        if (stored.size() >= VARIABLE_VALUE_FIELD.size) {
             report(place, value.data(), Severity::error,
-                   "Valeur trop longue (" + std::to_string(VARIABLE_VALUE_SIZE - 1) + " caractères au maximum) : " +
-                       std::to_string(stored.size()) + " octets, rien n'est rangé",
+                   string(VARIABLE_VALUE_FIELD.too_long) + " : " + std::to_string(stored.size()) + " octets, rien n'est rangé",
                    name);
             return;
         }
@@ -913,8 +909,9 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
             if (!rest.empty() && rest.front() == '(') rest = trim_view(rest.substr(1));
             bool plain = starts_with(statement, name) && !rest.empty() && !contains(rest, "(") && !contains(rest, ")");
             report(place, statement.data(), Severity::error,
-                   plain ? string("parenthèses manquantes : écrivez ") + name + "(" + string(rest) + ")"
-                         : string("parenthèses manquantes: ") + name + "(...) (voir kivo --aide " + name + ")",
+                   missing_parentheses(row.said_as()) +
+                       (plain ? string(" : écrivez ") + name + "(" + string(rest) + ")"
+                              : string(" : ") + name + "(...) (voir kivo --aide " + name + ")"),
                    name);
         }
         return;
@@ -933,9 +930,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         check_expression(here, arguments, name, false, true);
         break;
     case Arguments::condition:
-        if (arguments.empty()) {
-            report(place, arguments.data(), Severity::error, "condition vide", name);
-        } else {
+        if (!arguments.empty()) {  // (an empty one is said with the row's signature)
             check_condition(here, arguments, name);
             check_text_condition(here, arguments);
             check_text_compared(here, arguments);
@@ -984,7 +979,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         break;
     }
     if (row.signature != nullptr && form != Arguments::function) {
-        bool checked = form == Arguments::number || form == Arguments::for_loop ||
+        bool checked = form == Arguments::number || form == Arguments::math || form == Arguments::for_loop ||
                        (form == Arguments::numbers && row.signature->arity == nullptr);
         check_signature(here, row, arguments, !checked);
         if (!row.signature->parameters.empty()) check_database(place, row, arguments);
@@ -1111,10 +1106,9 @@ void Checker::assign(const Place& place, string_view name) {
     bool known = is_assigned(name);
     if (!known) {
         // The run refuses these: the variable does not exist after the line.
-        if (name.size() >= VARIABLE_NAME_SIZE) {
+        if (name.size() >= VARIABLE_NAME_FIELD.size) {
             report(place, name.data(), Severity::error,
-                   "nom de variable trop long (" + std::to_string(VARIABLE_NAME_SIZE - 1) +
-                       " caractères au maximum) : la variable n'est pas créée",
+                   string(VARIABLE_NAME_FIELD.too_long) + " : la variable n'est pas créée",
                    "ki.variable");
             return;
         }
@@ -1151,12 +1145,12 @@ void Checker::define_function(const Place& place, string_view arguments) {
     }
     name = trim_view(name);
     if (!starts_with(name, "kiv")) {
-        report(place, name.data(), Severity::error, "le nom d'une fonction commence par kiv (kiv.nom): rien n'est défini",
+        report(place, name.data(), Severity::error, string(FUNCTION_WITHOUT_KIV) + " (kiv.nom) : rien n'est défini",
                command);
         return;
     }
     if (name.size() >= FUNCTION_NAME_SIZE) {
-        report(place, name.data(), Severity::error, function_name_too_long(), command);
+        report(place, name.data(), Severity::error, FUNCTION_NAME_FIELD.too_long, command);
         return;
     }
     if (!contains(name, "kiv.")) {
@@ -1209,6 +1203,7 @@ void Checker::load_module(const Place& place, string_view path_text) {
     const char* command = "ki.lire.module";
     string path(strip_quotes_trimmed_view(path_text));
     if (!path.empty() && path.front() == '"') return;  // reported as double quotes
+    if (path.size() >= MODULE_PATH_FIELD.size) return;  // said with the row's signature
     if (line_mode_ && place.body_of.empty()) return;  // the run says it at once
     const std::optional<string>& text = source(path);
     if (!text) {
@@ -1314,7 +1309,7 @@ void Checker::load_package(const Place& place, string_view path_text) {
 void Checker::check_call(const Place& place, string_view statement) {
     string_view name = call_parts(statement).name;
     if (name.size() >= FUNCTION_NAME_SIZE) {
-        report(place, name.data(), Severity::error, function_name_too_long(), "ki.fonction");
+        report(place, name.data(), Severity::error, FUNCTION_NAME_FIELD.too_long, "ki.fonction");
         return;
     }
     if (line_mode_) {

@@ -183,8 +183,10 @@ void check_text_condition(LineContext& line, string_view condition) {
 
 namespace {
 
-// The piece as the handler keeps it: unquoted, trimmed first unless the parameter is raw.
+// The piece as the handler keeps it: unquoted, trimmed first unless the parameter is raw;
+// a joined text as written once it holds a '+', else nothing (it is printed, not joined).
 string_view kept(const Parameter& parameter, string_view piece) {
+    if (parameter.kind == ArgumentKind::joined) return contains(piece, "+") ? piece : piece.substr(0, 0);
     if (!parameter.raw) return strip_quotes_trimmed_view(piece);
     if (!quoted_raw(piece)) return piece;
     return piece.size() < 2 ? piece.substr(piece.size()) : piece.substr(1, piece.size() - 2);
@@ -220,6 +222,11 @@ void check_items(LineContext& line, const Command& row, const Signature& signatu
 void check_signature(LineContext& line, const Command& row, string_view arguments, bool numbers) {
     const Signature& signature = *row.signature;
     const std::size_t count = signature.parameters.size();
+    if (signature.nothing_message != nullptr && arguments.empty()) {
+        line.report(arguments.data(), Severity::error,
+                    string(signature.nothing_message) + " : " + call_form(row.name, signature), row.name);
+        return;
+    }
     if (signature.at_least != 0) {
         std::vector<string_view> items = list_items(signature, arguments);
         if (items.size() < signature.at_least) {

@@ -9,7 +9,8 @@
 #include "rules/line.h"
 
 namespace {
-constexpr std::size_t C_NAME_SIZE = 50;
+// A name that fits the function table's field fits this one.
+constexpr std::size_t C_NAME_SIZE = FUNCTION_NAME_SIZE;
 }
 
 void route_kiv_call(Statement& statement) {
@@ -29,7 +30,7 @@ void route_kiv_call(Statement& statement) {
     std::printf("🔍 Recherche de la fonction: %s\n", name);
 
     // A cut name could call a different function than the one written.
-    if (!fits_or_report(name, C_NAME_SIZE, "Nom de fonction trop long")) return;
+    if (!Statement::fits_parameter(FUNCTION_NAME_FIELD, name)) return;
     char c_name[C_NAME_SIZE];
     copy_field(c_name, sizeof c_name, name);
     make_c_name(c_name);

@@ -23,12 +23,12 @@ void handle_fonction(Statement& statement) {
     trim(name);
     trim(code);
     if (std::strncmp(name, "kiv", 3) != 0) {
-        kivo_error("Les fonctions réutilisables doivent commencer par 'kiv'");
+        kivo_error(FUNCTION_WITHOUT_KIV);
         return;
     }
     strip_quotes_trimmed(code);
     // A cut name could make two different definitions collide.
-    if (!fits_or_report(name, FUNCTION_NAME_SIZE, "Nom de fonction trop long")) return;
+    if (!statement.fits(0, name)) return;
     if (statement.state.functions.full()) {
         kivo_error("Trop de fonctions définies");
         return;

@@ -28,8 +28,7 @@ void handle_lire_module(Statement& statement) {
 }
 
 void load_kivo_module(State& state, const char* path) {
-    // A cut path would name another file than the one written.
-    if (!fits_or_report(path, MODULE_PATH_SIZE, "Chemin de module trop long")) return;
+    if (!Statement::fits_parameter(MODULE_PATH_FIELD, path)) return;
     if (state.folder_files_only && !in_working_folder(path)) {
         kivo_errorf("Module refusé : pendant une correction, seuls les fichiers donnés avec l'exercice se chargent "
                     "(« %s » n'en est pas un)", path);

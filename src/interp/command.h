@@ -49,6 +49,9 @@ struct Command {
     // Its arguments, their rules and the run's words for them (rules/arguments.h), or
     // nullptr for a row whose handler reads its line alone.
     const Signature* signature = nullptr;
+
+    // What the messages call the command: its label, or else its name.
+    const char* said_as() const { return label != nullptr ? label : name; }
 };
 
 // One statement line, the row that matched it and the state it runs against.

@@ -8,6 +8,7 @@
 
 #include "interp/fixed_table.h"
 #include "interp/place.h"
+#include "rules/arguments.h"
 
 struct Command;
 class CommandIndex;
@@ -16,6 +17,13 @@ class StatementHooks;
 constexpr std::size_t MAX_VARIABLES = 100;
 constexpr std::size_t VARIABLE_NAME_SIZE = 50;
 constexpr std::size_t VARIABLE_VALUE_SIZE = 500;
+
+// Every variable's fields, whichever command sets it, and the run's words for what does
+// not fit them.
+constexpr Parameter VARIABLE_NAME_FIELD{"nom", ArgumentKind::written, nullptr, VARIABLE_NAME_SIZE,
+                                        "Nom de variable trop long (49 caractères au maximum)"};
+constexpr Parameter VARIABLE_VALUE_FIELD{"valeur", ArgumentKind::text, nullptr, VARIABLE_VALUE_SIZE,
+                                         "Valeur trop longue (499 caractères au maximum)"};
 
 struct Variable {
     char name[VARIABLE_NAME_SIZE];
@@ -26,6 +34,10 @@ constexpr std::size_t MAX_FUNCTIONS = 100;
 constexpr std::size_t FUNCTION_NAME_SIZE = 50;
 constexpr std::size_t FUNCTION_CODE_SIZE = 5000;
 constexpr std::size_t FUNCTION_FILENAME_SIZE = 500;
+// A function's name as a definition or a call writes it, and the run's words when it does
+// not fit.
+constexpr Parameter FUNCTION_NAME_FIELD{"nom", ArgumentKind::function, nullptr, FUNCTION_NAME_SIZE,
+                                        "Nom de fonction trop long (49 caractères au maximum)"};
 // Nested calls: deep enough for any sensible nesting, far below what the stack can take.
 constexpr int MAX_CALL_DEPTH = 64;
 
@@ -43,6 +55,9 @@ struct KivoFunction {
 constexpr std::size_t MAX_MODULES = 20;
 constexpr std::size_t MAX_MODULE_FUNCTIONS = 100;
 constexpr std::size_t MODULE_PATH_SIZE = 500;
+// A cut path would name another file than the one written. (Named as the syntax line writes it.)
+constexpr Parameter MODULE_PATH_FIELD{"'chemin/du/module.kim'", ArgumentKind::path, nullptr, MODULE_PATH_SIZE,
+                                      "Chemin de module trop long (499 caractères au maximum)"};
 
 constexpr std::size_t MAX_PACKAGES = 20;
 constexpr std::size_t MAX_PACKAGE_FUNCTIONS = 100;

@@ -4,7 +4,7 @@
 #include "interp/command.h"
 
 const char* Statement::label() const {
-    return command.label != nullptr ? command.label : command.name;
+    return command.said_as();
 }
 
 char* Statement::arguments() {

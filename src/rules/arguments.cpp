@@ -86,6 +86,8 @@ const char* argument_kind_name(ArgumentKind kind) {
     case ArgumentKind::path: return "fichier";
     case ArgumentKind::database: return "base de données";
     case ArgumentKind::new_database: return "nouvelle base de données";
+    case ArgumentKind::joined: return "textes et variables joints";
+    case ArgumentKind::condition: return "condition";
     }
     return "?";
 }

@@ -21,6 +21,8 @@ enum class ArgumentKind : unsigned char {
     path,      // a file, from the working directory
     database,  // the identifier of a database, looked up (ki.db creates it)
     new_database,  // the identifier ki.db gives a new database
+    joined,    // texts and variables joined by '+'
+    condition, // one comparison between two numbers, or a number
 };
 
 struct Parameter {
@@ -33,7 +35,8 @@ struct Parameter {
     std::size_t size = 0;
     const char* too_long = nullptr;
     // True when its quotes are dropped without trimming first (strip_quotes_raw), else
-    // the piece is trimmed, then unquoted (strip_quotes_trimmed).
+    // the piece is trimmed, then unquoted (strip_quotes_trimmed). A joined text's
+    // field holds the piece as written, and only once it holds a '+'.
     bool raw = false;
 };
 
@@ -66,6 +69,8 @@ struct Signature {
     const char* rule_message = nullptr;
     // The run's words for a list that holds no item (every piece between the commas empty).
     const char* empty_message = nullptr;
+    // The run's words when nothing at all stands between the parentheses ("ki.if()").
+    const char* nothing_message = nullptr;
     // For a row that reads a list: how many items it needs (empty ones do not count),
     // said as "<command> nécessite <arity>", or in `short_message` when set; items past
     // `at_most` (0: none) are not read. Each item is read as the last parameter when
@@ -97,6 +102,12 @@ std::optional<int> literal_operand(std::string_view operand);
 
 // The run's words for a division by a zero.
 constexpr const char* DIVISION_BY_ZERO = "Division par zéro interdite";
+
+// The run's words for a ki.variable line without its '='.
+constexpr const char* VARIABLE_WITHOUT_EQUALS = "Syntaxe incorrecte pour variable - signe '=' manquant";
+
+// The run's words for a function whose name does not begin with "kiv".
+constexpr const char* FUNCTION_WITHOUT_KIV = "Les fonctions réutilisables doivent commencer par 'kiv'";
 
 // The run's words for a variable named by nothing ("ki.input(, 'Nom ?')").
 constexpr const char* EMPTY_VARIABLE_NAME = "Nom de variable vide";

@@ -11,12 +11,6 @@
 #include "values/expression.h"
 #include "values/variables.h"
 
-namespace {
-
-constexpr std::size_t JOIN_INPUT_SIZE = 500;
-
-}  // namespace
-
 void apply_color(const char* color) {
     const char* sequence = color_sequence(color);
     if (sequence != nullptr) std::fputs(escape(sequence), stdout);
@@ -28,7 +22,6 @@ void reset_color() {
 
 const char* process_string_with_variables(State& state, const char* input) {
     char* join_result = state.join_result;
-    if (!fits_or_report(input, JOIN_INPUT_SIZE, "Texte à joindre trop long")) return nullptr;
     join_result[0] = '\0';
     std::size_t used = 0;
     bool overflow = false;
@@ -74,6 +67,7 @@ void handle_console(Statement& statement) {
     if (args == nullptr) return;
     const char* text;
     if (std::strchr(args, '+') != nullptr) {
+        if (!statement.fits(0, args)) return;
         text = process_string_with_variables(statement.state, args);
     } else if (strip_quotes_raw(args)) {
         text = args;

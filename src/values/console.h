@@ -8,8 +8,12 @@
 void apply_color(const char* color);
 void reset_color();
 
+// The field a joined text is read in, terminator included: ki.console's row refuses longer.
+constexpr std::size_t JOIN_INPUT_SIZE = 500;
+
 // Joins the '+'-separated pieces of `input` (quoted texts and variables) with single spaces.
-// Returns nullptr, after a message, when the input or the joined text does not fit its buffer.
+// `input` fits JOIN_INPUT_SIZE. Returns nullptr, after a message, when the joined text does
+// not fit its buffer.
 // The result lives in the state until the next call.
 const char* process_string_with_variables(State& state, const char* input);
 

@@ -117,7 +117,7 @@ void handle_if(Statement& statement) {
     char* args = statement.arguments();
     if (args == nullptr) return;
     if (args[0] == '\0') {
-        kivo_error("Condition vide");
+        kivo_error(statement.command.signature->nothing_message);
         return;
     }
     statement.state.blocks.last_condition = handle_condition(statement.state, args);

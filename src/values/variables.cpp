@@ -25,8 +25,8 @@ void set_variable(State& state, const char* name, const char* value) {
         kivo_error(EMPTY_VARIABLE_NAME);
         return;
     }
-    if (!fits_or_report(name, VARIABLE_NAME_SIZE, "Nom de variable trop long")) return;
-    if (!fits_or_report(value, VARIABLE_VALUE_SIZE, "Valeur trop longue")) return;
+    if (!Statement::fits_parameter(VARIABLE_NAME_FIELD, name)) return;
+    if (!Statement::fits_parameter(VARIABLE_VALUE_FIELD, value)) return;
     // Both fit their fields (checked above): copied with their terminators, by memmove
     // since a value may come from a variable of the table.
     std::size_t value_bytes = std::strlen(value) + 1;
@@ -55,7 +55,7 @@ void handle_variable(Statement& statement) {
     char* line = statement.line;
     char* equals = std::strchr(line, '=');
     if (equals == nullptr) {
-        kivo_error("Syntaxe incorrecte pour variable - signe '=' manquant");
+        kivo_error(VARIABLE_WITHOUT_EQUALS);
         return;
     }
     std::string_view cut = variable_name(std::string_view(line, static_cast<std::size_t>(equals - line)),

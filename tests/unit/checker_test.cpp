@@ -57,8 +57,8 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.consoles('x')\n", "s.ki:1:1: avertissement: ki.consoles n'est pas une commande: c'est ki.console qui"},
         {"ki.draw.cat\n", "s.ki:1:1: erreur: ki.draw.cat n'est pas un dessin"},
         {"bonjour\n", "s.ki:1:1: erreur: instruction non reconnue"},
-        {"ki.pytha\n", "s.ki:1:1: erreur: parenthèses manquantes: ki.pytha(...) (voir kivo --aide ki.pytha)"},
-        {"ki.variable x\n", "s.ki:1:1: erreur: signe '=' manquant"},
+        {"ki.pytha\n", "s.ki:1:1: erreur: Syntaxe incorrecte pour ki.pytha - parenthèses manquantes : ki.pytha(...) (voir kivo --aide ki.pytha)"},
+        {"ki.variable x\n", "s.ki:1:1: erreur: Syntaxe incorrecte pour variable - signe '=' manquant : ki.variable nom = valeur"},
         {"ki.console(\"texte\")\n", "s.ki:1:12: erreur: guillemets doubles"},
         // Columns count characters: «é» is one.
         {"ki.console('é' + prénom)\n", "s.ki:1:18: erreur: variable inconnue prénom"},
@@ -72,7 +72,7 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.math(12abc)\n", "s.ki:1:11: avertissement: « abc » est ignoré après le nombre"},
         {"ki.variable x = 1\nki.if(x == 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x == 1 »: ki.if compare avec <, >, <= ou >= : il n'y a pas de =="},
         {"ki.if(5 > 3 > 1)\n", "s.ki:1:13: erreur: une seule comparaison"},
-        {"ki.if()\n", "s.ki:1:7: erreur: condition vide"},
+        {"ki.if()\n", "s.ki:1:7: erreur: Condition vide : ki.if(condition)"},
         {"ki.console(age)\nki.variable age = 3\n", "s.ki:1:12: erreur: variable age lue avant d'être définie (ligne 2)"},
         {"ki.variable age = 3\nki.math(agee + 1)\n", "s.ki:2:9: erreur: variable inconnue agee: aucune ligne ne la définit; noms proches: age"},
         {"kiv.salut()\n", "s.ki:1:1: erreur: fonction inconnue kiv.salut"},
@@ -129,7 +129,7 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         {"ki.variable ok = 'oui'\nki.if(ok)\n", "s.ki:2:7: avertissement: ok vaut le texte « oui », qui compte pour 0 : la condition est toujours fausse"},
         {"ki.variable x = 1\nki.if(x != 1)\n", "s.ki:2:9: erreur: opérateur inconnu dans « x != 1 »: ki.if compare avec <, >, <= ou >= : il n'y a pas de !="},
         {"ki.math(7 % 2)\n", "s.ki:1:11: erreur: opérateur inconnu dans « 7 % 2 »: il n'y a pas de % (reste d'une division)"},
-        {"ki.variable " + std::string(50, 'n') + " = 1\n", "s.ki:1:13: erreur: nom de variable trop long (49 caractères au maximum) : la variable n'est pas créée"},
+        {"ki.variable " + std::string(50, 'n') + " = 1\n", "s.ki:1:13: erreur: Nom de variable trop long (49 caractères au maximum) : la variable n'est pas créée"},
         {[] {
              std::string script;
              for (int i = 0; i <= 100; ++i) script += "ki.variable v" + std::to_string(i) + " = 1\n";
@@ -366,7 +366,7 @@ TEST(Checker, AStrayNulIsNotAUtf16File) {
     bool has_error = false;
     std::vector<std::string> lines = check_script(stray, {}, has_error);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("s.ki:1:1: erreur: parenthèses manquantes", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("s.ki:1:1: erreur: Syntaxe incorrecte pour ki.console - parenthèses manquantes", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("s.ki:2:12: erreur: variable inconnue y", 0), 0u) << lines[1];
     static const char utf16_bytes[] = "k\0i\0.\0c\0o\0n\0s\0o\0l\0e\0(\0y\0)\0\n\0";
     const std::string utf16(utf16_bytes, sizeof utf16_bytes - 1);

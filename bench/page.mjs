@@ -49,6 +49,14 @@ const pageRun = (page, text) =>
     return { total: performance.now() - started, timing: window.kivo.lastRun.timing };
   }, text);
 
+const phaseOf = ({ total, timing: t }) => ({
+  post: round1(t.workerStarted),
+  main: round1(t.worker.main),
+  exitWait: round1(t.ended - t.mainEnded),
+  draw: round1(t.drawn - t.ended),
+  resolve: round1(total - t.drawn),
+});
+
 const result = { pairs, builds: {} };
 for (const dir of ["build-web", "build-web-jspi"]) {
   try {
@@ -78,6 +86,7 @@ try {
       const natives = [];
       const ratios = [];
       const totals = [];
+      const phases = [];
       let last = null;
       for (let i = 0; i < pairs; i++) {
         const n = nativeMs(name);
@@ -88,6 +97,7 @@ try {
         natives.push(n);
         totals.push(last.total);
         ratios.push(last.total / n);
+        phases.push(phaseOf(last));
       }
       figures[size * 6] = {
         nativeMs: round1(median(natives)),
@@ -95,7 +105,11 @@ try {
         ratio: Math.round(median(ratios) * 100) / 100,
         firstMs: round1(first.total),
         firstRatio: Math.round((first.total / median(natives)) * 100) / 100,
-        lastTiming: last.timing,
+        // Milliseconds, medians: to the worker's start (encoding and posting the
+        // script), the interpreter, the exit's wait behind the page's own work, the
+        // drawing, and kivo.run's promise after it.
+        phases: Object.fromEntries(Object.keys(phases[0]).map((key) => [key, round1(median(phases.map((p) => p[key])))])),
+        firstPhases: phaseOf(first),
       };
       await page.close();
     }

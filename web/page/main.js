@@ -14,7 +14,7 @@ import { renderMarkdown } from "./help.js";
 import { interpreterTexts, kivoLanguage } from "./kivo-language.js";
 import { followOtherTab, forgetProgram, loadPrograms, moduleName, modulesNamed, programName, savePrograms, setAsideWords, uniqueName } from "./programs.js";
 import { MAX_LINK_LENGTH, decodeShared, encodeShared, linkWarning } from "./share.js";
-import { LineEditor, TerminalOutput, createTerminal, joinBytes, terminalText } from "./terminal.js";
+import { LineEditor, TerminalOutput, createTerminal, terminalText, warmUpParsing } from "./terminal.js";
 import { Tools, editorTools, showRunNotes } from "./editor-tools.js";
 import { createStepper, stepperExtensions } from "./stepper.js";
 import { createExercises } from "./exercises.js";
@@ -88,6 +88,8 @@ const tools = new Tools(workerUrl, new Promise((resolve) => (startTools = resolv
 let warming = null;
 let ranOnce = false;
 function warmUp(module) {
+  // The terminal's parsing too, on this side.
+  warmUpParsing(terminal);
   warming = new Worker(workerUrl);
   warming.onmessage = ({ data }) => data.type === "warm" && endWarmUp();
   warming.postMessage({ type: "warm", module });
@@ -377,7 +379,8 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
   // The next spare is made once this run is over, not while it runs.
   const worker = spare ?? readyWorker();
   spare = null;
-  const run = { worker, chunks: [], pauses: [], status: null, consoleMode, started: performance.now(), onStep };
+  // The output's text is decoded as it comes, not all at once at the end.
+  const run = { worker, chunks: [], decoded: [], decoder: new TextDecoder(), pauses: [], status: null, consoleMode, started: performance.now(), onStep };
   run.finished = new Promise((resolve) => (run.finish = resolve));
   current = run;
   lineEditor.reset();
@@ -393,6 +396,7 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
       run.pauses.push(...data.pauses);
       if (data.bytes.length === 0) return;
       run.chunks.push(data.bytes);
+      run.decoded.push(run.decoder.decode(data.bytes, { stream: true }));
       screen.add(data.bytes);
     } else if (data.type === "err") {
       screen.add(data.bytes);
@@ -428,15 +432,22 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
     steps: onStep !== undefined,
     errorsApart,
   }, Object.values(bytes).map((b) => b.buffer));
+  run.posted = performance.now() - run.started;
   return run;
 }
 // The run is over once its output is on screen: the write is parsed, then drawn.
 function endRun(run, text) {
   run.worker.terminate();
   if (current === run) current = null;
-  const all = joinBytes(run.chunks);
-  // Milliseconds from the start: the interpreter done, then its output drawn.
-  const timing = { ended: performance.now() - run.started, worker: run.workerTiming };
+  run.decoded.push(run.decoder.decode());
+  // Milliseconds from the start: the script posted, the worker under way, the
+  // interpreter done (there, then as seen here), then its output drawn.
+  const timing = { posted: run.posted, ended: performance.now() - run.started, worker: run.workerTiming };
+  if (run.workerTiming) {
+    const at = performance.timeOrigin + run.started;
+    timing.workerStarted = run.workerTiming.startedAt - at;
+    timing.mainEnded = run.workerTiming.mainEndedAt - at;
+  }
   window.kivo.lastRun = { status: run.status, pauses: run.pauses, timing };
   screen.write("", () => {
     let done = false;
@@ -445,7 +456,7 @@ function endRun(run, text) {
       done = true;
       timing.drawn = performance.now() - run.started;
       if (current === null) setIdle(text);
-      const output = new TextDecoder().decode(all);
+      const output = run.decoded.join("");
       // The run's explanations marked on their lines, for the program as it was run.
       if (run.texts) showRunNotes(editor, output, run.texts);
       run.finish(output);

@@ -31,22 +31,24 @@ export const THEME = {
   brightWhite: "#ffffff",
 };
 
+// The options that decide how output is parsed: the page's terminal and its warm-up's.
+const PARSING = { convertEol: true, scrollback: 2000, allowProposedApi: true };
+
 export function createTerminal(pane) {
   Terminal.strings.promptLabel = "Saisie du terminal";
   Terminal.strings.tooMuchOutput = "Trop de sortie pour tout annoncer : lisez le terminal.";
   const terminal = new Terminal({
-    convertEol: true,
+    ...PARSING,
     cursorBlink: true,
     fontFamily: '"DejaVu Sans Mono", monospace',
     fontSize: 14,
     // 14 px text in rows of 1.0 cuts the underscore off at a pixel ratio of 1.
     lineHeight: 1.25,
-    // Lines kept above the screen; a flood beyond them is never drawn (TerminalOutput).
-    scrollback: 2000,
+    // Lines kept above the screen (PARSING); a flood beyond them is never drawn
+    // (TerminalOutput).
     theme: THEME,
     minimumContrastRatio: 4.5,
     screenReaderMode: true,
-    allowProposedApi: true,
   });
   // Emoji take two cells, as in a terminal of today.
   terminal.loadAddon(new Unicode11Addon());
@@ -54,6 +56,7 @@ export function createTerminal(pane) {
   const fit = new FitAddon();
   terminal.loadAddon(fit);
   terminal.open(pane);
+  syncScrollBarOncePerFrame(terminal);
   // In screen reader mode xterm.js leaves text that comes without a key press (é from
   // a phone's keyboard or a compose key, a paste by voice) to the screen reader alone:
   // it is typed all the same.
@@ -80,6 +83,44 @@ export function createTerminal(pane) {
   return terminal;
 }
 
+// The browser optimises the terminal's parsing only once it has run a while: a first
+// run's output would be parsed by cold code, several times slower. A terminal of the
+// same size that nobody sees (never opened: no screen, no screen reader) parses a
+// flood of the usual lines, filling its scrollback then pushing it along, and is
+// dropped. Resolves when done.
+export function warmUpParsing(terminal) {
+  const warm = new Terminal({ ...PARSING, cols: terminal.cols, rows: terminal.rows });
+  warm.loadAddon(new Unicode11Addon());
+  warm.unicode.activeVersion = "11";
+  const lines = [];
+  for (let i = 0; i < (PARSING.scrollback + terminal.rows) * 2; i++) lines.push(`\x1b[0mTour ${i} Léa 😀 \x1b[32mBonjour\x1b[0m`);
+  // As bytes, the way a program's output comes.
+  const bytes = new TextEncoder().encode(`${lines.join("\n")}\n`);
+  return new Promise((done) => warm.write(bytes, done)).then(() => warm.dispose());
+}
+
+// xterm.js 6.0 moves its scroll bar for every line fed (sizes set, styles written, a
+// layout read): while the scrollback fills, most of a flood's parsing time, and the
+// whole of it on a first run. Once a frame shows the same. Its sync without an
+// argument is that per-line one; the one with an argument is already once a frame.
+// An xterm.js without that sync keeps its own.
+function syncScrollBarOncePerFrame(terminal) {
+  const viewport = terminal._core?._viewport;
+  if (typeof viewport?._sync !== "function") return;
+  const sync = viewport._sync.bind(viewport);
+  let queued = false;
+  viewport._sync = (...given) => {
+    if (given.length > 0) return sync(...given);
+    if (queued) return undefined;
+    queued = true;
+    requestAnimationFrame(() => {
+      queued = false;
+      sync();
+    });
+    return undefined;
+  };
+}
+
 // The text of the terminal, a line cut by the terminal's width made whole again.
 export function terminalText(terminal) {
   const buffer = terminal.buffer.active;
@@ -97,18 +138,26 @@ export function terminalText(terminal) {
 // What reaches the terminal. A program's output is drawn once a frame, whatever the
 // number of chunks; a flood keeps only the lines the scrollback can hold (with the
 // colour they began in), so the page keeps answering and a long run is not spent
-// drawing lines that scroll away unseen. Anything else is written at once, after it.
+// drawing lines that scroll away unseen. While a flood goes on, a frame that fills the
+// whole scrollback is parsed only for the screen's rows (the next such frame would push
+// the rest out unseen); what the scrollback then owes is written before anything else
+// is, at the end of the run, or at the first frame the flood slows or stops. Anything
+// else is written at once, after it.
 export class TerminalOutput {
   constructor(terminal) {
     this.terminal = terminal;
     this.pending = [];
     this.frame = null;
+    // The kept tail of the output since the last frame that filled the scrollback,
+    // of which only the screen's part is written; null when nothing is owed.
+    this.owed = null;
     // Anything shown since the terminal was last cleared.
     this.used = false;
   }
 
   reset() {
     this.pending = [];
+    this.owed = null;
     this.used = false;
     this.terminal.reset();
   }
@@ -116,16 +165,34 @@ export class TerminalOutput {
   add(bytes) {
     this.used = true;
     this.pending.push(bytes);
-    if (this.frame === null) this.frame = requestAnimationFrame(() => this.flush());
+    if (this.frame === null) this.frame = requestAnimationFrame(() => this.flush(false));
   }
 
-  flush() {
+  // `whole`: the scrollback is made complete (false only for a frame mid-run).
+  flush(whole = true) {
     if (this.frame !== null) cancelAnimationFrame(this.frame);
     this.frame = null;
-    if (this.pending.length === 0) return;
+    if (this.pending.length === 0 && this.owed === null) return;
     const all = joinBytes(this.pending);
     this.pending = [];
-    this.terminal.write(keptTail(all, this.terminal.options.scrollback + this.terminal.rows));
+    const kept = this.terminal.options.scrollback + this.terminal.rows;
+    const tail = keptTail(all, kept);
+    const fills = tail !== all;
+    // Only once the scrollback is full: filling it is what costs (a row made and the
+    // scroll bar moved for each line), best done while the program still runs.
+    if (!whole && fills && this.terminal.buffer.active.length >= kept) {
+      this.owed = tail;
+      this.terminal.write(keptTail(tail, this.terminal.rows));
+      // A frame with no output after it: the flood paused, the scrollback is repaid.
+      this.frame = requestAnimationFrame(() => this.flush(false));
+    } else if (this.owed !== null && !fills) {
+      const owed = this.owed;
+      this.owed = null;
+      this.terminal.write(keptTail(joinBytes([owed, all]), kept));
+    } else {
+      this.owed = null;
+      this.terminal.write(tail);
+    }
   }
 
   write(text, drawn) {

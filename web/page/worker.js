@@ -199,6 +199,7 @@ const timing = {};
 function start(message) {
   options = message;
   timing.started = performance.now();
+  timing.startedAt = performance.timeOrigin + timing.started;
   if (!prepared) prepare(message.module);
   prepared
     .then((Module) => {
@@ -214,6 +215,7 @@ function start(message) {
       (status) => {
         flushOutput();
         timing.main = performance.now() - timing.started - timing.ready;
+        timing.mainEndedAt = performance.timeOrigin + performance.now();
         postMessage({ type: "exit", status, timing });
       },
       (error) => {

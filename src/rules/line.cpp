@@ -150,24 +150,6 @@ bool definition_parts(std::string_view line, std::string_view& name, std::string
     return true;
 }
 
-ModuleLine read_module_line(std::string_view line, std::size_t functions, std::size_t max_functions,
-                            std::size_t name_size) {
-    if (!is_definition_line(line)) return {ModuleLineKind::ignored, {}, {}};
-    if (line.size() > MAX_LINE_LENGTH) return {ModuleLineKind::too_long, {}, {}};
-    std::string_view name, code;
-    if (!definition_parts(line, name, code) || functions >= max_functions) return {ModuleLineKind::ignored, {}, {}};
-    // Cutting the name could make two definitions share one.
-    if (name.size() >= name_size) return {ModuleLineKind::name_too_long, name, code};
-    return {ModuleLineKind::definition, name, code};
-}
-
-std::string ignored_module_line(unsigned long long number, ModuleLineKind kind, std::size_t name_size) {
-    bool long_line = kind == ModuleLineKind::too_long;
-    return "Ligne " + std::to_string(number) + " du module ignorée: " +
-           (long_line ? "ligne trop longue (" : "nom de fonction trop long (") +
-           std::to_string(long_line ? MAX_LINE_LENGTH : name_size - 1) + " caractères au maximum)";
-}
-
 std::string_view package_function_in(std::string_view piece, std::size_t name_size) {
     static constexpr std::string_view markers[] = {"void kiv_package_", "int kiv_package_", "double kiv_package_",
                                                    "char* kiv_package_"};

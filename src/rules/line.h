@@ -109,7 +109,7 @@ void make_c_name(char* name);
 constexpr std::string_view PACKAGE_FUNCTION_PREFIX = "kiv_package_";
 constexpr std::string_view PACKAGE_CALL_PREFIX = "kiv.package.";
 
-// ---- Modules and packages ---------------------------------------------------
+// ---- Modules and packages (a whole file is read in rules/loaders.h) ---------
 
 // A module line is a definition when it holds "ki.fonction" and "kiv"; anything else
 // in a module is ignored.
@@ -119,26 +119,6 @@ bool is_definition_line(std::string_view line);
 // definition: between the first '(' and the last ')', cut at the first comma. False
 // without both parentheses, with the ')' first, or without a comma.
 bool definition_parts(std::string_view line, std::string_view& name, std::string_view& code);
-
-// What the module loader does with one line, the run's and the checker's alike:
-// a line that is no definition, or cannot be cut, or comes past the module's
-// `max_functions` definitions, is ignored; one over MAX_LINE_LENGTH bytes or whose
-// name does not fit `name_size` (terminator included) is ignored with a message.
-enum class ModuleLineKind { ignored, too_long, name_too_long, definition };
-struct ModuleLine {
-    ModuleLineKind kind;
-    // For a definition (and a name too long), as definition_parts cuts them.
-    std::string_view name;
-    std::string_view code;
-};
-ModuleLine read_module_line(std::string_view line, std::size_t functions, std::size_t max_functions,
-                            std::size_t name_size);
-
-// The run's words for a line ignored with a message: "Ligne N du module ignorée: ...".
-std::string ignored_module_line(unsigned long long number, ModuleLineKind kind, std::size_t name_size);
-
-// The package scan reads the C source as fgets pieces of at most this many bytes.
-constexpr std::size_t PACKAGE_SCAN_PIECE = 999;
 
 // The kiv_package_ name a piece of C source declares (a return type of void, int,
 // double or char* right before it, a '(' after it, the name shorter than

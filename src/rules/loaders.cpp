@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/args.h"
 #include "base/input.h"
 
 namespace {
@@ -31,17 +32,27 @@ std::vector<ModuleEntry> read_module(std::string_view text, std::size_t max_func
         // The loader's order: the line as kept, cut at a NUL, then the mark.
         std::string_view line = up_to_nul(raw.substr(0, KEPT_LINE_BYTES));
         if (number == 1) line.remove_prefix(byte_order_mark_length(line));
-        ModuleLine read = read_module_line(line, functions, max_functions, name_size);
-        if (read.kind == ModuleLineKind::ignored) continue;
+        if (!is_definition_line(line)) continue;
+        if (line.size() > MAX_LINE_LENGTH) {
+            entries.push_back({ModuleLineKind::too_long, number, line, {}, {}});
+            continue;
+        }
+        std::string_view name, code;
+        if (!definition_parts(line, name, code) || functions >= max_functions) continue;
+        // Cutting the name could make two definitions share one.
+        ModuleLineKind kind = name.size() >= name_size ? ModuleLineKind::name_too_long : ModuleLineKind::definition;
         // A definition counts against the module's limit whether the function table takes it or not.
-        if (read.kind == ModuleLineKind::definition) ++functions;
-        entries.push_back({read.kind, number, line, read.name, read.code});
+        if (kind == ModuleLineKind::definition) ++functions;
+        entries.push_back({kind, number, line, name, code});
     }
     return entries;
 }
 
 std::string module_refusal(const ModuleEntry& entry, std::size_t name_size) {
-    return ignored_module_line(entry.number, entry.kind, name_size);
+    bool long_line = entry.kind == ModuleLineKind::too_long;
+    return "Ligne " + std::to_string(entry.number) + " du module ignorée: " +
+           (long_line ? "ligne trop longue (" : "nom de fonction trop long (") +
+           std::to_string(long_line ? MAX_LINE_LENGTH : name_size - 1) + " caractères au maximum)";
 }
 
 std::vector<PackageEntry> read_package(std::string_view text, std::size_t max_functions, std::size_t name_size) {

@@ -12,7 +12,8 @@
 // ---- ki.lire.module ---------------------------------------------------------
 
 // A line of a module that the loader acts on: a definition to register, or a line
-// refused with a message (kind too_long or name_too_long).
+// refused with a message (over MAX_LINE_LENGTH bytes, or a name that does not fit).
+enum class ModuleLineKind { definition, too_long, name_too_long };
 struct ModuleEntry {
     ModuleLineKind kind;
     unsigned long long number;  // from 1; 64 bits as the loader counts
@@ -21,17 +22,22 @@ struct ModuleEntry {
     std::string_view code;
 };
 
-// Every line of a module's text that the loader acts on, in order; all others are
-// passed over in silence. Lines end at '\n' as read_input_line cuts them (a last line
-// without one counts); each keeps its first KEPT_LINE_BYTES bytes, up to a NUL, and
-// the first loses a UTF-8 byte-order mark; then read_module_line decides, counting
-// the definitions so far against `max_functions`. The entries view `text`.
+// Every line of a module's text that the loader acts on, in order. Lines end at '\n'
+// as read_input_line cuts them (a last line without one counts); each keeps its first
+// KEPT_LINE_BYTES bytes, up to a NUL, and the first loses a UTF-8 byte-order mark.
+// A line is a definition when is_definition_line holds; longer than MAX_LINE_LENGTH,
+// it is refused; without the parts definition_parts cuts, or past `max_functions`
+// definitions, it is passed over in silence, as every other line; a name that does
+// not fit `name_size` (terminator included) is refused. The entries view `text`.
 std::vector<ModuleEntry> read_module(std::string_view text, std::size_t max_functions, std::size_t name_size);
 
 // The run's words for a refused line ("Ligne N du module ignorée: ...").
 std::string module_refusal(const ModuleEntry& entry, std::size_t name_size);
 
 // ---- ki.package.charge ------------------------------------------------------
+
+// The scan reads the C source as fgets pieces of at most this many bytes.
+constexpr std::size_t PACKAGE_SCAN_PIECE = 999;
 
 // A kiv_package_ function the scan finds in a C source, or one it refuses.
 enum class PackageEntryKind {

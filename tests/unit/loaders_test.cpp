@@ -22,7 +22,6 @@ const char* kind_word(ModuleLineKind kind) {
     case ModuleLineKind::definition: return "def";
     case ModuleLineKind::too_long: return "long";
     case ModuleLineKind::name_too_long: return "name";
-    case ModuleLineKind::ignored: return "ignored";
     }
     return "?";
 }

@@ -48,8 +48,11 @@ constexpr Parameter number_list_parameters[] = {{"nombre", K::number}};
 constexpr Parameter one_number[] = {{"nombre", K::number}};
 constexpr Parameter thales_parameters[] = {{"a", K::number}, {"b", K::number}, {"c", K::number}};
 constexpr Parameter pytha_parameters[] = {{"a", K::number}, {"b", K::number}};
-constexpr Parameter rythme_parameters[] = {
-    {"bpm", K::number}, {"signature_source", K::text}, {"signature_cible", K::text}};
+constexpr Parameter rythme_parameters[] = {{"bpm", K::number},
+                                           {"signature_source", K::word, nullptr, 0, nullptr, false, &source_signature_lookup},
+                                           {"signature_cible", K::word, nullptr, 0, nullptr, false, &target_signature_lookup}};
+constexpr Parameter scale_parameters[] = {{"'nom de la gamme'", K::word, nullptr, 0, nullptr, true, &scale_lookup}};
+constexpr Parameter element_parameters[] = {{"élément", K::word, nullptr, 0, nullptr, true, &element_lookup}};
 constexpr Parameter db_parameters[] = {
     {"id", K::new_database},
     {"données", K::text, nullptr, DB_DATA_SIZE, "Données trop longues pour la base de données (2499 caractères au maximum)"}};
@@ -69,7 +72,8 @@ constexpr Parameter dice_parameters[] = {{"faces", K::number, "true"}};
 constexpr Parameter for_parameters[] = {{"variable", K::written}, {"début", K::number}, {"fin", K::number}};
 constexpr Parameter modifie_parameters[] = {
     {"message", K::text}, {"délai", K::number}, {"nouveau message", K::text}};
-constexpr Parameter inventory_parameters[] = {{"action", K::word}, {"nom", K::text}};
+constexpr Parameter inventory_parameters[] = {{"action", K::word, nullptr, 0, nullptr, false, &inventory_action_lookup},
+                                              {"nom", K::text}};
 constexpr Parameter memory_parameters[] = {{"taille", K::number, "true"}};
 constexpr Parameter years_parameters[] = {{"années", K::number}};
 constexpr Parameter fonction_parameters[] = {FUNCTION_NAME_FIELD, {"code", K::code}};
@@ -101,6 +105,8 @@ constexpr Signature pytha_signature{.parameters = pytha_parameters,
                                     .rule_message = "Les côtés d'un triangle ne peuvent pas être négatifs"};
 constexpr Signature rythme_signature{.parameters = rythme_parameters,
                                      .arity = "3 arguments: BPM, signature_source, signature_cible"};
+constexpr Signature scale_signature{.parameters = scale_parameters};
+constexpr Signature element_signature{.parameters = element_parameters};
 constexpr Signature database_signature{.parameters = database_parameters};
 constexpr Signature db_signature{.parameters = db_parameters, .arity = "deux arguments: id et données"};
 constexpr Signature input_signature{.parameters = input_parameters, .arity = "deux arguments: variable et message"};
@@ -163,7 +169,7 @@ const Command command_table[] = {
     {"ki.thales", handle_thales, nullptr, nullptr, Arguments::numbers, &thales_signature},
     {"ki.pytha", handle_pytha, nullptr, nullptr, Arguments::numbers, &pytha_signature},
     {"ki.rythme.convertir", handle_rythme_convertir, nullptr, nullptr, Arguments::text, &rythme_signature},
-    {"ki.renvoie.gamme", handle_renvoie_gamme},
+    {"ki.renvoie.gamme", handle_renvoie_gamme, nullptr, nullptr, Arguments::text, &scale_signature},
     {"ki.obtenir.gamme", handle_obtenir_gamme, nullptr, nullptr, Arguments::text, &notes_signature},
     {"ki.send.db", handle_show_db, &send_report, nullptr, Arguments::text, &database_signature},
     {"ki.supp.db", handle_supp_db, nullptr, nullptr, Arguments::text, &database_signature},
@@ -209,7 +215,7 @@ const Command command_table[] = {
     {"ki.simulation.monrobot", run_narrative, &robot_creation},
     {"ki.simulation.quantique", run_narrative, &quantum_creation},
     {"ki.simulation.monunivers", run_narrative, &universe_creation},
-    {"ki.simulation.atomes", handle_simulation_atomes},
+    {"ki.simulation.atomes", handle_simulation_atomes, nullptr, nullptr, Arguments::text, &element_signature},
     {"ki.simulation.timetravel", handle_simulation_timetravel, nullptr, nullptr, Arguments::text, &years_signature},
     {"ki.simulation.fairy", run_narrative, &fairy_tale},
     {"ki.simulation.vampire", run_narrative, &vampire_tale},

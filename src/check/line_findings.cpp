@@ -209,6 +209,15 @@ std::vector<string_view> list_items(const Signature& signature, string_view argu
     return items;
 }
 
+// A word its table does not hold, in the run's words; false when said. The run goes on.
+bool looked_up(LineContext& line, const Command& row, const Parameter& parameter, string_view piece) {
+    if (parameter.lookup == nullptr) return true;
+    string_view word = kept(parameter, piece);
+    if (parameter.lookup->holds(word)) return true;
+    line.report(piece.data(), Severity::warning, parameter.lookup->missing(word), row.name);
+    return false;
+}
+
 // Each item against its parameter (the last one for the items past them); the first too long is said.
 void check_items(LineContext& line, const Command& row, const Signature& signature, const std::vector<string_view>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -235,6 +244,7 @@ void check_signature(LineContext& line, const Command& row, string_view argument
                         row.name);
             return;
         }
+        if (!looked_up(line, row, signature.parameters[0], items.front())) return;
         const Signature* own = signature_for_word(signature, strip_quotes_trimmed_view(items.front()));
         if (own == nullptr) return;
         if (items.size() < own->at_least) {
@@ -312,6 +322,8 @@ void check_signature(LineContext& line, const Command& row, string_view argument
             break;
         }
         if (count > 1 && !fits(line, row, parameter, pieces[i])) return;
+        // The run stops at the first word it does not find.
+        if (!looked_up(line, row, parameter, pieces[i])) return;
     }
     if (signature.rule != NumberRule::none && literal && !keeps_number_rule(signature, values)) {
         line.report(arguments.data(), Severity::error, signature.rule_message, row.name);

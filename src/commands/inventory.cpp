@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/args.h"
 #include "base/version.h"
+#include "commands/narration.h"
 #include "interp/state.h"
 
 // ki.inventaire(ajouter, nom, type, description): what the action reads and its limits.
@@ -119,6 +122,15 @@ constexpr InventoryAction inventory_actions[] = {
 
 }  // namespace
 
+const Lookup inventory_action_lookup{
+    [](std::string_view word) {
+        for (const InventoryAction& entry : inventory_actions) {
+            if (word == entry.name) return true;
+        }
+        return false;
+    },
+    [](std::string_view word) { return "Action non reconnue: " + std::string(word); }, "❌ "};
+
 void handle_inventaire(Statement& statement) {
     char* line = statement.line;
     char* open = std::strchr(line, '(');
@@ -145,7 +157,7 @@ void handle_inventaire(Statement& statement) {
             return;
         }
     }
-    std::printf("❌ Action non reconnue: %s\n", action);
+    print_missing(inventory_action_lookup, action);
     std::printf("Actions disponibles:");
     const char* separator = " ";
     for (const InventoryAction& entry : inventory_actions) {

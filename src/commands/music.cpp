@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "base/args.h"
+#include "commands/narration.h"
 #include "values/expression.h"
 
 namespace {
@@ -25,6 +28,13 @@ const TimeSignature signatures[] = {
     {"1/2", 0.25, "Très rapide, 1 blanche par mesure"},
 };
 constexpr int sig_count = sizeof signatures / sizeof signatures[0];
+
+bool is_time_signature(std::string_view word) {
+    for (const TimeSignature& row : signatures) {
+        if (word == row.signature) return true;
+    }
+    return false;
+}
 
 const char* const SUPPORTED_SIGNATURES = "Signatures supportées: 4/4, 3/4, 2/4, 6/8, 5/4, 1/2";
 
@@ -93,6 +103,15 @@ const Gamme gammes[] = {
      {"G", "A", "Bb", "C", "D", "Eb", "F", "G"}, MINEUR, "2 bémols"},
 };
 constexpr int gamme_count = sizeof gammes / sizeof gammes[0];
+
+const Gamme* find_scale(const char* requested) {
+    for (const Gamme& gamme : gammes) {
+        if (equal_ignoring_ascii_case(gamme.nom, requested) || equal_ignoring_ascii_case(gamme.tonique, requested)) {
+            return &gamme;
+        }
+    }
+    return nullptr;
+}
 
 // The not-found message lists only the first rows and counts the others.
 constexpr int LISTED_SCALES = 8;
@@ -178,6 +197,15 @@ float match_rate(int confidence, int note_count) {
 
 }  // namespace
 
+const Lookup source_signature_lookup{
+    is_time_signature, [](std::string_view word) { return "Signature source '" + std::string(word) + "' non supportée"; },
+    "⚠️ "};
+const Lookup target_signature_lookup{
+    is_time_signature, [](std::string_view word) { return "Signature cible '" + std::string(word) + "' non supportée"; },
+    "⚠️ "};
+const Lookup scale_lookup{[](std::string_view word) { return find_scale(std::string(word).c_str()) != nullptr; },
+                          [](std::string_view word) { return "Gamme '" + std::string(word) + "' non trouvée"; }, "❌ "};
+
 void handle_rythme_convertir(Statement& statement) {
     char* args = statement.titled_arguments("🎵 CONVERTISSEUR RYTHMIQUE KIVO 🎵");
     auto [bpm_str, sig_source, sig_cible] =
@@ -210,12 +238,12 @@ void handle_rythme_convertir(Statement& statement) {
         }
     }
     if (!found_source) {
-        std::printf("⚠️ Signature source '%s' non supportée\n", sig_source);
+        print_missing(source_signature_lookup, sig_source);
         std::printf("%s\n", SUPPORTED_SIGNATURES);
         return;
     }
     if (!found_cible) {
-        std::printf("⚠️ Signature cible '%s' non supportée\n", sig_cible);
+        print_missing(target_signature_lookup, sig_cible);
         std::printf("%s\n", SUPPORTED_SIGNATURES);
         return;
     }
@@ -234,16 +262,9 @@ void handle_renvoie_gamme(Statement& statement) {
     char* requested = scale_request(statement, "🎼 GAMME MUSICALE KIVO 🎼", "Gamme demandée");
     if (requested == nullptr) return;
 
-    const Gamme* found = nullptr;
-    for (const Gamme& gamme : gammes) {
-        if (equal_ignoring_ascii_case(gamme.nom, requested) ||
-            equal_ignoring_ascii_case(gamme.tonique, requested)) {
-            found = &gamme;
-            break;
-        }
-    }
+    const Gamme* found = find_scale(requested);
     if (found == nullptr) {
-        std::printf("❌ Gamme '%s' non trouvée\n", requested);
+        print_missing(scale_lookup, requested);
         std::printf("💡 Gammes disponibles:\n");
         for (int row = 0; row < LISTED_SCALES; ++row) std::printf("   - %s\n", gammes[row].nom);
         std::printf("   ... et %d autres\n", gamme_count - LISTED_SCALES);

@@ -1,12 +1,17 @@
 #include "commands/narration.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/platform.h"
 #include "interp/command.h"
 
 void print_line(const char* text) {
     std::printf("%s\n", text);
+}
+
+void print_missing(const Lookup& lookup, const char* word) {
+    std::printf("%s%s\n", lookup.mark, lookup.missing(word).c_str());
 }
 
 void narrate(std::span<const Narration> steps) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+struct Lookup;
 struct Statement;
 
 struct Narration {
@@ -13,6 +14,9 @@ struct Narration {
 };
 
 void print_line(const char* text);
+
+// The run's line for a word its table does not hold: the mark, then the lookup's words.
+void print_missing(const Lookup& lookup, const char* word);
 void narrate(std::span<const Narration> steps);  // up to the first step without text
 
 // The lines of a fixed list, up to the first nullptr.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "base/args.h"
 #include "base/platform.h"
@@ -175,6 +177,11 @@ const Element* find_element(const char* text) {
     return nullptr;
 }
 
+const Lookup element_lookup{
+    [](std::string_view word) { return find_element(std::string(word).c_str()) != nullptr; },
+    [](std::string_view word) { return "Élément '" + std::string(word) + "' non trouvé dans la base de données"; },
+    "❌ "};
+
 int shell_configuration(int electrons, int counts[4]) {
     int shown = 0;
     int remaining = electrons;
@@ -197,7 +204,7 @@ void handle_simulation_atomes(Statement& statement) {
 
     const Element* element = find_element(name);
     if (element == nullptr) {
-        std::printf("❌ Élément '%s' non trouvé dans la base de données\n", name);
+        print_missing(element_lookup, name);
         print_line("💡 Éléments disponibles:");
         for (int k = 0; k < LISTED_ELEMENTS; ++k) std::printf("   - %s (%s)\n", elements[k].nom, elements[k].symbole);
         std::printf("   ... et %d autres\n", ELEMENT_COUNT - LISTED_ELEMENTS);

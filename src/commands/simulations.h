@@ -25,5 +25,8 @@ extern const Element elements[ELEMENT_COUNT];
 // without case; nullptr when none does.
 const Element* find_element(const char* text);
 
+// What ki.simulation.atomes looks its element up in.
+extern const Lookup element_lookup;
+
 // Electron counts of the shown shells (at most four), in order; returns how many.
 int shell_configuration(int electrons, int counts[4]);

@@ -25,6 +25,15 @@ enum class ArgumentKind : unsigned char {
     condition, // one comparison between two numbers, or a number
 };
 
+// A word a command finds in a table of its own (an element, a scale, an action). When the
+// table does not hold it, the run prints `mark` and the words of `missing`, then goes on:
+// the checker warns, in those words.
+struct Lookup {
+    bool (*holds)(std::string_view word);
+    std::string (*missing)(std::string_view word);
+    const char* mark;
+};
+
 struct Parameter {
     const char* name;
     ArgumentKind kind;
@@ -38,6 +47,8 @@ struct Parameter {
     // the piece is trimmed, then unquoted (strip_quotes_trimmed). A joined text's
     // field holds the piece as written, and only once it holds a '+'.
     bool raw = false;
+    // The table it is looked up in, or nullptr.
+    const Lookup* lookup = nullptr;
 };
 
 struct Signature;

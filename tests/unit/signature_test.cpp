@@ -9,6 +9,7 @@
 
 #include "check/checker.h"
 #include "help/help.h"
+#include "interp/state.h"
 #include "rules/arguments.h"
 #include "test_state.h"
 
@@ -62,6 +63,11 @@ TEST(Signature, WhatTheLineAloneRefusesIsSaidInTheRunsWords) {
         "ki.inventaire('ajouter', potion, soin, " + std::string(100, 'd') + ")",
         "ki.random.txt('a', '" + std::string(500, 't') + "')", "ki.pendu('" + std::string(500, 'm') + "')",
         "ki.obtenir.gamme(" + std::string(500, 'C') + ")",
+        "ki.console('" + std::string(500, 'a') + "' + 'b')", "ki.if()", "ki.variable age 15", "ki.variable = 15",
+        "ki.variable " + std::string(50, 'n') + " = 1",
+        "ki.fonction(bonjour, 'kiv.x()')", "ki.fonction(kiv." + std::string(50, 'f') + ", 'kiv.x()')",
+        "kiv." + std::string(50, 'f') + "()", "ki.lire.module('" + std::string(500, 'm') + "')", "ki.pytha",
+        "ki.if x > 3",
     };
     for (const std::string& line : lines) {
         auto state = fresh_state();
@@ -98,6 +104,46 @@ TEST(Signature, EmptyArgumentsAndUnsetVariablesAreErrors) {
         std::vector<Finding> found = findings_of(*fresh_state(), std::string(line) + "\n");
         ASSERT_FALSE(found.empty()) << line;
         EXPECT_EQ(found.front().severity, Severity::error) << line;
+    }
+}
+
+// A word a row looks up in its own table: the run prints its words and goes on, the
+// checker warns in the same words; a word the table holds stays clean.
+TEST(Signature, WordsATableLacksAreWarnedInTheRunsWords) {
+    const char* missing[] = {"ki.simulation.atomes(Xenon)",      "ki.simulation.atomes( Fer )",
+                             "ki.renvoie.gamme('Zorglub')",      "ki.inventaire(lister, épée)",
+                             "ki.rythme.convertir(120, 9/9, 4/4)", "ki.rythme.convertir(120, '3/4', 8/8)"};
+    for (const char* line : missing) {
+        std::vector<Finding> found = findings_of(*fresh_state(), std::string(line) + "\n");
+        ASSERT_EQ(found.size(), 1u) << line;
+        EXPECT_EQ(found.front().severity, Severity::warning) << line;
+        auto state = fresh_state();
+        EXPECT_NE(run_line(*state, line).find(" " + found.front().message + "\n"), std::string::npos)
+            << line << ": " << found.front().message;
+    }
+    const char* held[] = {"ki.simulation.atomes(Fe)", "ki.simulation.atomes('hydrogene')", "ki.renvoie.gamme('Do majeur')",
+                          "ki.inventaire(utiliser, épée)", "ki.rythme.convertir(120, '3/4', 6/8)"};
+    for (const char* line : held) EXPECT_TRUE(findings_of(*fresh_state(), std::string(line) + "\n").empty()) << line;
+}
+
+// Each field's words give its limit: a size changed without its message fails here.
+TEST(Signature, FieldMessagesStateTheirLimit) {
+    auto check = [](const Parameter& parameter) {
+        if (parameter.size == 0) return;
+        ASSERT_NE(parameter.too_long, nullptr) << parameter.name;
+        EXPECT_NE(std::string(parameter.too_long).find("(" + std::to_string(parameter.size - 1) + " "),
+                  std::string::npos)
+            << parameter.too_long;
+    };
+    for (const Command& row : kivo_commands()) {
+        if (row.signature == nullptr) continue;
+        for (const Parameter& parameter : row.signature->parameters) check(parameter);
+        for (const WordSignature& word : row.signature->by_word) {
+            for (const Parameter& parameter : word.signature->parameters) check(parameter);
+        }
+    }
+    for (const Parameter& shared : {VARIABLE_NAME_FIELD, VARIABLE_VALUE_FIELD, FUNCTION_NAME_FIELD, MODULE_PATH_FIELD}) {
+        check(shared);
     }
 }
 
@@ -146,6 +192,14 @@ TEST(Signature, EveryArgumentErrorIsInTheCommandsEntry) {
         for (const std::string& message : signature_messages(row, *row.signature)) {
             bool listed = false;
             for (const HelpError& error : entry->errors) listed = listed || error.message == message;
+            EXPECT_TRUE(listed) << row.name << ": " << message;
+        }
+        // A word its table lacks is a warning, the word written "…".
+        for (const Parameter& parameter : row.signature->parameters) {
+            if (parameter.lookup == nullptr) continue;
+            std::string message = parameter.lookup->mark + parameter.lookup->missing("…");
+            bool listed = false;
+            for (const HelpError& error : entry->errors) listed = listed || (!error.red && error.message == message);
             EXPECT_TRUE(listed) << row.name << ": " << message;
         }
     }

@@ -49,13 +49,22 @@ void trim(char* text) {
 }
 
 char* argument_text(char* line, const char* what) {
-    char* open = std::strchr(line, '(');
-    char* close = std::strrchr(line, ')');
+    std::size_t size = 0;
+    return argument_text(line, std::strlen(line), what, size);
+}
+
+char* argument_text(char* line, std::size_t length, const char* what, std::size_t& size) {
+    char* open = static_cast<char*>(std::memchr(line, '(', length));
+    // Searched from the end, where a statement's ')' most often is.
+    char* close = line + length;
+    while (close != line && *(close - 1) != ')') --close;
+    close = close == line ? nullptr : close - 1;
     if (open == nullptr || close == nullptr || close < open) {
         kivo_error(missing_parentheses(what).c_str());
         return nullptr;
     }
     *close = '\0';
+    size = static_cast<std::size_t>(close - open - 1);
     return open + 1;
 }
 

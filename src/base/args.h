@@ -39,15 +39,20 @@ void trim(char* text);
 // The same trimming as a view into the text, which stays whole: every reader of a line
 // that keeps its columns (the checker, the rules, the explanations) trims with this one.
 inline std::string_view trimmed_view(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin != end && is_blank(*begin)) ++begin;
+    while (end != begin && is_blank(end[-1])) --end;
+    return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 // Text between the first '(' and the last ')' of the line, cut in place (not trimmed).
 // Without both, or with the last ')' before the first '(', reports
 // missing_parentheses(what) and returns nullptr.
 char* argument_text(char* line, const char* what);
+
+// The same for a line of `length` bytes, with the length of the text returned.
+char* argument_text(char* line, std::size_t length, const char* what, std::size_t& size);
 
 // "Syntaxe incorrecte pour <what> - parenthèses manquantes": the run's words, which the
 // checker repeats.

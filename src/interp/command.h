@@ -2,6 +2,7 @@
 // A row of the command table, and the statement a handler receives.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -57,9 +58,17 @@ struct Command {
 // One statement line, the row that matched it and the state it runs against.
 // Its helpers speak under the row's name, so a handler never writes its own.
 struct Statement {
+    static constexpr std::size_t UNMEASURED = SIZE_MAX;
+
     char* line;
     const Command& command;
     State& state;
+    // The line's length as the dispatcher measured it, so that no handler measures it
+    // again; UNMEASURED once arguments() has cut the line, or when nobody measured it.
+    std::size_t length = UNMEASURED;
+    // When the line begins with the row's name: its length (names hold no '(' and no
+    // blank, a test says so); 0 otherwise.
+    std::size_t name_length = 0;
 
     // What the messages call the command: its label, or else its name.
     const char* label() const;
@@ -68,6 +77,10 @@ struct Statement {
     // Without both, reports "Syntaxe incorrecte pour <label> - parenthèses manquantes"
     // and returns nullptr.
     char* arguments();
+
+    // The same, with the length of the text returned: for a handler's first reading of
+    // its line, before it writes into it.
+    char* arguments(std::size_t& size);
 
     // arguments(), printing `title` and a newline once they are found: for the commands
     // whose heading comes before any message about their pieces.
@@ -124,6 +137,11 @@ struct Statement {
     // false after the parameter's own message.
     bool fits(std::size_t index, const char* text) const { return fits_parameter(command.signature->parameters[index], text); }
     static bool fits_parameter(const Parameter& parameter, const char* text);
+    // The same for a text of that many bytes.
+    bool fits_length(std::size_t index, std::size_t bytes) const {
+        return fits_parameter(command.signature->parameters[index], bytes);
+    }
+    static bool fits_parameter(const Parameter& parameter, std::size_t bytes);
 
     // True after the row's rule message when the numbers read break its rule.
     bool breaks_rule(std::initializer_list<double> values) const;

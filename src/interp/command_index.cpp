@@ -1,5 +1,6 @@
 #include "interp/command_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size()) {
@@ -17,11 +18,8 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
     for (const Command& row : table) nodes += std::strlen(row.name);
     nodes_.reserve(nodes * (classes_ + 1));
     add_node();
-    bool same_first = true;
     for (std::size_t position = 0; position < table.size(); ++position) {
         const char* name = table[position].name;
-        if (position == 0) common_first_ = static_cast<unsigned char>(name[0]);
-        if (static_cast<unsigned char>(name[0]) != common_first_) same_first = false;
         std::uint32_t node = 0;
         for (const char* p = name; *p != '\0'; ++p) {
             std::size_t edge = node + class_of_[static_cast<unsigned char>(*p)];
@@ -29,13 +27,47 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
                 std::uint32_t child = add_node();
                 nodes_[edge] = child;
             }
-            node = nodes_[edge] & ~ENDS_NAME;
-            if (p[1] == '\0') nodes_[edge] |= ENDS_NAME;
+            node = nodes_[edge];
         }
         if (nodes_[node] == NONE) nodes_[node] = static_cast<std::uint32_t>(position);
     }
-    // An empty name occurs in every line; it needs walks from everywhere.
-    if (!same_first || common_first_ == 0) common_first_ = -1;
+    // Each node then holds the best row ending on its path, so that a walk reads it
+    // once where it stops rather than testing every node it passes.
+    std::vector<std::uint32_t> best_on_path(nodes_.size(), NONE);
+    name_length_.assign(nodes_.size(), 0);
+    for (const Command& row : table) {
+        std::uint32_t node = 0;
+        std::uint32_t best = nodes_[0];
+        std::uint16_t best_length = 0;
+        for (const char* p = row.name; *p != '\0'; ++p) {
+            node = nodes_[node + class_of_[static_cast<unsigned char>(*p)]];
+            if (nodes_[node] < best) {
+                best = nodes_[node];
+                best_length = static_cast<std::uint16_t>(p + 1 - row.name);
+            }
+            best_on_path[node] = best;
+            name_length_[node] = best_length;
+        }
+    }
+    for (std::size_t node = classes_ + 1; node < nodes_.size(); node += classes_ + 1) nodes_[node] = best_on_path[node];
+    // An empty name occurs in every line: the root's record holds it, and the walks
+    // start only at the bytes that begin the other names.
+    stop_at_[0] = ENDS;
+    stop_at_[static_cast<unsigned char>('{')] |= OPENS;
+    stop_at_[static_cast<unsigned char>('}')] |= CLOSES;
+    for (const Command& row : table) {
+        if (row.name[0] != '\0') stop_at_[static_cast<unsigned char>(row.name[0])] |= STARTS_NAME;
+    }
+    resumes_after_.assign(nodes_.size(), 1);
+    for (const Command& row : table) {
+        std::uint32_t node = 0;
+        bool clean = true;
+        for (const char* p = row.name; *p != '\0'; ++p) {
+            if (p != row.name && stop_at_[static_cast<unsigned char>(*p)] != 0) clean = false;
+            node = nodes_[node + class_of_[static_cast<unsigned char>(*p)]];
+            if (!clean) resumes_after_[node] = 0;
+        }
+    }
 }
 
 std::uint32_t CommandIndex::add_node() {
@@ -46,29 +78,54 @@ std::uint32_t CommandIndex::add_node() {
 }
 
 std::size_t CommandIndex::first_match(const char* line) const {
+    return scan(line).row;
+}
+
+const char* CommandIndex::walk(const char* start, std::uint32_t& best, std::uint32_t& node) const {
     const std::uint32_t* nodes = nodes_.data();
-    std::uint32_t best = nodes[0];
-    const char* start = line;
-    while (best != 0) {
-        if (common_first_ >= 0) {
-            if (*start != common_first_) start = std::strchr(start, common_first_);
-            if (start == nullptr) break;
-        } else if (*start == '\0') {
-            break;
-        }
-        // A byte outside the names, the terminator included, has no child anywhere.
-        std::uint32_t node = 0;
-        for (const char* p = start;; ++p) {
-            node = nodes[node + class_of_[static_cast<unsigned char>(*p)]];
-            if (node == 0) break;
-            if ((node & ENDS_NAME) == 0) continue;
-            node &= ~ENDS_NAME;
-            if (nodes[node] < best) {
-                best = nodes[node];
-                if (best == 0) return 0;
-            }
-        }
-        ++start;
+    // A byte outside the names, the terminator included, has no child anywhere.
+    node = 0;
+    const char* p = start;
+    for (;; ++p) {
+        std::uint32_t next = nodes[node + class_of_[static_cast<unsigned char>(*p)]];
+        if (next == 0) break;
+        node = next;
     }
-    return best == NONE ? rows_ : best;
+    best = std::min(best, nodes[node]);
+    // Past a path that holds no byte the scan stops at, the scan goes on where the walk
+    // stopped; otherwise at the next byte.
+    return p != start && resumes_after_[node] != 0 ? p : start + 1;
+}
+
+CommandIndex::Scan CommandIndex::scan(const char* line) const {
+    std::uint32_t best = nodes_[0];
+    bool opens = false;
+    bool closes = false;
+    const char* p = line;
+    std::uint32_t node = 0;
+    std::size_t name_length = 0;
+    // Most lines begin with their command: that walk also tells its length.
+    if (stop_at_[static_cast<unsigned char>(*p)] == STARTS_NAME) {
+        p = walk(p, best, node);
+        name_length = name_length_[node];
+    }
+    std::uint32_t best_at_start = best;
+    while (true) {
+        std::uint8_t stop = stop_at_[static_cast<unsigned char>(*p)];
+        if (stop == 0) {
+            ++p;
+            continue;
+        }
+        if ((stop & ENDS) != 0) break;
+        opens = opens || (stop & OPENS) != 0;
+        closes = closes || (stop & CLOSES) != 0;
+        // Once the table's first row is found, no walk can find an earlier one.
+        if ((stop & STARTS_NAME) != 0 && best != 0) {
+            p = walk(p, best, node);
+        } else {
+            ++p;
+        }
+    }
+    if (best != best_at_start) name_length = 0;
+    return {best == NONE ? rows_ : best, static_cast<std::size_t>(p - line), opens, closes, name_length};
 }

@@ -2,7 +2,8 @@
 // The names of a command table in one prefix tree, so that the first row whose name
 // occurs anywhere in a line is found by a single walk of the line instead of one
 // substring search per row (every name and most lines start with "ki.", which made
-// each of those searches pay its full set-up).
+// each of those searches pay its full set-up). The same pass measures the line and
+// notes its braces.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,18 @@ public:
     // table's size when none does: the same row as testing each name in table order.
     std::size_t first_match(const char* line) const;
 
+    // What one pass over a line learns: that row, where the line ends and whether it
+    // holds a brace, so that the dispatcher reads the line once.
+    struct Scan {
+        std::size_t row;
+        std::size_t length;
+        bool opens_block;
+        bool closes_block;
+        // The length of that row's name when the line begins with it, else 0.
+        std::size_t name_length = 0;
+    };
+    Scan scan(const char* line) const;
+
 private:
     static constexpr std::uint32_t NONE = UINT32_MAX;
 
@@ -30,11 +43,20 @@ private:
     std::uint16_t class_of_[256] = {};
     std::size_t classes_ = 1;
     // One record of classes_ + 1 entries per node, found at its offset. Entry c > 0
-    // holds the offset of the child for class c, 0 (the root) for none, with ENDS_NAME
-    // added when a name ends at that child; entry 0 holds the smallest table position
-    // of a name ending at the node, or NONE.
-    static constexpr std::uint32_t ENDS_NAME = 1u << 31;
+    // holds the offset of the child for class c, 0 (the root) for none; entry 0 holds
+    // the smallest table position of a name ending at the node or on the path to it,
+    // or NONE.
     std::vector<std::uint32_t> nodes_;
-    // When every name starts with the same byte, walks start only where it occurs.
-    int common_first_ = -1;
+    // What the scan stops at: the end, a brace, or a byte that starts a name.
+    static constexpr std::uint8_t STARTS_NAME = 1, OPENS = 2, CLOSES = 4, ENDS = 8;
+    std::uint8_t stop_at_[256] = {};
+    // By node offset: 1 when no byte of the node's path after the first is one the scan
+    // stops at, so that the scan resumes where a walk that reached the node ended.
+    std::vector<std::uint8_t> resumes_after_;
+    // By node offset: the length of the name whose row entry 0 holds.
+    std::vector<std::uint16_t> name_length_;
+    // The walk from `start`: lowers `best` to the position of any name found there, and
+    // returns where the scan goes on.
+    // `node` is set to the deepest node reached.
+    const char* walk(const char* start, std::uint32_t& best, std::uint32_t& node) const;
 };

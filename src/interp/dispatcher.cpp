@@ -33,23 +33,60 @@ namespace {
 // the hooks can see it first. The block rules see every line, however long: a
 // passed-over line stays silent and a brace on a long line still opens or closes its block.
 struct Decision {
-    LineKind kind;
+    LineKind kind = LineKind::unknown;
     const Command* command = nullptr;
     bool opens_then = false;  // ki.alors (true) or ki.autre, for LineKind::opens_block
+    std::size_t length = 0;   // of the trimmed line
+    std::size_t name_length = 0;
 };
 
-Decision decide(const State& state, const char* line, const LineShape& shape) {
-    switch (block_line(std::string_view(line, shape.length), shape)) {
-    case BlockLine::opens_then: return {LineKind::opens_block, nullptr, true};
-    case BlockLine::opens_else: return {LineKind::opens_block, nullptr, false};
-    case BlockLine::closes: return {LineKind::closes_block};
-    case BlockLine::none: break;
+// `row` is the command the line selects, or `unmatched` when none does; nullptr when
+// the caller has not looked it up yet.
+Decision decide(const State& state, const char* line, const LineShape& shape, const Command* row,
+                const Command* unmatched) {
+    if (shape.opens_block || shape.closes_block) {
+        switch (block_line(std::string_view(line, shape.length), shape)) {
+        case BlockLine::opens_then: return {LineKind::opens_block, nullptr, true};
+        case BlockLine::opens_else: return {LineKind::opens_block, nullptr, false};
+        case BlockLine::closes: return {LineKind::closes_block};
+        case BlockLine::none: break;
+        }
     }
     if (state.blocks.skipping) return {LineKind::passed_over};
     if (shape.length > MAX_LINE_LENGTH) return {LineKind::too_long};
-    const Command* command = find_command(state, line);
+    const Command* command = row == nullptr ? find_command(state, line) : row == unmatched ? nullptr : row;
     if (command == nullptr) return {LineKind::unknown};
-    return {LineKind::statement, command};
+    return {LineKind::statement, command, false, shape.length};
+}
+
+// Trims the line in place and decides what it is, in one pass over it when the table
+// is indexed; false for an empty line or a comment.
+bool read_statement_line(const State& state, char* line, Decision& decision) {
+    const CommandIndex* index = state.command_index;
+    if (index == nullptr) {
+        LineShape shape = trim_and_scan(line);
+        if (line[0] == '\0' || line[0] == '#') return false;
+        decision = decide(state, line, shape, nullptr, nullptr);
+        return true;
+    }
+    char* start = line;
+    while (is_blank(*start)) ++start;
+    if (start[0] == '\0' || start[0] == '#') {
+        trim_and_scan(line);
+        return false;
+    }
+    // No name of the table holds a blank (a test says so), so the row found before the
+    // trailing blanks are cut is the one found after.
+    CommandIndex::Scan scan = index->scan(start);
+    std::size_t length = scan.length;
+    while (length > 0 && is_blank(start[length - 1])) --length;
+    if (start != line) std::memmove(line, start, length);
+    line[length] = '\0';
+    const Command* end = state.commands.data() + state.commands.size();
+    const Command* row = scan.row < state.commands.size() ? &state.commands[scan.row] : end;
+    decision = decide(state, line, {length, scan.opens_block, scan.closes_block}, row, end);
+    decision.name_length = scan.name_length;
+    return true;
 }
 
 void act(State& state, char* line, const Decision& decision) {
@@ -71,7 +108,7 @@ void act(State& state, char* line, const Decision& decision) {
         kivo_error("Commande Kivo non reconnue");
         return;
     case LineKind::statement: {
-        Statement statement{line, *decision.command, state};
+        Statement statement{line, *decision.command, state, decision.length, decision.name_length};
         decision.command->handler(statement);
         return;
     }
@@ -81,9 +118,8 @@ void act(State& state, char* line, const Decision& decision) {
 }  // namespace
 
 bool decide_line(const State& state, char* line, LineKind& kind, const Command*& command) {
-    LineShape shape = trim_and_scan(line);
-    if (line[0] == '\0' || line[0] == '#') return false;
-    Decision decision = decide(state, line, shape);
+    Decision decision;
+    if (!read_statement_line(state, line, decision)) return false;
     kind = decision.kind;
     command = decision.command;
     return true;
@@ -92,9 +128,8 @@ bool decide_line(const State& state, char* line, LineKind& kind, const Command*&
 void interpret_line(State& state, char* line) {
     // A signal caught during the last statement stops the run between two statements.
     stop_if_interrupted();
-    LineShape shape = trim_and_scan(line);
-    if (line[0] == '\0' || line[0] == '#') return;
-    Decision decision = decide(state, line, shape);
+    Decision decision;
+    if (!read_statement_line(state, line, decision)) return;
     StatementHooks* hooks = state.hooks;
     if (hooks == nullptr) {
         act(state, line, decision);

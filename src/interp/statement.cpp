@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "base/args.h"
 #include "interp/command.h"
@@ -8,7 +9,23 @@ const char* Statement::label() const {
 }
 
 char* Statement::arguments() {
-    return argument_text(line, label());
+    std::size_t size = 0;
+    return arguments(size);
+}
+
+char* Statement::arguments(std::size_t& size) {
+    // Measured before the handler wrote into the line, which this call does.
+    std::size_t measured = length != UNMEASURED ? length : std::strlen(line);
+    std::size_t name = name_length;
+    length = UNMEASURED;
+    name_length = 0;
+    // "ki.math(...)": the name holds no '(', so the one after it is the first.
+    if (name != 0 && name + 1 < measured && line[name] == '(' && line[measured - 1] == ')') {
+        line[measured - 1] = '\0';
+        size = measured - name - 2;
+        return line + name + 1;
+    }
+    return argument_text(line, measured, label(), size);
 }
 
 char* Statement::titled_arguments(const char* title) {
@@ -36,7 +53,11 @@ bool Statement::split(char* text, char** pieces, std::size_t count, const char* 
 }
 
 bool Statement::fits_parameter(const Parameter& parameter, const char* text) {
-    if (parameter.size == 0 || fits_field(text, parameter.size)) return true;
+    return fits_parameter(parameter, std::strlen(text));
+}
+
+bool Statement::fits_parameter(const Parameter& parameter, std::size_t bytes) {
+    if (parameter.size == 0 || bytes < parameter.size) return true;
     kivo_error(parameter.too_long);
     return false;
 }

@@ -107,7 +107,8 @@ ConsolePiece console_piece(std::string_view raw) {
 
 std::string_view variable_name(std::string_view before_equals, std::string_view command) {
     std::string_view name = trimmed(before_equals);
-    if (contains(name, command)) name = trimmed(name.substr(command.size()));
+    // Most lines begin with the command, found there without a search.
+    if (name.starts_with(command) || contains(name, command)) name = trimmed(name.substr(command.size()));
     return name;
 }
 

@@ -12,43 +12,56 @@
 
 namespace {
 
-int operand_value(const State& state, const char* text) {
+// The texts below are NUL-terminated at their length: the number readers stop there.
+int operand_value(const State& state, const char* text, std::size_t length) {
     if ((text[0] >= '0' && text[0] <= '9') || text[0] == '-') return wrapping_decimal(text, false);
-    const char* value = get_variable_value(state, text);
+    const char* value = get_variable_value(state, std::string_view(text, length));
     if (value == nullptr) return 0;
     return wrapping_decimal(value, true);
 }
 
-char* find_operator(char* expr) {
-    std::size_t at = operator_at(expr);
-    return at == std::string_view::npos ? nullptr : expr + at;
+// Trims in place by moving the ends only: the text need not stay at its buffer's start.
+std::string_view trim_ends(char* text, std::size_t length) {
+    std::string_view trimmed = trimmed_view(std::string_view(text, length));
+    text[trimmed.data() - text + static_cast<std::ptrdiff_t>(trimmed.size())] = '\0';
+    return trimmed;
 }
 
-// Cuts a trimmed text around its operator. Its left side then has no leading blanks
-// and its right side no trailing ones, so dropping the others trims both, in place.
-char* cut_at_operator(char* text, char* op, std::size_t op_length) {
-    char* right = op + op_length;
-    char* left_end = op;
-    while (left_end > text && is_blank(left_end[-1])) --left_end;
-    *left_end = '\0';
-    while (is_blank(*right)) ++right;
-    return right;
+// Cuts a trimmed text around its operator at `at`: the left side is NUL-terminated
+// without the blanks before the operator, the right side starts after the blanks
+// that follow it.
+struct Sides {
+    std::string_view left;
+    std::string_view right;
+};
+Sides cut_at_operator(std::string_view text, std::size_t at, std::size_t op_length) {
+    char* start = const_cast<char*>(text.data());
+    std::size_t left_end = at;
+    while (left_end > 0 && is_blank(start[left_end - 1])) --left_end;
+    start[left_end] = '\0';
+    std::size_t right = at + op_length;
+    while (right < text.size() && is_blank(start[right])) ++right;
+    return {text.substr(0, left_end), text.substr(right)};
 }
 
-bool is_word(const char* text, const char* word) {
-    return text[0] == word[0] && std::strcmp(text, word) == 0;
+// One operand or one operation, for a text trimmed already.
+bool is_word(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != word[i]) return false;
+    }
+    return true;
 }
 
-// evaluate_expression_numeric for a text trimmed already.
-int evaluate_trimmed(const State& state, char* expr) {
+int evaluate_trimmed(const State& state, std::string_view expr) {
     if (is_word(expr, "true")) return 1;
     if (is_word(expr, "false")) return 0;
-    char* op = find_operator(expr);
-    if (op == nullptr) return operand_value(state, expr);
-    char symbol = *op;
-    char* right_text = cut_at_operator(expr, op, 1);
-    int left = operand_value(state, expr);
-    int right = operand_value(state, right_text);
+    std::size_t op = operator_at(expr);
+    if (op == std::string_view::npos) return operand_value(state, expr.data(), expr.size());
+    char symbol = expr[op];
+    Sides sides = cut_at_operator(expr, op, 1);
+    int left = operand_value(state, sides.left.data(), sides.left.size());
+    int right = operand_value(state, sides.right.data(), sides.right.size());
     switch (symbol) {
     case '+': return wrapping_add(left, right);
     case '-': return wrapping_subtract(left, right);
@@ -62,6 +75,17 @@ int evaluate_trimmed(const State& state, char* expr) {
     return wrapping_divide(left, right);
 }
 
+int condition_value(const State& state, std::string_view condition) {
+    Comparison comparison = comparison_at(condition);
+    if (comparison.at == std::string_view::npos) return evaluate_trimmed(state, condition);
+    char first = condition[comparison.at];
+    Sides sides = cut_at_operator(condition, comparison.at, comparison.length);
+    int left = evaluate_trimmed(state, sides.left);
+    int right = evaluate_trimmed(state, sides.right);
+    if (comparison.length == 2) return (first == '>' ? left >= right : left <= right) ? 1 : 0;
+    return (first == '<' ? left < right : left > right) ? 1 : 0;
+}
+
 }  // namespace
 
 int evaluate_expression_numeric(const State& state, char* expr) {
@@ -71,30 +95,19 @@ int evaluate_expression_numeric(const State& state, char* expr) {
 
 int numeric_argument(const State& state, char* text) {
     trim(text);
-    if (is_word(text, "true")) return 1;
     return evaluate_trimmed(state, text);
 }
 
 int handle_condition(const State& state, char* condition) {
     trim(condition);
-    Comparison comparison = comparison_at(condition);
-    char* op = comparison.at == std::string_view::npos ? nullptr : condition + comparison.at;
-    std::size_t op_length = comparison.length;
-    if (op == nullptr) return evaluate_expression_numeric(state, condition);
-    char kind[3] = {op[0], op_length == 2 ? op[1] : '\0', '\0'};
-    char* right_text = cut_at_operator(condition, op, op_length);
-    int left = evaluate_trimmed(state, condition);
-    int right = evaluate_trimmed(state, right_text);
-    if (std::strcmp(kind, ">=") == 0) return left >= right ? 1 : 0;
-    if (std::strcmp(kind, "<=") == 0) return left <= right ? 1 : 0;
-    if (kind[0] == '<') return left < right ? 1 : 0;
-    return left > right ? 1 : 0;
+    return condition_value(state, condition);
 }
 
 void handle_math(Statement& statement) {
-    char* args = statement.arguments();
+    std::size_t size = 0;
+    char* args = statement.arguments(size);
     if (args == nullptr) return;
-    int value = numeric_argument(statement.state, args);
+    int value = evaluate_trimmed(statement.state, trim_ends(args, size));
     // Formatted here rather than by printf, whose set-up costs more than the statement.
     char text[32] = "Résultat: ";
     std::size_t prefix = std::strlen(text);
@@ -114,11 +127,12 @@ void handle_math(Statement& statement) {
 }
 
 void handle_if(Statement& statement) {
-    char* args = statement.arguments();
+    std::size_t size = 0;
+    char* args = statement.arguments(size);
     if (args == nullptr) return;
-    if (args[0] == '\0') {
+    if (size == 0) {
         kivo_error(statement.command.signature->nothing_message);
         return;
     }
-    statement.state.blocks.last_condition = handle_condition(statement.state, args);
+    statement.state.blocks.last_condition = condition_value(statement.state, trim_ends(args, size));
 }

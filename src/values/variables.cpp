@@ -11,41 +11,52 @@
 
 namespace {
 
-int find_variable(const State& state, const char* name) {
-    // The first bytes compared inline: most names differ there, and a library call
-    // per variable was most of a lookup.
-    return state.variables.find(
-        [name](const Variable& v) { return v.name[0] == name[0] && std::strcmp(v.name, name) == 0; });
+int find_variable(const State& state, const char* name, std::size_t length) {
+    // No name is empty and none fits a longer one. Compared inline: names are a few
+    // bytes, fewer than a library call's set-up.
+    if (length == 0 || length >= VARIABLE_NAME_SIZE) return -1;
+    return state.variables.find([name, length](const Variable& v) {
+        std::size_t i = 0;
+        while (i < length && v.name[i] == name[i]) ++i;
+        return i == length && v.name[length] == '\0';
+    });
 }
 
 }  // namespace
 
 void set_variable(State& state, const char* name, const char* value) {
-    if (name[0] == '\0') {
+    set_variable(state, std::string_view(name), std::string_view(value));
+}
+
+void set_variable(State& state, std::string_view name, std::string_view value) {
+    if (name.empty()) {
         kivo_error(EMPTY_VARIABLE_NAME);
         return;
     }
-    if (!Statement::fits_parameter(VARIABLE_NAME_FIELD, name)) return;
-    if (!Statement::fits_parameter(VARIABLE_VALUE_FIELD, value)) return;
-    // Both fit their fields (checked above): copied with their terminators, by memmove
-    // since a value may come from a variable of the table.
-    std::size_t value_bytes = std::strlen(value) + 1;
-    int index = find_variable(state, name);
-    if (index >= 0) {
-        std::memmove(state.variables[static_cast<std::size_t>(index)].value, value, value_bytes);
-        return;
-    }
-    Variable* slot = state.variables.append();
+    if (!Statement::fits_parameter(VARIABLE_NAME_FIELD, name.size())) return;
+    if (!Statement::fits_parameter(VARIABLE_VALUE_FIELD, value.size())) return;
+    // Both fit their fields (checked above): copied by memmove, since a value may come
+    // from a variable of the table.
+    int index = find_variable(state, name.data(), name.size());
+    Variable* slot = index >= 0 ? &state.variables[static_cast<std::size_t>(index)] : state.variables.append();
     if (slot == nullptr) {
         kivo_error("Trop de variables définies");
         return;
     }
-    std::memmove(slot->name, name, std::strlen(name) + 1);
-    std::memmove(slot->value, value, value_bytes);
+    if (index < 0) {
+        std::memmove(slot->name, name.data(), name.size());
+        slot->name[name.size()] = '\0';
+    }
+    std::memmove(slot->value, value.data(), value.size());
+    slot->value[value.size()] = '\0';
 }
 
 const char* get_variable_value(const State& state, const char* name) {
-    int index = find_variable(state, name);
+    return get_variable_value(state, std::string_view(name));
+}
+
+const char* get_variable_value(const State& state, std::string_view name) {
+    int index = find_variable(state, name.data(), name.size());
     if (index >= 0) return state.variables[static_cast<std::size_t>(index)].value;
     kivo_error("Variable non trouvée");
     return nullptr;
@@ -53,23 +64,24 @@ const char* get_variable_value(const State& state, const char* name) {
 
 void handle_variable(Statement& statement) {
     char* line = statement.line;
-    char* equals = std::strchr(line, '=');
+    std::size_t length = statement.length != Statement::UNMEASURED ? statement.length : std::strlen(line);
+    char* equals = static_cast<char*>(std::memchr(line, '=', length));
     if (equals == nullptr) {
         kivo_error(VARIABLE_WITHOUT_EQUALS);
         return;
     }
-    std::string_view cut = variable_name(std::string_view(line, static_cast<std::size_t>(equals - line)),
-                                         statement.command.name);
-    *equals = '\0';
-    char* name = line + (cut.data() - line);
-    name[cut.size()] = '\0';
-    char* value = equals + 1;
-    trim(value);
-    if (name[0] == '\0') {
+    std::string_view before(line, static_cast<std::size_t>(equals - line));
+    // When the line begins with the command, the name is what follows it.
+    std::size_t command = statement.name_length;
+    std::string_view name = command != 0 && command <= before.size() ? trimmed_view(before.substr(command))
+                                                                      : variable_name(before, statement.command.name);
+    if (name.empty()) {
         kivo_error(EMPTY_VARIABLE_NAME);
         return;
     }
-    if (value[0] == '\'') strip_leading_quote(value);
+    std::string_view value = trimmed_view(std::string_view(equals + 1, static_cast<std::size_t>(line + length - equals - 1)));
+    // A leading quote drops the first and the last byte (a lone quote leaves nothing).
+    if (!value.empty() && value.front() == '\'') value = value.size() < 2 ? value.substr(1) : value.substr(1, value.size() - 2);
     set_variable(statement.state, name, value);
 }
 

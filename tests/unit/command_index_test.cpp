@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/args.h"
 #include "interp/command_index.h"
 #include "test_state.h"
 
@@ -35,7 +36,7 @@ public:
         int pieces = pick(1, 6);
         for (int i = 0; i < pieces; ++i) {
             if (pick(0, 3) == 0) {
-                static const char glue[] = " ('+)x.k{\xc3\xa9";
+                static const char glue[] = " ('+)x.k{}\xc3\xa9";
                 line_ += glue[pick(0, sizeof glue - 2)];
                 continue;
             }
@@ -88,8 +89,44 @@ TEST(CommandIndex, SameRowAsThePlainSearchOnRandomTables) {
         LineMaker maker(table, static_cast<unsigned>(t));
         for (int i = 0; i < 2000; ++i) {
             const char* line = maker.make();
-            ASSERT_EQ(index.first_match(line), plain_search(table, line)) << "table " << t << " line \"" << line << '"';
+            CommandIndex::Scan scan = index.scan(line);
+        ASSERT_EQ(scan.row, plain_search(table, line)) << "table " << t << " line \"" << line << '"';
+        ASSERT_EQ(scan.length, std::strlen(line)) << line;
+        ASSERT_EQ(scan.opens_block, std::strchr(line, '{') != nullptr) << line;
+        ASSERT_EQ(scan.closes_block, std::strchr(line, '}') != nullptr) << line;
         }
+    }
+}
+
+// The dispatcher looks the row up before it cuts a line's trailing blanks, and a
+// statement takes the '(' right after its name for the first of the line.
+TEST(CommandIndex, NoNameOfTheKivoTableHoldsABlankOrAParenthesis) {
+    auto state = fresh_state();
+    for (const Command& row : state->commands) {
+        for (const char* p = row.name; *p != '\0'; ++p) EXPECT_TRUE(!is_blank(*p) && *p != '(') << row.name;
+    }
+}
+
+// The length of the name the line begins with, when that row is the one found.
+TEST(CommandIndex, ScanTellsTheNameTheLineBeginsWith) {
+    Command rows[] = {{"ki.b", nullptr}, {"ki.", nullptr}, {"ki.abc", nullptr}, {"ki.a", nullptr}};
+    CommandIndex index(rows);
+    struct Case {
+        const char* line;
+        std::size_t row;
+        std::size_t name_length;
+    } cases[] = {
+        {"ki.abc(1)", 1, 3},    // "ki." comes before "ki.abc" in the table
+        {"ki.b(x)", 0, 4},
+        {"ki.a ki.b", 0, 0},    // the row found is not the one the line begins with
+        {"ki.b ki.b", 0, 4},
+        {"x ki.b", 0, 0},
+        {"kx", 4, 0},
+    };
+    for (const Case& c : cases) {
+        CommandIndex::Scan scan = index.scan(c.line);
+        EXPECT_EQ(scan.row, c.row) << c.line;
+        EXPECT_EQ(scan.name_length, c.name_length) << c.line;
     }
 }
 

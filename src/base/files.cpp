@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -35,6 +36,11 @@ std::optional<std::string> read_whole_file(const char* path) {
 
 std::optional<std::string> read_whole(std::FILE* file) {
     std::string text;
+    // Room for the size the file says it has, so that the text is not grown by copies.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && info.st_size > 0) {
+        text.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), MAX_WHOLE_FILE + 1));
+    }
     char block[64 * 1024];
     std::size_t got = 0;
     // One byte past the cap is enough to know the file is longer.

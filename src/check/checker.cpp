@@ -1240,6 +1240,14 @@ void Checker::check_module_file(string_view text, std::size_t file_index, std::s
         begin_line(file_index, number);
         string_view line = read.line;
         Place place{file_index, number, line.data(), ""};
+        if (read.kind == ModuleLineKind::past_limit) {
+            // The loader passes over them without a word.
+            report(place, read.name.data(), Severity::warning,
+                   "plus de " + std::to_string(MAX_MODULE_FUNCTIONS) + " fonctions dans un module : " +
+                       string(read.name) + " et les suivantes ne sont pas chargées",
+                   command);
+            continue;
+        }
         if (read.kind != ModuleLineKind::definition) {
             report(place, read.kind == ModuleLineKind::too_long ? line.data() + MAX_LINE_LENGTH : read.name.data(),
                    Severity::error, module_refusal(read, FUNCTION_NAME_SIZE), command);

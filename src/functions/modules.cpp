@@ -56,6 +56,7 @@ void load_kivo_module(State& state, const char* path) {
     }
     std::size_t function_count = 0;
     for (const ModuleEntry& entry : read_module(*text, MAX_MODULE_FUNCTIONS, FUNCTION_NAME_SIZE)) {
+        if (entry.kind == ModuleLineKind::past_limit) continue;
         if (entry.kind != ModuleLineKind::definition) {
             kivo_error(module_refusal(entry, FUNCTION_NAME_SIZE).c_str());
             continue;

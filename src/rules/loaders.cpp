@@ -25,6 +25,7 @@ std::string_view up_to_nul(std::string_view text) {
 std::vector<ModuleEntry> read_module(std::string_view text, std::size_t max_functions, std::size_t name_size) {
     std::vector<ModuleEntry> entries;
     std::size_t functions = 0;
+    bool past_limit = false;
     unsigned long long number = 0;
     std::string_view raw;
     while (next_line(text, raw)) {
@@ -38,7 +39,12 @@ std::vector<ModuleEntry> read_module(std::string_view text, std::size_t max_func
             continue;
         }
         std::string_view name, code;
-        if (!definition_parts(line, name, code) || functions >= max_functions) continue;
+        if (!definition_parts(line, name, code)) continue;
+        if (functions >= max_functions) {
+            if (!past_limit) entries.push_back({ModuleLineKind::past_limit, number, line, name, code});
+            past_limit = true;
+            continue;
+        }
         // Cutting the name could make two definitions share one.
         ModuleLineKind kind = name.size() >= name_size ? ModuleLineKind::name_too_long : ModuleLineKind::definition;
         // A definition counts against the module's limit whether the function table takes it or not.

@@ -11,9 +11,10 @@
 
 // ---- ki.lire.module ---------------------------------------------------------
 
-// A line of a module that the loader acts on: a definition to register, or a line
-// refused with a message (over MAX_LINE_LENGTH bytes, or a name that does not fit).
-enum class ModuleLineKind { definition, too_long, name_too_long };
+// A line of a module that the loader acts on: a definition to register, a line refused
+// with a message (over MAX_LINE_LENGTH bytes, or a name that does not fit), or the first
+// definition past the module's limit, passed over in silence with all after it.
+enum class ModuleLineKind { definition, too_long, name_too_long, past_limit };
 struct ModuleEntry {
     ModuleLineKind kind;
     unsigned long long number;  // from 1; 64 bits as the loader counts
@@ -26,12 +27,13 @@ struct ModuleEntry {
 // as read_input_line cuts them (a last line without one counts); each keeps its first
 // KEPT_LINE_BYTES bytes, up to a NUL, and the first loses a UTF-8 byte-order mark.
 // A line is a definition when is_definition_line holds; longer than MAX_LINE_LENGTH,
-// it is refused; without the parts definition_parts cuts, or past `max_functions`
-// definitions, it is passed over in silence, as every other line; a name that does
-// not fit `name_size` (terminator included) is refused. The entries view `text`.
+// it is refused; without the parts definition_parts cuts it is passed over, as every
+// other line; past `max_functions` definitions, the first is listed as past_limit;
+// a name that does not fit `name_size` (terminator included) is refused. The entries
+// view `text`.
 std::vector<ModuleEntry> read_module(std::string_view text, std::size_t max_functions, std::size_t name_size);
 
-// The run's words for a refused line ("Ligne N du module ignorée: ...").
+// The run's words for a refused line, too_long or name_too_long ("Ligne N du module ignorée: ...").
 std::string module_refusal(const ModuleEntry& entry, std::size_t name_size);
 
 // ---- ki.package.charge ------------------------------------------------------

@@ -22,6 +22,7 @@ const char* kind_word(ModuleLineKind kind) {
     case ModuleLineKind::definition: return "def";
     case ModuleLineKind::too_long: return "long";
     case ModuleLineKind::name_too_long: return "name";
+    case ModuleLineKind::past_limit: return "limit";
     }
     return "?";
 }
@@ -82,13 +83,13 @@ TEST(ReadModule, ListsWhatTheLoaderActsOn) {
          {"1 def kiv.a=" + std::string(977, 'x'), "2 long ="}},
         {"names of 9 bytes fit a size of 10", "ki.fonction(kiv.abcde, 'x')\nki.fonction(kiv.abcdef, 'y')\n", 5,
          {"1 def kiv.abcde=x", "2 name kiv.abcdef=y"}},
-        {"past the limit definitions are passed over, long lines still refused",
+        {"past the limit the first definition is listed, long lines still refused",
          "ki.fonction(kiv.a, '1')\nki.fonction(kiv.b, '2')\nki.fonction(kiv.c, '3')\nki.fonction(kiv.abcdef, '4')\n" +
-             definition_of_size(1000),
-         2, {"1 def kiv.a=1", "2 def kiv.b=2", "5 long ="}},
+             definition_of_size(1000) + "\nki.fonction(kiv.d, '5')",
+         2, {"1 def kiv.a=1", "2 def kiv.b=2", "3 limit kiv.c=3", "5 long ="}},
         {"a refused line does not count against the limit",
          "ki.fonction(kiv.abcdef, '1')\nki.fonction(kiv.a, '2')\nki.fonction(kiv.b, '3')\n", 1,
-         {"1 name kiv.abcdef=1", "2 def kiv.a=2"}},
+         {"1 name kiv.abcdef=1", "2 def kiv.a=2", "3 limit kiv.b=3"}},
     };
     for (const Case& c : cases) EXPECT_EQ(module_entries(c.text, c.max_functions, 10), c.expected) << c.why;
 }
@@ -166,6 +167,20 @@ TEST(ModuleFile, LoaderAndCheckerAgree) {
     std::vector<std::string> functions;
     for (const OutlineEntry& entry : outline.functions) functions.push_back(entry.name + ":" + std::to_string(entry.place.line));
     EXPECT_EQ(functions, (std::vector<std::string>{"kiv.a:1", "kiv.b:5"}));
+}
+
+// Past the module's limit the loader reads on in silence; the checker says where it stopped.
+TEST(ModuleFile, CheckerSaysWhereTheLimitStopsTheModule) {
+    std::string module;
+    for (std::size_t i = 0; i <= MAX_MODULE_FUNCTIONS; ++i) module += "ki.fonction(kiv.f" + std::to_string(i) + ", 'ki.variable v = 1')\n";
+    auto state = fresh_state();
+    std::vector<std::string> said;
+    check_source(
+        *state, "s.ki", "ki.lire.module('m.kim')\n",
+        [&](const std::string& name) { return name == "m.kim" ? std::optional<std::string>(module) : std::nullopt; },
+        [&](const Finding& finding) { said.push_back(format_finding(finding)); });
+    EXPECT_EQ(said, std::vector<std::string>{"m.kim:101:13: avertissement: plus de 100 fonctions dans un module : "
+                                             "kiv.f100 et les suivantes ne sont pas chargées (ki.lire.module)"});
 }
 
 // The scan's refusals are silent at run time; the checker points at the C file's line.

@@ -46,15 +46,17 @@ const pageRun = (page, text) =>
   page.evaluate(async (t) => {
     const started = performance.now();
     await window.kivo.run(t, { rapide: true });
-    return { total: performance.now() - started, timing: window.kivo.lastRun.timing };
+    const { timing } = window.kivo.lastRun;
+    // To the last line drawn; `resolved`: to kivo.run's promise, the scrollback written.
+    return { total: timing.at + timing.drawn - started, resolved: performance.now() - started, timing };
   }, text);
 
-const phaseOf = ({ total, timing: t }) => ({
+const phaseOf = ({ total, resolved, timing: t }) => ({
   post: round1(t.workerStarted),
   main: round1(t.worker.main),
   exitWait: round1(t.ended - t.mainEnded),
   draw: round1(t.drawn - t.ended),
-  resolve: round1(total - t.drawn),
+  resolve: round1(resolved - total),
 });
 
 const result = { pairs, builds: {} };
@@ -86,6 +88,7 @@ try {
       const natives = [];
       const ratios = [];
       const totals = [];
+      const resolveds = [];
       const phases = [];
       let last = null;
       for (let i = 0; i < pairs; i++) {
@@ -96,12 +99,14 @@ try {
         last = await pageRun(page, script);
         natives.push(n);
         totals.push(last.total);
+        resolveds.push(last.resolved);
         ratios.push(last.total / n);
         phases.push(phaseOf(last));
       }
       figures[size * 6] = {
         nativeMs: round1(median(natives)),
         pageMs: round1(median(totals)),
+        resolvedMs: round1(median(resolveds)),
         ratio: Math.round(median(ratios) * 100) / 100,
         firstMs: round1(first.total),
         firstRatio: Math.round((first.total / median(natives)) * 100) / 100,

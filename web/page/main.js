@@ -435,27 +435,27 @@ function startRun({ args, files, input, rapide = false, horloge, consoleMode = f
   run.posted = performance.now() - run.started;
   return run;
 }
-// The run is over once its output is on screen: the write is parsed, then drawn.
+// The run is over once its output is on screen (its last lines drawn, then the
+// scrollback written).
 function endRun(run, text) {
   run.worker.terminate();
   if (current === run) current = null;
   run.decoded.push(run.decoder.decode());
-  // Milliseconds from the start: the script posted, the worker under way, the
-  // interpreter done (there, then as seen here), then its output drawn.
-  const timing = { posted: run.posted, ended: performance.now() - run.started, worker: run.workerTiming };
+  // Milliseconds from the start (`at`, the page's clock): the script posted, the worker
+  // under way, the interpreter done (there, then as seen here), its last lines drawn.
+  const timing = { at: run.started, posted: run.posted, ended: performance.now() - run.started, worker: run.workerTiming };
   if (run.workerTiming) {
     const at = performance.timeOrigin + run.started;
     timing.workerStarted = run.workerTiming.startedAt - at;
     timing.mainEnded = run.workerTiming.mainEndedAt - at;
   }
   window.kivo.lastRun = { status: run.status, pauses: run.pauses, timing };
-  screen.write("", () => {
-    let done = false;
-    const finish = () => {
-      if (done) return;
-      done = true;
+  screen
+    .end(() => {
       timing.drawn = performance.now() - run.started;
       if (current === null) setIdle(text);
+    })
+    .then(() => {
       const output = run.decoded.join("");
       // The run's explanations marked on their lines, for the program as it was run.
       if (run.texts) showRunNotes(editor, output, run.texts);
@@ -464,11 +464,7 @@ function endRun(run, text) {
       setTimeout(() => {
         if (spare === null) spare = readyWorker();
       });
-    };
-    // xterm.js draws in the frame its parsing asked for, before this callback.
-    requestAnimationFrame(finish);
-    setTimeout(finish, 500);
-  });
+    });
 }
 function stopRun() {
   if (!current) return;

@@ -200,6 +200,46 @@ export class TerminalOutput {
     this.flush();
     this.terminal.write(text, drawn);
   }
+
+  // The end of a run: what is pending is drawn for the screen first (`drawn` is called
+  // in the frame after), then the scrollback it owes is written, unless a write in
+  // between did; resolves once the terminal holds everything.
+  end(drawn) {
+    if (this.frame !== null) cancelAnimationFrame(this.frame);
+    this.frame = null;
+    const all = joinBytes(this.pending);
+    this.pending = [];
+    const kept = this.terminal.options.scrollback + this.terminal.rows;
+    const tail = keptTail(all, kept);
+    if (tail !== all) this.owed = tail;
+    else if (this.owed !== null) this.owed = keptTail(joinBytes([this.owed, all]), kept);
+    const shown = this.owed === null ? all : keptTail(this.owed, this.terminal.rows);
+    return new Promise((resolve) => {
+      this.terminal.write(shown, afterFrame(() => {
+        drawn();
+        if (this.owed === null) return resolve();
+        const owed = this.owed;
+        this.owed = null;
+        return this.terminal.write(owed, resolve);
+      }));
+    });
+  }
+}
+
+// A write's callback that calls `then` once the frame its parsing asked for is drawn
+// (xterm.js draws in it, before this), or half a second later where frames stop
+// (a hidden tab).
+function afterFrame(then) {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    then();
+  };
+  return () => {
+    requestAnimationFrame(once);
+    setTimeout(once, 500);
+  };
 }
 
 // The chunks one after the other, in one array.

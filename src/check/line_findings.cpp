@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/args.h"
+#include "base/numbers.h"
 #include "check/slips.h"
 #include "check/text.h"
 #include "interp/state.h"
@@ -120,6 +121,15 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         return;
     }
     line.read(operand, command);
+}
+
+// A variable's number as the evaluator reads its text (leading blanks, a sign, digits;
+// else 0), when the analysis knows that text: the run's own, or the value the last
+// assignment before wrote, which a block that did not run may belie.
+std::optional<int> known_number(LineContext& line, string_view name) {
+    const string* text = line.text_of(name);
+    if (text == nullptr) return std::nullopt;
+    return wrapping_decimal(text->c_str(), true);
 }
 
 }  // namespace
@@ -278,6 +288,8 @@ void check_signature(LineContext& line, const Command& row, string_view argument
     pieces.push_back(rest);
     std::vector<double> values;
     bool literal = true;
+    // The variables whose known texts gave some of the values: then a broken rule is a warning.
+    string known;
     for (std::size_t i = 0; i < count; ++i) {
         const Parameter& parameter = signature.parameters[i];
         string_view text = trim_view(pieces[i]);
@@ -301,6 +313,9 @@ void check_signature(LineContext& line, const Command& row, string_view argument
             }
             if (numbers) check_expression(line, pieces[i], row.name, false, false);
             std::optional<int> value = literal_value(text);
+            if (!value && (value = known_number(line, text))) {
+                known += (known.empty() ? "" : ", ") + string(text) + " vaut « " + *line.text_of(text) + " »";
+            }
             if (value) values.push_back(*value);
             literal = literal && value.has_value();
             break;
@@ -326,7 +341,11 @@ void check_signature(LineContext& line, const Command& row, string_view argument
         if (!looked_up(line, row, parameter, pieces[i])) return;
     }
     if (signature.rule != NumberRule::none && literal && !keeps_number_rule(signature, values)) {
-        line.report(arguments.data(), Severity::error, signature.rule_message, row.name);
+        if (known.empty()) {
+            line.report(arguments.data(), Severity::error, signature.rule_message, row.name);
+        } else {
+            line.report(arguments.data(), Severity::warning, string(signature.rule_message) + " : " + known, row.name);
+        }
     }
 }
 
@@ -470,6 +489,11 @@ void check_expression(LineContext& line, string_view expression, const char* com
     std::optional<int> divisor = literal_operand(right);
     if (text[op] == '/' && divisor && *divisor == 0) {
         line.report(right.data(), Severity::error, string(DIVISION_BY_ZERO) + " : « " + string(text) + " »", command);
+    } else if (text[op] == '/' && !divisor && known_number(line, right) == 0) {
+        line.report(right.data(), Severity::warning,
+                    string(DIVISION_BY_ZERO) + " : « " + string(text) + " », " + string(right) + " vaut « " +
+                        *line.text_of(right) + " »",
+                    command);
     }
 }
 

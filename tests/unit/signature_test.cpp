@@ -126,6 +126,39 @@ TEST(Signature, WordsATableLacksAreWarnedInTheRunsWords) {
     for (const char* line : held) EXPECT_TRUE(findings_of(*fresh_state(), std::string(line) + "\n").empty()) << line;
 }
 
+// A rule broken by a variable's value: the run fails, and the checker, knowing the value
+// (the run's, for the explanations, or the last assignment's, in a file), warns in the
+// run's words; a value that keeps the rule says nothing.
+TEST(Signature, KnownValuesThatBreakARuleAreWarned) {
+    struct Case {
+        const char* set;
+        const char* line;
+        bool fails;
+    } cases[] = {
+        {"ki.variable z = 0", "ki.math(10 / z)", true},     {"ki.variable t = 'abc'", "ki.if(3 / t > 1)", true},
+        {"ki.variable n = -4", "ki.math.racine(n)", true},  {"ki.variable n = 9", "ki.nombre.random(n, 2)", true},
+        {"ki.variable z = ' 2'", "ki.math(10 / z)", false}, {"ki.variable n = 4", "ki.math.racine(n)", false},
+    };
+    for (const Case& c : cases) {
+        auto state = fresh_state();
+        run_line(*state, c.set);
+        std::vector<Finding> now = check_line_now(*state, c.line, 2);
+        std::vector<Finding> in_file = findings_of(*fresh_state(), std::string(c.set) + "\n" + c.line + "\n");
+        std::string error = run_error(*state, c.line);
+        ASSERT_EQ(error.empty(), !c.fails) << c.line;
+        if (!c.fails) {
+            EXPECT_TRUE(now.empty()) << c.line << ": " << now.front().message;
+            EXPECT_TRUE(in_file.empty()) << c.line << ": " << in_file.front().message;
+            continue;
+        }
+        for (const std::vector<Finding>& found : {now, in_file}) {
+            ASSERT_EQ(found.size(), 1u) << c.line;
+            EXPECT_EQ(found.front().severity, Severity::warning) << c.line;
+            EXPECT_EQ(found.front().message.substr(0, error.size()), error) << c.line;
+        }
+    }
+}
+
 // Each field's words give its limit: a size changed without its message fails here.
 TEST(Signature, FieldMessagesStateTheirLimit) {
     auto check = [](const Parameter& parameter) {

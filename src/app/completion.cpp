@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "rules/names.h"
 
-// Bytes of 128 and above belong to UTF-8 letters, which variable names may hold.
-bool is_name_byte(char c) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    return byte >= 128 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= '0' && byte <= '9') || byte == '_' || byte == '.';
-}
+namespace {
 
 void add_matches(std::vector<std::string>& matches, const std::vector<std::string>& names,
                  std::string_view word) {
@@ -25,7 +20,8 @@ void add_matches(std::vector<std::string>& matches, const std::vector<std::strin
 Completion complete_at(std::string_view before_cursor, const CompletionNames& names) {
     Completion completion;
     std::size_t start = before_cursor.size();
-    while (start > 0 && is_name_byte(before_cursor[start - 1])) --start;
+    // Bytes of 128 and above belong to UTF-8 letters, which variable names may hold.
+    while (start > 0 && is_name_byte(before_cursor[start - 1], WRITTEN_NAME)) --start;
     completion.word_start = start;
     std::string_view word = before_cursor.substr(start);
 

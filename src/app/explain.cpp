@@ -12,6 +12,7 @@
 #include "interp/command.h"
 #include "interp/dispatcher.h"
 #include "rules/line.h"
+#include "rules/names.h"
 
 namespace {
 
@@ -25,21 +26,12 @@ bool same_ignoring_case(std::string_view text, const char* word) {
     return equal_ignoring_ascii_case(std::string(text).c_str(), word);
 }
 
-bool is_name_start(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_name(std::string_view text) {
-    if (text.empty() || !is_name_start(text.front())) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return is_name_start(c) || (c >= '0' && c <= '9'); });
-}
-
 bool is_number(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool is_operand(std::string_view text) {
-    return is_number(text) || is_name(text);
+    return is_number(text) || is_name(text, PLAIN_NAME);
 }
 
 // "1+1", "a * 2": one operation written without ki.math; "" when the line is not one.
@@ -144,7 +136,7 @@ std::string prompt_habit(const State& state, std::string_view line) {
     // print("Bonjour"), x = 5: the checker's words for another language's habits.
     std::string habit = habit_advice(text);
     if (!habit.empty()) return habit;
-    if (is_name(text) && has_variable(state, text)) {
+    if (is_name(text, PLAIN_NAME) && has_variable(state, text)) {
         return "pour afficher " + std::string(text) + ", écrivez ki.console(" + std::string(text) + ")";
     }
     return "";

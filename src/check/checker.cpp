@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -73,16 +72,6 @@ std::size_t characters(string_view text) {
     std::size_t count = 0;
     for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
-}
-
-// A name a ki.variable line can set: letters, digits, '_' (and any UTF-8 letter).
-bool is_plain_name(string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) == 0 && c != '_' && byte < 0x80) return false;
-    }
-    return true;
 }
 
 // A finding while the pass runs: the file by its index, and what orders it among the
@@ -309,10 +298,7 @@ private:
     // What an editor underlines: the name at `at`, else one character.
     static std::size_t length_at(const char* at) {
         std::size_t length = 0;
-        while (at[length] != '\0' && (std::isalnum(static_cast<unsigned char>(at[length])) || at[length] == '_' ||
-                                      at[length] == '.' || static_cast<unsigned char>(at[length]) >= 0x80)) {
-            ++length;
-        }
+        while (at[length] != '\0' && is_name_byte(at[length], WRITTEN_NAME)) ++length;
         return std::max<std::size_t>(1, characters(string_view(at, length)));
     }
     void report(const Place& place, const char* at, Severity severity, string message, string command,
@@ -747,7 +733,7 @@ void Checker::check_statement(const Place& place, string_view statement, const C
         string habit = place.body_of.empty() ? habit_advice(statement) : "";
         if (place.body_of.empty() && contains(statement, "=")) {
             message += "; une variable s'écrit ki.variable nom = valeur";
-            if (is_plain_name(trim_view(statement.substr(0, statement.find('='))))) {
+            if (is_name(trim_view(statement.substr(0, statement.find('='))), VARIABLE_NAME)) {
                 fixes.push_back({"Écrire ki.variable " + string(statement), {{place.line, column(place, statement.data()), 0, "ki.variable "}}});
             }
         }

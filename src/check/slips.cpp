@@ -6,6 +6,7 @@
 
 #include "check/text.h"
 #include "rules/line.h"
+#include "rules/names.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ bool is_letter(char c) {
 }
 
 bool is_simple_name(string_view text) {
-    if (text.empty() || !is_letter(text.front())) return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return is_letter(c) || std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    return is_name(text, PLAIN_NAME);
 }
 
 bool is_whole_number(string_view text) {

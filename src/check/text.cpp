@@ -1,17 +1,14 @@
 #include "check/text.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/args.h"
+#include "rules/names.h"
 
 namespace check {
 
 std::string_view name_at(std::string_view text) {
-    std::size_t length = 0;
-    while (length < text.size() && (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_' ||
-                                     text[length] == '.'))
-        ++length;
+    std::size_t length = name_length(text, COMMAND_NAME);
     while (length > 3 && text[length - 1] == '.') --length;
     return text.substr(0, length);
 }

@@ -13,7 +13,7 @@ std::string_view trim_view(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 bool starts_with(std::string_view text, std::string_view prefix);
 
-// The command or call name that starts the text: letters, digits, '_' and '.', without
+// The command or call name that starts the text (COMMAND_NAME of rules/names.h), without
 // final dots ("ki.math(" gives ki.math, "kiv.f." gives kiv.f).
 std::string_view name_at(std::string_view text);
 

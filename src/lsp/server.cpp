@@ -77,6 +77,7 @@ int Session::status() const { return 2; }
 #include "lsp/text.h"
 #include "lsp/uri.h"
 #include "rules/line.h"
+#include "rules/names.h"
 
 namespace lsp {
 
@@ -195,8 +196,7 @@ json edit_range(const LineIndex& lines, const FindingEdit& edit) {
 }
 
 bool is_name_byte(char c) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    return std::isalnum(byte) != 0 || c == '_' || c == '.' || byte >= 0x80;
+    return ::is_name_byte(c, WRITTEN_NAME);
 }
 
 // The dotted name around a byte of a line ("ki.console", "kiv.bonjour", "age"), without

@@ -6,6 +6,43 @@
 #include <string_view>
 #include <vector>
 
+// Which bytes make a name: ASCII letters, digits and '_' always (whatever the locale,
+// which the prompt sets), then by the caller's choice '.' (command and call names:
+// ki.math, kiv.f), the bytes of 0x80 and above (the UTF-8 letters a variable's name
+// may hold), and whether a digit may begin one.
+struct NameRule {
+    bool dots = false;
+    bool utf8 = false;
+    bool letter_first = false;
+};
+// x, total_2: what the explanations and the slips take for a variable written by a learner.
+constexpr NameRule PLAIN_NAME{false, false, true};
+// What a ki.variable line can set.
+constexpr NameRule VARIABLE_NAME{false, true, false};
+// ki.console, kiv.f.g: the command or call a line starts with.
+constexpr NameRule COMMAND_NAME{true, false, false};
+// What an editor takes for the name under the cursor, and underlines.
+constexpr NameRule WRITTEN_NAME{true, true, false};
+
+constexpr bool is_name_byte(char c, NameRule rule) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           c == '_' || (rule.dots && c == '.') || (rule.utf8 && byte >= 0x80);
+}
+
+// How many bytes of the name begin `text` (0 when none does).
+constexpr std::size_t name_length(std::string_view text, NameRule rule) {
+    std::size_t length = 0;
+    while (length < text.size() && is_name_byte(text[length], rule)) ++length;
+    if (rule.letter_first && length > 0 && text[0] >= '0' && text[0] <= '9') return 0;
+    return length;
+}
+
+// The whole of `text` is one name.
+constexpr bool is_name(std::string_view text, NameRule rule) {
+    return !text.empty() && name_length(text, rule) == text.size();
+}
+
 // Names are compared only up to this length: no table holds a longer one (variables
 // and functions keep 49 bytes), and it keeps every comparison short.
 constexpr std::size_t NEAREST_NAME_CAP = 64;

@@ -66,3 +66,34 @@ TEST(Names, OnePolicyForEveryList) {
 }
 
 }  // namespace
+
+// One rule for the bytes of a name; each caller's variant is its choice of dots, UTF-8
+// letters and a first digit, and nothing depends on the locale.
+TEST(Names, EachRuleTakesItsBytes) {
+    struct Case {
+        const char* text;
+        std::size_t plain, variable, command, written;
+    };
+    const Case cases[] = {
+        {"age + 1", 3, 3, 3, 3},
+        {"ki.console('a')", 2, 2, 10, 10},
+        {"kiv.f.", 3, 3, 6, 6},
+        {"été = 2", 0, 5, 0, 5},
+        {"x\xC3\xA9", 1, 3, 1, 3},
+        {"2x", 0, 2, 2, 2},
+        {"_n2", 3, 3, 3, 3},
+        {"", 0, 0, 0, 0},
+        {"'a'", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(name_length(c.text, PLAIN_NAME), c.plain) << c.text;
+        EXPECT_EQ(name_length(c.text, VARIABLE_NAME), c.variable) << c.text;
+        EXPECT_EQ(name_length(c.text, COMMAND_NAME), c.command) << c.text;
+        EXPECT_EQ(name_length(c.text, WRITTEN_NAME), c.written) << c.text;
+    }
+    EXPECT_TRUE(is_name("total_2", PLAIN_NAME));
+    EXPECT_FALSE(is_name("2x", PLAIN_NAME));
+    EXPECT_TRUE(is_name("2x", VARIABLE_NAME));
+    EXPECT_FALSE(is_name("a b", VARIABLE_NAME));
+    EXPECT_FALSE(is_name("", WRITTEN_NAME));
+}

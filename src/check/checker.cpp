@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "base/input.h"
 #include "base/platform.h"
 #include "check/line_findings.h"
+#include "check/run_tables.h"
 #include "check/slip_findings.h"
 #include "check/slips.h"
 #include "check/text.h"
@@ -168,7 +170,10 @@ public:
     void check(const string& name, string_view text, Outline* outline);
     // One line against the run's state (see check_line_now); `reading`, when given, is
     // the dispatcher's. What the line before set or defined is forgotten first.
-    void check_line_against(string_view line, std::size_t line_number, const LineReading* reading);
+    // Its questions to the run's tables are logged in `run`; read_a_file() says whether
+    // it read a file besides.
+    void check_line_against(RunTables& run, string_view line, std::size_t line_number, const LineReading* reading);
+    bool read_a_file() const { return read_a_file_; }
 
 private:
     const State& state_;
@@ -236,8 +241,9 @@ private:
     std::vector<Record> line_records_;
     std::vector<Record> other_files_;
 
-    // One line against the run's state: no blocks, no end of file, nothing followed.
-    bool line_mode_ = false;
+    // One line against the run's tables: no blocks, no end of file, nothing followed.
+    RunTables* run_ = nullptr;
+    bool line_mode() const { return run_ != nullptr; }
     // The line's number in its script, 0 when the caller does not know it.
     std::size_t said_line_ = 0;
     Outline* outline_ = nullptr;
@@ -247,28 +253,23 @@ private:
     // its NUL, the text and the function handed out from the run's tables.
     std::vector<string> forgotten_;
     string kept_line_;
+    bool read_a_file_ = false;
     string run_text_;
     mutable Function run_function_{};
 
-    const Variable* run_variable(string_view name) const {
-        for (const Variable& variable : state_.variables) {
-            if (name == variable.name) return &variable;
-        }
-        return nullptr;
-    }
     // Set before this point of the pass (a line on its own: in the run, or by the line).
     bool is_assigned(string_view name) const {
-        return assigned_.count(name) != 0 || (line_mode_ && run_variable(name) != nullptr);
+        return assigned_.count(name) != 0 || (line_mode() && run_->has_variable(name));
     }
     // Set by some line of the file (a line on its own: in the run).
     bool assigned_anywhere(string_view name) const {
-        return line_mode_ ? run_variable(name) != nullptr : learnt_.assigned.count(name) != 0;
+        return line_mode() ? run_->has_variable(name) : learnt_.assigned.count(name) != 0;
     }
-    std::size_t variable_count() const { return assigned_.size() + (line_mode_ ? state_.variables.size() : 0); }
+    std::size_t variable_count() const { return assigned_.size() + (line_mode() ? run_->variable_count() : 0); }
     std::vector<string> variable_names() const {
         std::vector<string> names;
-        if (line_mode_) {
-            for (const Variable& variable : state_.variables) names.emplace_back(variable.name);
+        if (line_mode()) {
+            for (const Variable& variable : run_->state().variables) names.emplace_back(variable.name);
             // In the order a file's names come, which ties between near names follow.
             std::sort(names.begin(), names.end());
         } else {
@@ -279,16 +280,16 @@ private:
     const string* known_text(string_view name) {
         auto found = known_text_.find(name);
         if (found != known_text_.end()) return &found->second;
-        if (!line_mode_ || std::find(forgotten_.begin(), forgotten_.end(), name) != forgotten_.end()) return nullptr;
-        const Variable* variable = run_variable(name);
-        if (variable == nullptr) return nullptr;
-        run_text_ = variable->value;
+        if (!line_mode() || std::find(forgotten_.begin(), forgotten_.end(), name) != forgotten_.end()) return nullptr;
+        const char* text = run_->text_of(name);
+        if (text == nullptr) return nullptr;
+        run_text_ = text;
         return &run_text_;
     }
     void forget_text(string_view name) {
         auto found = known_text_.find(name);
         if (found != known_text_.end()) known_text_.erase(found);
-        if (line_mode_) forgotten_.emplace_back(name);
+        if (line_mode()) forgotten_.emplace_back(name);
     }
 
     // In characters, as editors count them: UTF-8 continuation bytes do not start one.
@@ -310,7 +311,7 @@ private:
     // An error in the body of a function that no line calls fails only if it is called:
     // a warning, which says so.
     Severity in_body(const Place& place, Severity severity, string& message) const {
-        if (severity != Severity::error || place.body_of.empty() || line_mode_ || learnt_.called.count(place.body_of) != 0) {
+        if (severity != Severity::error || place.body_of.empty() || line_mode() || learnt_.called.count(place.body_of) != 0) {
             return severity;
         }
         message += " (si " + place.body_of + " est appelée : aucune ligne ne l'appelle)";
@@ -357,6 +358,8 @@ private:
         return files_.size() - 1;
     }
     const std::optional<string>& source(const string& path) {
+        // What a file holds is no question the run's tables answer: such a line is judged each time.
+        read_a_file_ = true;
         auto found = sources_.find(path);
         if (found == sources_.end()) found = sources_.emplace(path, read_(path)).first;
         return found->second;
@@ -421,7 +424,7 @@ private:
 // The function table holds MAX_FUNCTIONS: the run refuses the next ki.fonction with
 // a message, and a module's definition is then counted but not kept.
 bool Checker::table_takes_function(const Place& place, string_view name, bool module) {
-    if (functions_.size() + (line_mode_ ? state_.functions.size() : 0) < MAX_FUNCTIONS) return true;
+    if (functions_.size() + (line_mode() ? run_->function_count() : 0) < MAX_FUNCTIONS) return true;
     string message = "la table des fonctions est pleine (" + std::to_string(MAX_FUNCTIONS) + " au maximum) : " +
                      string(name) + (module ? " n'est pas gardée" : " n'est pas créée");
     report(place, name.data(), module ? Severity::warning : Severity::error, message,
@@ -444,11 +447,10 @@ void Checker::package_loaded(const Place& place, const char* at, const string& p
 }
 
 const Function* Checker::function_named(string_view name, std::size_t before, bool final) const {
-    if (line_mode_) {
+    if (line_mode()) {
         // The run's first, then the line's own.
-        for (const KivoFunction& function : state_.functions) {
-            if (name != function.name) continue;
-            run_function_.name = function.name;
+        if (run_->has_function(name)) {
+            run_function_.name = name;
             return &run_function_;
         }
         if (final) return nullptr;
@@ -460,12 +462,8 @@ const Function* Checker::function_named(string_view name, std::size_t before, bo
 }
 
 bool Checker::package_has(string_view c_name, std::size_t before, bool final) const {
-    if (line_mode_) {
-        for (const KivoPackage& package : state_.packages) {
-            for (int i = 0; i < package.function_count; ++i) {
-                if (c_name == package.function_names[i]) return true;
-            }
-        }
+    if (line_mode()) {
+        if (run_->has_package_function(c_name)) return true;
         if (final) return false;
     }
     for (const PackageFunction& function : final ? learnt_.packages : package_functions_) {
@@ -577,7 +575,7 @@ Survey Checker::survey(std::size_t index, bool module, string_view text) {
                   std::move(body_read_list_), {}};
     body_read_list_.clear();
     std::vector<Record>& placed = learnt.placed;
-    if (open_block_line_ != 0 && !line_mode_) {
+    if (open_block_line_ != 0) {
         // The mend closes it at the end of the file, where the run ends it.
         bool ends_with_newline = !text.empty() && text.back() == '\n';
         string_view last = text.substr(text.rfind('\n', text.size() - (ends_with_newline ? 2 : 1)) + 1);
@@ -676,7 +674,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
                            ? "ki.alors sans ki.if avant: ce bloc n'est jamais exécuté (voir kivo --aide ki.if)"
                            : "ki.autre sans ki.if avant: ce bloc est toujours exécuté (voir kivo --aide ki.if)",
                        word);
-            } else if (open_block_line_ != 0 && !closes_first && !line_mode_) {
+            } else if (open_block_line_ != 0 && !closes_first && !line_mode()) {
                 report(place, statement.data(), Severity::warning,
                        unclosed_block_advice(open_block_word_, open_block_line_), word);
             }
@@ -702,7 +700,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
             string habit = habit_advice(statement);
             report(place, tail.data(), Severity::error,
                    habit.empty() ? "ce qui suit '}' ne s'exécute pas: mettez-le sur la ligne suivante" : habit, "");
-        } else if (top && open_block_line_ == 0 && !line_mode_ && !lone_brace_open_) {
+        } else if (top && open_block_line_ == 0 && !line_mode() && !lone_brace_open_) {
             report(place, statement.data(), Severity::warning, "'}' sans bloc ouvert (bloc déjà fermé?)", "");
         }
     }
@@ -716,7 +714,7 @@ bool Checker::check_block_line(const Place& place, string_view statement) {
 
 // Blocks do not nest: an opening line ends the block open before it, as a '}' does.
 void Checker::outline_block(const Place& place, const char* at, const char* opens) {
-    if (outline_ == nullptr || survey_ || line_mode_) return;
+    if (outline_ == nullptr || survey_ || line_mode()) return;
     SourcePlace here{files_[place.file], place.line, column(place, at)};
     auto& blocks = outline_->blocks;
     if (!blocks.empty() && blocks.back().close.line == 0) blocks.back().close = here;
@@ -882,7 +880,7 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         if (live) {
             assign(place, left);
             // (A line on its own ends here: nothing after it reads the text.)
-            if (top && !line_mode_) known_text_[string(left)] = string(stored);
+            if (top && !line_mode()) known_text_[string(left)] = string(stored);
         }
         return;
     }
@@ -989,13 +987,11 @@ void Checker::check_database(const Place& place, const Command& row, string_view
     }
     if (place.call_line != 0 || place.file != 0) return;
     auto created = learnt_.databases.find(id);
-    bool exists = line_mode_ ? std::any_of(state_.databases.begin(), state_.databases.end(),
-                                           [&](const KivoDatabase& base) { return base.active != 0 && id == base.id; })
-                             : created != learnt_.databases.end();
+    bool exists = line_mode() ? run_->has_database(id) : created != learnt_.databases.end();
     bool top = place.body_of.empty();
-    if (exists && (line_mode_ || !top || created->second < here)) return;
+    if (exists && (line_mode() || !top || created->second < here)) return;
     string message = !exists
-                         ? string(DATABASE_NOT_FOUND) + (line_mode_ ? " : aucune base « " + id + " » n'existe encore"
+                         ? string(DATABASE_NOT_FOUND) + (line_mode() ? " : aucune base « " + id + " » n'existe encore"
                                                                     : " : aucune ligne ne crée la base « " + id + " »") +
                                " (ki.db('" + id + "', 'données') la crée)"
                          : string(DATABASE_NOT_FOUND) + " : la base « " + id + " » n'est créée qu'à la ligne " +
@@ -1067,7 +1063,7 @@ const string& Checker::nearest_variables(const string& name) {
 }
 
 string Checker::read_message(const string& name, const string& function, std::size_t call_line) {
-    if (line_mode_) {
+    if (line_mode()) {
         // At run time: what exists now, and the next step.
         string message = name + " n'existe pas encore : donnez-lui une valeur avec ki.variable " + name + " = ... avant " +
                          (said_line_ == 0 ? string("cette ligne") : "la ligne " + std::to_string(said_line_));
@@ -1190,7 +1186,7 @@ void Checker::load_module(const Place& place, string_view path_text) {
     string path(strip_quotes_trimmed_view(path_text));
     if (!path.empty() && path.front() == '"') return;  // reported as double quotes
     if (path.size() >= MODULE_PATH_FIELD.size) return;  // said with the row's signature
-    if (line_mode_ && place.body_of.empty()) return;  // the run says it at once
+    if (line_mode() && place.body_of.empty()) return;  // the run says it at once
     const std::optional<string>& text = source(path);
     if (!text) {
         report(place, path_text.data(), Severity::error, unreadable(path, "module introuvable"), command);
@@ -1259,7 +1255,7 @@ void Checker::load_package(const Place& place, string_view path_text) {
     const char* command = "ki.package.charge";
     string path(strip_quotes_trimmed_view(path_text));
     if (!path.empty() && path.front() == '"') return;  // reported as double quotes
-    if (line_mode_ && place.body_of.empty()) return;  // the run says it at once
+    if (line_mode() && place.body_of.empty()) return;  // the run says it at once
     const std::optional<string>& text = source(path);
     if (!text) {
         report(place, path_text.data(), Severity::error, unreadable(path, "fichier C introuvable"), command);
@@ -1306,7 +1302,7 @@ void Checker::check_call(const Place& place, string_view statement) {
         report(place, name.data(), Severity::error, FUNCTION_NAME_FIELD.too_long, "ki.fonction");
         return;
     }
-    if (line_mode_) {
+    if (line_mode()) {
         check_call_now(place, name);
         return;
     }
@@ -1368,7 +1364,7 @@ void Checker::check_call_now(const Place& place, string_view name) {
     if (package_has(c_name_of(key), line_)) return;
     if (function_named(name, line_) != nullptr) {
         // At the limit, this call is the one refused.
-        if (state_.call_depth >= MAX_CALL_DEPTH) {
+        if (run_->at_call_limit()) {
             report(place, name.data(), Severity::error,
                    too_many_calls_message(MAX_CALL_DEPTH) + " : " + key + " est appelée ici pour la " +
                        std::to_string(MAX_CALL_DEPTH + 1) +
@@ -1404,9 +1400,9 @@ string Checker::call_message(const string& name, bool& said, std::vector<string>
     auto package_call = [&callable](string_view c_name) {
         callable.push_back(string(PACKAGE_CALL_PREFIX) + string(c_name.substr(PACKAGE_FUNCTION_PREFIX.size())));
     };
-    if (line_mode_) {
-        for (const KivoFunction& function : state_.functions) callable.emplace_back(function.name);
-        for (const KivoPackage& package : state_.packages) {
+    if (line_mode()) {
+        for (const KivoFunction& function : run_->state().functions) callable.emplace_back(function.name);
+        for (const KivoPackage& package : run_->state().packages) {
             for (int i = 0; i < package.function_count; ++i) package_call(package.function_names[i]);
         }
     }
@@ -1447,7 +1443,8 @@ void Checker::follow_call(const Function& function, std::size_t call_line) {
     --follow_depth_;
 }
 
-void Checker::check_line_against(string_view line, std::size_t line_number, const LineReading* reading) {
+void Checker::check_line_against(RunTables& run, string_view line, std::size_t line_number,
+                                 const LineReading* reading) {
     reset();
     forgotten_.clear();
     nearest_cache_.clear();
@@ -1455,7 +1452,9 @@ void Checker::check_line_against(string_view line, std::size_t line_number, cons
     sources_.clear();
     line_records_.clear();
     other_files_.clear();
-    line_mode_ = true;
+    run_ = &run;
+    run.forget();
+    read_a_file_ = false;
     condition_seen_ = true;
     open_block_line_ = 1;
     add_file("");
@@ -1508,9 +1507,17 @@ std::vector<Finding> check_line_now(const State& state, std::string_view line, s
     return checker.check(state, line, line_number);
 }
 
+// The lines judged lately without a finding, with what they asked of the run's tables:
+// a loop runs the same lines again and again, and most of them ask the same.
+struct Remembered {
+    string line;
+    RunTables::Log asked;
+    bool valid = false;
+};
+
 struct LineChecker::Judge {
-    explicit Judge(const State& run) : state(&run), checker(run, read, sink) {}
-    const State* state;
+    explicit Judge(const State& state) : run(state), checker(state, read, sink) {}
+    RunTables run;
     std::vector<Finding> findings;
     SourceReader read = disk_reader();
     // Only the line's own findings: not those in the files it names.
@@ -1518,6 +1525,8 @@ struct LineChecker::Judge {
         if (finding.file.empty()) findings.push_back(finding);
     };
     Checker checker;
+    // One place per hash of the text, so that keeping them allocates nothing once warm.
+    std::array<Remembered, 64> remembered;
 };
 
 LineChecker::LineChecker() = default;
@@ -1525,9 +1534,21 @@ LineChecker::~LineChecker() = default;
 
 const std::vector<Finding>& LineChecker::check(const State& state, std::string_view line, std::size_t line_number,
                                                const LineReading* reading) {
-    if (judge_ == nullptr || judge_->state != &state) judge_ = std::make_unique<Judge>(state);
+    if (judge_ == nullptr || &judge_->run.state() != &state) judge_ = std::make_unique<Judge>(state);
     judge_->findings.clear();
-    judge_->checker.check_line_against(line, line_number, reading);
+    string_view text = up_to_nul(line);
+    // The number only shows in a finding's words: a line without one is the same line anywhere.
+    Remembered& place = judge_->remembered[std::hash<string_view>()(text) % judge_->remembered.size()];
+    if (place.valid && place.line == text && judge_->run.same_answers(place.asked)) return judge_->findings;
+    judge_->checker.check_line_against(judge_->run, text, line_number, reading);
+    if (judge_->findings.empty() && !judge_->checker.read_a_file()) {
+        place.line.assign(text);
+        place.asked.asked.assign(judge_->run.log().asked.begin(), judge_->run.log().asked.end());
+        place.asked.words.assign(judge_->run.log().words);
+        place.valid = true;
+    } else if (place.line == text) {
+        place.valid = false;
+    }
     return judge_->findings;
 }
 

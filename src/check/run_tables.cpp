@@ -1,0 +1,79 @@
+#include "check/run_tables.h"
+
+#include <algorithm>
+
+#include "base/args.h"
+
+namespace {
+
+const Variable* variable_named(const State& state, std::string_view name) {
+    for (const Variable& variable : state.variables) {
+        if (name == variable.name) return &variable;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::size_t number_form(std::string_view text) {
+    text = trimmed_view(text);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty()) return 1;
+    return text.front() >= '0' && text.front() <= '9' ? 2 : 3;
+}
+
+std::size_t RunTables::answer(Question question, std::string_view name, const char** text) const {
+    switch (question) {
+    case Question::variable:
+    case Question::text: {
+        const Variable* variable = variable_named(state_, name);
+        if (text != nullptr) *text = variable != nullptr ? variable->value : nullptr;
+        if (variable == nullptr) return 0;
+        return question == Question::text ? number_form(variable->value) : 1;
+    }
+    case Question::function:
+        return std::any_of(state_.functions.begin(), state_.functions.end(),
+                           [&](const KivoFunction& function) { return name == function.name; });
+    case Question::package:
+        for (const KivoPackage& package : state_.packages) {
+            for (int i = 0; i < package.function_count; ++i) {
+                if (name == package.function_names[i]) return 1;
+            }
+        }
+        return 0;
+    case Question::database:
+        return std::any_of(state_.databases.begin(), state_.databases.end(),
+                           [&](const KivoDatabase& base) { return base.active != 0 && name == base.id; });
+    case Question::call_limit: return state_.call_depth >= MAX_CALL_DEPTH ? 1 : 0;
+    case Question::variable_count: return state_.variables.size();
+    case Question::function_count: return state_.functions.size();
+    }
+    return 0;
+}
+
+std::size_t RunTables::ask(Question question, std::string_view name, const char** text) {
+    const char* found = nullptr;
+    std::size_t said = answer(question, name, &found);
+    log_.asked.push_back({question, said, log_.words.size(), name.size()});
+    log_.words.append(name);
+    if (text != nullptr) *text = found;
+    return said;
+}
+
+const char* RunTables::text_of(std::string_view name) {
+    const char* text = nullptr;
+    ask(Question::text, name, &text);
+    return text;
+}
+
+void RunTables::forget() {
+    log_.asked.clear();
+    log_.words.clear();
+}
+
+bool RunTables::same_answers(const Log& log) const {
+    std::string_view words = log.words;
+    return std::all_of(log.asked.begin(), log.asked.end(), [&](const Asked& asked) {
+        return answer(asked.question, words.substr(asked.name_at, asked.name_size), nullptr) == asked.answer;
+    });
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The run's tables as the line checker reads them, each answer kept beside its
+// question: a line judged once more is judged the same when every question it asked
+// gets the same answer again, which is what lets LineChecker skip judging it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interp/state.h"
+
+// What the findings make of a variable's text (LineContext::text_of): past blanks and
+// one sign, empty (1), a digit first (2) or anything else (3). Two texts of one form
+// lead them the same way; only their words, which no remembered line has, differ.
+std::size_t number_form(std::string_view text);
+
+class RunTables {
+public:
+    enum class Question : unsigned char {
+        variable,        // a variable of that name exists (1) or not (0)
+        text,            // the same, and its text as a number reads it (number_form)
+        function,        // a kiv. function of that name
+        package,         // a package function of that C name
+        database,        // an active database of that id
+        call_limit,      // the calls under way have reached MAX_CALL_DEPTH
+        variable_count,  // how many variables there are
+        function_count,  // how many functions
+    };
+    // The questions asked since the last forget(), with their answers; the names lie
+    // one after the other in `words`, so that keeping a log allocates nothing once its
+    // buffers have grown.
+    struct Asked {
+        Question question;
+        std::size_t answer;
+        std::size_t name_at, name_size;
+    };
+    struct Log {
+        std::vector<Asked> asked;
+        std::string words;
+    };
+
+    explicit RunTables(const State& state) : state_(state) {}
+
+    bool has_variable(std::string_view name) { return ask(Question::variable, name) != 0; }
+    // The variable's text, or nullptr when there is no such variable.
+    const char* text_of(std::string_view name);
+    bool has_function(std::string_view name) { return ask(Question::function, name) != 0; }
+    bool has_package_function(std::string_view c_name) { return ask(Question::package, c_name) != 0; }
+    bool has_database(std::string_view id) { return ask(Question::database, id) != 0; }
+    bool at_call_limit() { return ask(Question::call_limit, {}) != 0; }
+    std::size_t variable_count() { return ask(Question::variable_count, {}); }
+    std::size_t function_count() { return ask(Question::function_count, {}); }
+
+    // What has been asked since forget().
+    const Log& log() const { return log_; }
+    void forget();
+    // True when each question of `log` gets the same answer from the run now.
+    bool same_answers(const Log& log) const;
+
+    // The tables themselves, for what only a finding's words need (names near a
+    // misspelt one): a line with a finding is never judged from its log.
+    const State& state() const { return state_; }
+
+private:
+    std::size_t answer(Question question, std::string_view name, const char** text) const;
+    std::size_t ask(Question question, std::string_view name, const char** text = nullptr);
+
+    const State& state_;
+    Log log_;
+};

@@ -39,9 +39,9 @@ int wrapping_decimal(const char* text, bool blanks_and_plus) {
         ++p;
     }
     std::uint32_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-        ++p;
+    // One comparison a digit: a byte below '0' wraps to a large value.
+    for (std::uint32_t digit; (digit = static_cast<unsigned char>(*p) - static_cast<std::uint32_t>('0')) < 10u; ++p) {
+        value = value * 10u + digit;
     }
     if (negative) value = 0u - value;
     return from_bits(value);

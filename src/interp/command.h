@@ -80,12 +80,28 @@ struct Statement {
 
     // The same, with the length of the text returned: for a handler's first reading of
     // its line, before it writes into it.
-    char* arguments(std::size_t& size);
+    char* arguments(std::size_t& size) {
+        // "ki.math(...)", the line as the dispatcher measured it: the name holds no '(',
+        // so the one after it is the first, and the last byte is the last ')'.
+        std::size_t name = name_length;
+        if (name != 0 && length != UNMEASURED && name + 1 < length && line[name] == '(' && line[length - 1] == ')') {
+            line[length - 1] = '\0';
+            size = length - name - 2;
+            length = UNMEASURED;
+            name_length = 0;
+            return line + name + 1;
+        }
+        return cut_arguments(size);
+    }
 
     // arguments(), printing `title` and a newline once they are found: for the commands
     // whose heading comes before any message about their pieces.
     char* titled_arguments(const char* title);
 
+private:
+    char* cut_arguments(std::size_t& size);
+
+public:
     // Reports "<name> nécessite <what>", the message of a missing argument.
     void arity_error(const char* what) const;
 

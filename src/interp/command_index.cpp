@@ -86,10 +86,22 @@ const char* CommandIndex::walk(const char* start, std::uint32_t& best, std::uint
     // A byte outside the names, the terminator included, has no child anywhere.
     node = 0;
     const char* p = start;
-    for (;; ++p) {
-        std::uint32_t next = nodes[node + class_of_[static_cast<unsigned char>(*p)]];
+    const std::uint16_t* class_of = class_of_;
+    auto child = [nodes, class_of](std::uint32_t parent, const char* at) {
+        return nodes[parent + class_of[static_cast<unsigned char>(*at)]];
+    };
+    // Two bytes a round, for the loop's own cost.
+    while (true) {
+        std::uint32_t next = child(node, p);
         if (next == 0) break;
-        node = next;
+        std::uint32_t after = child(next, p + 1);
+        if (after == 0) {
+            node = next;
+            ++p;
+            break;
+        }
+        node = after;
+        p += 2;
     }
     best = std::min(best, nodes[node]);
     // Past a path that holds no byte the scan stops at, the scan goes on where the walk
@@ -110,12 +122,26 @@ CommandIndex::Scan CommandIndex::scan(const char* line) const {
         name_length = name_length_[node];
     }
     std::uint32_t best_at_start = best;
+    auto stops = [this](const char* at) { return stop_at_[static_cast<unsigned char>(*at)]; };
     while (true) {
-        std::uint8_t stop = stop_at_[static_cast<unsigned char>(*p)];
-        if (stop == 0) {
-            ++p;
-            continue;
+        // Four bytes a round: most bytes are none the scan stops at, and each one read
+        // is not the terminator, so the next may be read.
+        while (stops(p) == 0) {
+            if (stops(p + 1) != 0) {
+                p += 1;
+                break;
+            }
+            if (stops(p + 2) != 0) {
+                p += 2;
+                break;
+            }
+            if (stops(p + 3) != 0) {
+                p += 3;
+                break;
+            }
+            p += 4;
         }
+        std::uint8_t stop = stops(p);
         if ((stop & ENDS) != 0) break;
         opens = opens || (stop & OPENS) != 0;
         closes = closes || (stop & CLOSES) != 0;

@@ -61,7 +61,7 @@ Decision decide(const State& state, const char* line, const LineShape& shape, co
 
 // Trims the line in place and decides what it is, in one pass over it when the table
 // is indexed; false for an empty line or a comment.
-bool read_statement_line(const State& state, char* line, Decision& decision) {
+[[gnu::always_inline]] inline bool read_statement_line(const State& state, char* line, Decision& decision) {
     const CommandIndex* index = state.command_index;
     if (index == nullptr) {
         LineShape shape = trim_and_scan(line);
@@ -82,9 +82,14 @@ bool read_statement_line(const State& state, char* line, Decision& decision) {
     while (length > 0 && is_blank(start[length - 1])) --length;
     if (start != line) std::memmove(line, start, length);
     line[length] = '\0';
+    bool found = scan.row < state.commands.size();
+    // Most lines: a statement outside any passed-over block.
+    if (found && !scan.opens_block && !scan.closes_block && !state.blocks.skipping && length <= MAX_LINE_LENGTH) {
+        decision = {LineKind::statement, &state.commands[scan.row], false, length, scan.name_length};
+        return true;
+    }
     const Command* end = state.commands.data() + state.commands.size();
-    const Command* row = scan.row < state.commands.size() ? &state.commands[scan.row] : end;
-    decision = decide(state, line, {length, scan.opens_block, scan.closes_block}, row, end);
+    decision = decide(state, line, {length, scan.opens_block, scan.closes_block}, found ? &state.commands[scan.row] : end, end);
     decision.name_length = scan.name_length;
     return true;
 }
@@ -132,7 +137,12 @@ void interpret_line(State& state, char* line) {
     if (!read_statement_line(state, line, decision)) return;
     StatementHooks* hooks = state.hooks;
     if (hooks == nullptr) {
-        act(state, line, decision);
+        if (decision.kind == LineKind::statement) {
+            Statement statement{line, *decision.command, state, decision.length, decision.name_length};
+            decision.command->handler(statement);
+        } else {
+            act(state, line, decision);
+        }
         return;
     }
     LineEvent event{line, decision.kind, decision.command};

@@ -13,18 +13,11 @@ char* Statement::arguments() {
     return arguments(size);
 }
 
-char* Statement::arguments(std::size_t& size) {
+char* Statement::cut_arguments(std::size_t& size) {
     // Measured before the handler wrote into the line, which this call does.
     std::size_t measured = length != UNMEASURED ? length : std::strlen(line);
-    std::size_t name = name_length;
     length = UNMEASURED;
     name_length = 0;
-    // "ki.math(...)": the name holds no '(', so the one after it is the first.
-    if (name != 0 && name + 1 < measured && line[name] == '(' && line[measured - 1] == ')') {
-        line[measured - 1] = '\0';
-        size = measured - name - 2;
-        return line + name + 1;
-    }
     return argument_text(line, measured, label(), size);
 }
 

@@ -9,6 +9,7 @@
 #include "base/platform.h"
 #include "rules/line.h"
 #include "values/expression.h"
+#include "values/output.h"
 #include "values/variables.h"
 
 namespace {
@@ -110,7 +111,7 @@ void handle_console(Statement& statement) {
     std::memcpy(out + sequence_length, text.data(), text.size());
     out[sequence_length + text.size()] = '\n';
     if (reset_length != 0) std::memcpy(out + sequence_length + text.size() + 1, RESET, sizeof RESET - 1);
-    std::fwrite(out, 1, sequence_length + text.size() + 1 + reset_length, stdout);
+    write_output(out, sequence_length + text.size() + 1 + reset_length);
 }
 
 void handle_color_console(Statement& statement) {

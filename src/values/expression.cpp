@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "rules/arguments.h"
 #include "rules/line.h"
+#include "values/output.h"
 #include "values/variables.h"
 
 namespace {
@@ -123,7 +124,7 @@ void handle_math(Statement& statement) {
     while (count > 0) *out++ = digits[--count];
     *out++ = '\n';
     *out = '\0';
-    std::fwrite(text, 1, static_cast<std::size_t>(out - text), stdout);
+    write_output(text, static_cast<std::size_t>(out - text));
 }
 
 void handle_if(Statement& statement) {

@@ -46,7 +46,8 @@ void load_kivo_module(State& state, const char* path) {
         std::fclose(file);
         return;
     }
-    // The whole file, read by the checker's own reader: a regular file can still be endless.
+    // Read whole, as the checker reads it: at most MAX_WHOLE_FILE, since a regular file
+    // can still be endless (/proc/self/pagemap).
     std::optional<std::string> text = read_whole(file);
     std::fclose(file);
     if (!text) {

@@ -77,6 +77,8 @@ constexpr Parameter inventory_parameters[] = {{"action", K::word, nullptr, 0, nu
 constexpr Parameter memory_parameters[] = {{"taille", K::number, "true"}};
 constexpr Parameter years_parameters[] = {{"années", K::number}};
 constexpr Parameter fonction_parameters[] = {FUNCTION_NAME_FIELD, {"code", K::code}};
+constexpr Parameter c_parameters[] = {
+    {"code C", K::code, nullptr, C_CODE_SIZE, "Code C trop long (2499 caractères au maximum)", true}};
 constexpr Parameter module_parameters[] = {MODULE_PATH_FIELD};
 constexpr Parameter variable_parameters[] = {VARIABLE_NAME_FIELD, VARIABLE_VALUE_FIELD};
 constexpr Parameter robot_parameters[] = {{"nom", K::text}, {"réponses", K::text}};
@@ -147,6 +149,7 @@ constexpr Signature years_signature{.parameters = years_parameters,
                                     .rule_message = "Voyage temporel limité entre 1 et 15 ans",
                                     .low = MIN_TRIP_YEARS,
                                     .high = MAX_TRIP_YEARS};
+constexpr Signature c_signature{.parameters = c_parameters};
 constexpr Signature module_signature{.parameters = module_parameters};
 // Read as "nom = valeur", without parentheses: no comma to cut.
 constexpr Signature variable_signature{.parameters = variable_parameters};
@@ -175,7 +178,7 @@ const Command command_table[] = {
     {"ki.supp.db", handle_supp_db, nullptr, nullptr, Arguments::text, &database_signature},
     {"ki.util.db", handle_show_db, &util_report, nullptr, Arguments::text, &database_signature},
     {"ki.db", handle_db, nullptr, nullptr, Arguments::text, &db_signature},
-    {"ki.execute.c", handle_execute_c, nullptr, nullptr, Arguments::c_snippet},
+    {"ki.execute.c", handle_execute_c, nullptr, nullptr, Arguments::c_snippet, &c_signature},
     {"ki.variable", handle_variable, nullptr, nullptr, Arguments::variable, &variable_signature},
     {"ki.input", handle_input, nullptr, nullptr, Arguments::input, &input_signature},
     {"ki.delai", handle_delai, nullptr, nullptr, Arguments::number, &number_signature},

@@ -778,7 +778,8 @@ void Checker::check_statement(const Place& place, string_view statement, const C
         string near = said_with_or(nearest_names(written, command_names()));
         string hint = near.empty() ? "; voir kivo --aide" : "; noms proches: " + near;
         if (row->arguments == Arguments::bare_draw) {
-            report(place, statement.data(), Severity::error, string(written) + " n'est pas un dessin" + hint, row->name);
+            report(place, statement.data(), Severity::error,
+                   string(UNKNOWN_DRAWING) + " : " + string(written) + " n'est pas un dessin" + hint, row->name);
         } else if (starts_with(written, row->name)) {
             report(place, statement.data(), Severity::warning,
                    string(written) + " n'est pas une commande: c'est " + row->name + " qui s'exécute" + hint, row->name);
@@ -823,7 +824,8 @@ void Checker::check_arguments(const Place& place, const Command& row, string_vie
         for (const Command& other : state_.commands) {
             if (starts_with(other.name, "ki.draw.")) drawings += drawings.empty() ? other.name : string(", ") + other.name;
         }
-        report(place, statement.data(), Severity::error, "ki.draw seul ne dessine rien; dessins: " + drawings, name);
+        report(place, statement.data(), Severity::error,
+               string(UNKNOWN_DRAWING) + " : ki.draw seul ne dessine rien; dessins: " + drawings, name);
         return;
     }
     if (form == Arguments::block_word) {

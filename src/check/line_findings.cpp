@@ -80,7 +80,7 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
         return;
     }
     char first = operand.front();
-    if ((first >= '0' && first <= '9') || first == '-') {
+    if (begins_literal(first)) {
         std::size_t end = first == '-' ? 1 : 0;
         while (end < operand.size() && operand[end] >= '0' && operand[end] <= '9') ++end;
         string_view ignored = trim_view(operand.substr(end));

@@ -292,7 +292,7 @@ void handle_draw_pers(Statement& statement) {
 }
 
 void handle_draw(Statement&) {
-    kivo_error("Fonction de dessin non reconnue");
+    kivo_error(UNKNOWN_DRAWING);
 }
 
 void handle_jolie_txt(Statement& statement) {

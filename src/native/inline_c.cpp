@@ -67,7 +67,7 @@ const char* extract_c_code(Statement& statement) {
     char* snippet = statement.arguments();
     if (snippet == nullptr) return nullptr;
     strip_quotes_raw(snippet);
-    if (!fits_or_report(snippet, C_CODE_SIZE, "Code C trop long")) return nullptr;
+    if (!statement.fits(0, snippet)) return nullptr;
     copy_field(c_code, C_CODE_SIZE, snippet);
     return c_code;
 }

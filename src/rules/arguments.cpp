@@ -31,7 +31,7 @@ bool keeps_number_rule(const Signature& signature, std::span<const double> value
 }
 
 std::optional<int> literal_operand(std::string_view text) {
-    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '-')) return std::nullopt;
+    if (text.empty() || !begins_literal(text.front())) return std::nullopt;
     return wrapping_decimal(std::string(text).c_str(), false);
 }
 

@@ -107,6 +107,12 @@ bool keeps_number_rule(const Signature& signature, std::span<const double> value
 // division by zero, gives nullopt). The same reading as the run's evaluator.
 std::optional<int> literal_value(std::string_view trimmed);
 
+// The evaluator reads an operand that begins with a digit or '-' as a number, any other
+// as a variable's name (an empty one, '\0' first, too).
+constexpr bool begins_literal(char first) {
+    return (first >= '0' && first <= '9') || first == '-';
+}
+
 // One operand as the evaluator reads it when it is a literal (it begins with a digit or
 // '-': its leading number, wrapped), else nullopt (a variable).
 std::optional<int> literal_operand(std::string_view operand);
@@ -119,6 +125,9 @@ constexpr const char* VARIABLE_WITHOUT_EQUALS = "Syntaxe incorrecte pour variabl
 
 // The run's words for a function whose name does not begin with "kiv".
 constexpr const char* FUNCTION_WITHOUT_KIV = "Les fonctions réutilisables doivent commencer par 'kiv'";
+
+// The run's words for ki.draw without a drawing's name, or with one no row draws.
+constexpr const char* UNKNOWN_DRAWING = "Fonction de dessin non reconnue";
 
 // The run's words for a variable named by nothing ("ki.input(, 'Nom ?')").
 constexpr const char* EMPTY_VARIABLE_NAME = "Nom de variable vide";

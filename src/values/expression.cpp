@@ -15,7 +15,7 @@ namespace {
 
 // The texts below are NUL-terminated at their length: the number readers stop there.
 int operand_value(const State& state, const char* text, std::size_t length) {
-    if ((text[0] >= '0' && text[0] <= '9') || text[0] == '-') return wrapping_decimal(text, false);
+    if (begins_literal(text[0])) return wrapping_decimal(text, false);
     const char* value = get_variable_value(state, std::string_view(text, length));
     if (value == nullptr) return 0;
     return wrapping_decimal(value, true);

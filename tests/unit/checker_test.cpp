@@ -55,7 +55,7 @@ TEST(Checker, EachTrapIsReportedAtItsPlace) {
         // The prompt's hint offers the same name (one policy, rules/names.h).
         {"ki.tuctocx\n", "s.ki:1:1: erreur: commande inconnue ki.tuctocx; noms proches: ki.tictac"},
         {"ki.consoles('x')\n", "s.ki:1:1: avertissement: ki.consoles n'est pas une commande: c'est ki.console qui"},
-        {"ki.draw.cat\n", "s.ki:1:1: erreur: ki.draw.cat n'est pas un dessin"},
+        {"ki.draw.cat\n", "s.ki:1:1: erreur: Fonction de dessin non reconnue : ki.draw.cat n'est pas un dessin"},
         {"bonjour\n", "s.ki:1:1: erreur: instruction non reconnue"},
         {"ki.pytha\n", "s.ki:1:1: erreur: Syntaxe incorrecte pour ki.pytha - parenthèses manquantes : ki.pytha(...) (voir kivo --aide ki.pytha)"},
         {"ki.variable x\n", "s.ki:1:1: erreur: Syntaxe incorrecte pour variable - signe '=' manquant : ki.variable nom = valeur"},

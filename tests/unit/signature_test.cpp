@@ -67,7 +67,7 @@ TEST(Signature, WhatTheLineAloneRefusesIsSaidInTheRunsWords) {
         "ki.variable " + std::string(50, 'n') + " = 1",
         "ki.fonction(bonjour, 'kiv.x()')", "ki.fonction(kiv." + std::string(50, 'f') + ", 'kiv.x()')",
         "kiv." + std::string(50, 'f') + "()", "ki.lire.module('" + std::string(500, 'm') + "')", "ki.pytha",
-        "ki.if x > 3",
+        "ki.if x > 3",          "ki.draw",                  "ki.draw.cat",
     };
     for (const std::string& line : lines) {
         auto state = fresh_state();

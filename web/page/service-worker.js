@@ -6,8 +6,21 @@
 // offline visit.
 const CACHE = `kivo-${VERSION}`;
 
+// A request that fails on a busy or flaky network is tried again before the install
+// gives up: a failed install leaves the page uninstalled until the next visit.
+async function keepFiles(tries) {
+  const cache = await caches.open(CACHE);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await cache.addAll(FILES);
+    } catch (error) {
+      if (attempt >= tries) throw error;
+      await new Promise((done) => setTimeout(done, 500 * attempt));
+    }
+  }
+}
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(keepFiles(3).then(() => self.skipWaiting()));
 });
 self.addEventListener("activate", (event) => {
   event.waitUntil(

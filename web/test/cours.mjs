@@ -328,12 +328,25 @@ try {
     await load(page, `${site}/?cours=absent/`);
     await waitStatus(page, "^Cours du lien").catch(() => {});
     check("un lien ?cours= vers rien le dit", /^Cours du lien illisible \(absent\/\) : Ce cours n'a pas de plan\.txt/.test(await status(page)), await status(page));
-    const controlled = await page.evaluate(async () => {
-      await navigator.serviceWorker.ready;
-      return Boolean(navigator.serviceWorker.controller) || new Promise((done) => navigator.serviceWorker.addEventListener("controllerchange", () => done(true)));
-    });
+    // Bounded, so that a worker that never installs is a failure that says its state,
+    // not a hang until the protocol's timeout; one visit again lets it install anew.
+    const controlledWithin = (ms) => page.evaluate(async (ms) => {
+      const late = new Promise((done) => setTimeout(() => done(false), ms));
+      const ready = navigator.serviceWorker.ready.then(() =>
+        Boolean(navigator.serviceWorker.controller) || new Promise((done) => navigator.serviceWorker.addEventListener("controllerchange", () => done(true))));
+      return Promise.race([ready, late]);
+    }, ms);
+    let controlled = await controlledWithin(60000);
+    if (!controlled) {
+      await load(page, `${site}/?cours=absent/`);
+      controlled = await controlledWithin(60000);
+    }
     const manifest = await page.$eval('link[rel="manifest"]', (l) => l.href).catch(() => null);
-    check("servie par un site : le manifeste et le service worker", controlled === true && manifest === `${site}/manifest.webmanifest`, String(manifest));
+    const worker = controlled ? "" : await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return registration ? `installing ${Boolean(registration.installing)}, waiting ${Boolean(registration.waiting)}, active ${registration.active?.state}` : "no registration";
+    });
+    check("servie par un site : le manifeste et le service worker", controlled === true && manifest === `${site}/manifest.webmanifest`, `${manifest} ${worker}`);
     // The course opened again with the page installed is kept for offline visits too.
     await load(page, `${site}/?cours=robots/`);
     await page.waitForSelector(".cours-lecon");

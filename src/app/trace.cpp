@@ -1,5 +1,6 @@
 #include "app/trace.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "base/args.h"
@@ -139,28 +140,59 @@ void Watcher::after(State& state, const LineEvent& event) {
 }
 
 // "  → 13 >= 18 : faux → ..." after a condition, "  → lu : a = 3, b = 4" after a calculation.
-void Watcher::show_decision(const State& state, const Decision& decision) const {
+void Watcher::show_decision(const State& state, const Decision& decision) {
     std::string said = !decision.compared.empty() ? condition_outcome(decision, state.blocks.last_condition != 0)
                        : decision.reads.empty()   ? ""
                                                   : "lu : " + reads_text(decision);
     if (said.empty()) return;
     flush_output();
-    std::fprintf(out_, "  → %s\n", visible_text(said).c_str());
+    step_.assign("  → ");
+    append_visible_text(step_, said);
+    step_ += '\n';
+    std::fwrite(step_.data(), 1, step_.size(), out_);
 }
 
-void Watcher::show_statement(const State& state, const LineEvent& event, bool stop) const {
+namespace {
+
+// "+ s.ki:3: kiv.f › ki.console('a')": the trace's line, built in `line` (its
+// buffer kept from statement to statement) and written at once.
+void trace_line(std::string& line, const Origin* origin, const LineEvent& event) {
+    bool passed = event.kind == LineKind::passed_over;
+    line.assign(passed ? "- " : "+ ");
+    if (origin != nullptr) {
+        append_visible_text(line, origin->place.file);
+        char number[24];
+        auto [end, error] = std::to_chars(number, number + sizeof number, origin->place.line);
+        (void)error;
+        line += ':';
+        line.append(number, end);
+    } else {
+        line += '?';
+    }
+    line += ": ";
+    if (origin != nullptr && origin->function != nullptr) {
+        append_visible_text(line, origin->function);
+        line += " › ";
+    }
+    append_visible_text(line, trimmed_view(event.line));
+    if (passed) line += "   (bloc ignoré)";
+    line += '\n';
+}
+
+}  // namespace
+
+void Watcher::show_statement(const State& state, const LineEvent& event, bool stop) {
     flush_output();
     const Origin* origin = state.origin;
+    if (!stop) {
+        // The trace: "+" for what runs, "-" for a line its block passes over.
+        trace_line(step_, origin, event);
+        std::fwrite(step_.data(), 1, step_.size(), out_);
+        return;
+    }
     std::string where = origin != nullptr ? visible_text(place_text(origin->place)) : "?";
     std::string function = origin != nullptr && origin->function != nullptr ? visible_text(origin->function) + " › " : "";
     std::string text = visible_text(trimmed_copy(event.line));
-    bool passed = event.kind == LineKind::passed_over;
-    if (!stop) {
-        // The trace: "+" for what runs, "-" for a line its block passes over.
-        std::fprintf(out_, "%s %s: %s%s%s\n", passed ? "-" : "+", where.c_str(), function.c_str(), text.c_str(),
-                     passed ? "   (bloc ignoré)" : "");
-        return;
-    }
     const char* on = settings_.highlight ? "\033[1;7m" : "";
     const char* off = settings_.highlight ? "\033[0m" : "";
     std::fprintf(out_, "▶ %s: %s%s%s%s\n", where.c_str(), on, function.c_str(), text.c_str(), off);
@@ -238,7 +270,12 @@ void Watcher::report_changes(const State& state) {
                 flush_output();
                 flushed = true;
             }
-            std::fprintf(out_, "  %s = %s\n", visible_text(variable.name).c_str(), quoted(variable.value).c_str());
+            step_.assign("  ");
+            append_visible_text(step_, variable.name);
+            step_ += " = '";
+            append_visible_text(step_, variable.value);
+            step_ += "'\n";
+            std::fwrite(step_.data(), 1, step_.size(), out_);
         }
     }
 }

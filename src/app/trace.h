@@ -53,13 +53,13 @@ private:
     };
 
     bool stops_here(const State& state, const LineEvent& event);
-    void show_statement(const State& state, const LineEvent& event, bool stop) const;
+    void show_statement(const State& state, const LineEvent& event, bool stop);
     void wait_for_command(const State& state);
     void list_variables(const State& state) const;
     void report_changes(const State& state);
     void report_step(const State& state, const Decision& decision);
     void write_json(const State& state, const char* text, bool stop, const Decision* decision = nullptr);
-    void show_decision(const State& state, const Decision& decision) const;
+    void show_decision(const State& state, const Decision& decision);
     // Whether the variable at `index` differs from what was last reported, which it
     // then becomes.
     bool note_change(std::size_t index, const Variable& variable);
@@ -80,7 +80,7 @@ private:
     // `depth_` of them, their buffers kept for the next statements.
     std::vector<std::string> texts_;
     std::size_t depth_ = 0;
-    // The JSON object being written, its buffer kept from line to line.
+    // The JSON object or the trace line being written, its buffer kept from line to line.
     std::string step_;
     // What each statement under way compares and reads, taken before it runs.
     std::vector<Decision> decisions_;

@@ -14,3 +14,5 @@ const char* escape(const char* sequence);
 // one-character CSI) are written \xNN, byte by byte, so that none can drive the
 // terminal. Every other byte, UTF-8 or not, stays.
 std::string visible_text(std::string_view text);
+// The same, appended to `out`: the runs of plain bytes go in whole.
+void append_visible_text(std::string& out, std::string_view text);

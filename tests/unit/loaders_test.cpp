@@ -169,6 +169,20 @@ TEST(ModuleFile, LoaderAndCheckerAgree) {
     EXPECT_EQ(functions, (std::vector<std::string>{"kiv.a:1", "kiv.b:5"}));
 }
 
+// A regular file can be endless (/proc/self/pagemap streams gigabytes): the loader reads
+// a module whole, as the checker does, at most MAX_WHOLE_FILE of it, then says it is not
+// read, instead of reading for hours. (A unit test: the browser build has no /proc.)
+TEST(ModuleFile, AnEndlessFileIsNotRead) {
+    auto state = fresh_state();
+    testing::internal::CaptureStdout();
+    load_kivo_module(*state, "/proc/self/pagemap");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "📦 Chargement du module Kivo: /proc/self/pagemap\n"
+              "\033[31mERREUR KIVO: Module non lu : il est trop gros ou illisible (kivo lit au plus 64 Mio d'un "
+              "fichier)\033[0m\n");
+    EXPECT_EQ(state->module_count, 0u);
+}
+
 // Past the module's limit the loader reads on in silence; the checker says where it stopped.
 TEST(ModuleFile, CheckerSaysWhereTheLimitStopsTheModule) {
     std::string module;

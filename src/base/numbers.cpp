@@ -28,25 +28,6 @@ int wrapping_divide(int dividend, int divisor) {
     return from_bits(static_cast<std::uint32_t>(quotient));
 }
 
-int wrapping_decimal(const char* text, bool blanks_and_plus) {
-    const char* p = text;
-    if (blanks_and_plus) {
-        while (is_blank(*p)) ++p;
-    }
-    bool negative = false;
-    if (*p == '-' || (blanks_and_plus && *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint32_t value = 0;
-    // One comparison a digit: a byte below '0' wraps to a large value.
-    for (std::uint32_t digit; (digit = static_cast<unsigned char>(*p) - static_cast<std::uint32_t>('0')) < 10u; ++p) {
-        value = value * 10u + digit;
-    }
-    if (negative) value = 0u - value;
-    return from_bits(value);
-}
-
 int saturating_decimal(const char* text) {
     const char* p = text;
     while (is_blank(*p)) ++p;

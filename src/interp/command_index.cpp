@@ -3,6 +3,42 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+std::uint64_t load8(const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+std::uint64_t load4(const char* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The bytes a key reads of a run of `length` bytes, every one of them up to 16: its
+// first and last eight (or four, or for the shortest the first, middle and last byte).
+void key_of(const char* text, std::size_t length, std::uint64_t& first, std::uint64_t& last) {
+    if (length >= 8) {
+        first = load8(text);
+        last = load8(text + length - 8);
+    } else if (length >= 4) {
+        first = load4(text);
+        last = load4(text + length - 4);
+    } else {
+        first = static_cast<unsigned char>(text[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(text[length / 2])) << 8;
+        last = static_cast<unsigned char>(text[length - 1]);
+    }
+}
+
+std::uint32_t slot_of(std::uint64_t first, std::uint64_t last, std::size_t length, std::uint32_t bits) {
+    std::uint64_t mixed = (first ^ (last << 23 | last >> 41) ^ length) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint32_t>(mixed >> (64 - bits));
+}
+
+}  // namespace
+
 CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size()) {
     for (const Command& row : table) {
         for (const char* p = row.name; *p != '\0'; ++p) {
@@ -58,6 +94,22 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
     for (const Command& row : table) {
         if (row.name[0] != '\0') stop_at_[static_cast<unsigned char>(row.name[0])] |= STARTS_NAME;
     }
+    for (std::size_t c = 0; c < 256; ++c) name_byte_[c] = class_of_[c] != classes_ ? 1 : 0;
+    // At most half full, so that a probe ends soon at an empty entry.
+    exact_.assign(std::size_t{1} << EXACT_BITS, Exact{});
+    if (table.size() * 2 > exact_.size()) exact_.clear();
+    for (const Command& row : exact_.empty() ? std::span<const Command>() : table) {
+        std::size_t length = std::strlen(row.name);
+        if (length == 0) continue;
+        std::uint32_t node = 0;
+        for (const char* p = row.name; *p != '\0'; ++p) node = nodes_[node + class_of_[static_cast<unsigned char>(*p)]];
+        Exact entry{0, 0, row.name, static_cast<std::uint32_t>(length), node};
+        key_of(row.name, length, entry.first, entry.last);
+        std::uint32_t mask = (1u << EXACT_BITS) - 1;
+        std::uint32_t slot = slot_of(entry.first, entry.last, length, EXACT_BITS);
+        while (exact_[slot].length != 0 && exact_[slot].node != node) slot = (slot + 1) & mask;
+        exact_[slot] = entry;
+    }
     resumes_after_.assign(nodes_.size(), 1);
     for (const Command& row : table) {
         std::uint32_t node = 0;
@@ -109,6 +161,26 @@ const char* CommandIndex::walk(const char* start, std::uint32_t& best, std::uint
     return p != start && resumes_after_[node] != 0 ? p : start + 1;
 }
 
+std::uint32_t CommandIndex::exact_node(const char* start, const char*& end) const {
+    const char* p = start;
+    while (name_byte_[static_cast<unsigned char>(*p)] != 0) ++p;
+    end = p;
+    if (exact_.empty()) return 0;
+    auto length = static_cast<std::size_t>(p - start);
+    std::uint64_t first;
+    std::uint64_t last;
+    key_of(start, length, first, last);
+    std::uint32_t mask = (1u << EXACT_BITS) - 1;
+    for (std::uint32_t slot = slot_of(first, last, length, EXACT_BITS);; slot = (slot + 1) & mask) {
+        const Exact& entry = exact_[slot];
+        if (entry.length == 0) return 0;
+        if (entry.length == length && entry.first == first && entry.last == last &&
+            (length <= 16 || std::memcmp(entry.name + 8, start + 8, length - 16) == 0)) {
+            return entry.node;
+        }
+    }
+}
+
 CommandIndex::Scan CommandIndex::scan(const char* line) const {
     std::uint32_t best = nodes_[0];
     bool opens = false;
@@ -118,7 +190,14 @@ CommandIndex::Scan CommandIndex::scan(const char* line) const {
     std::size_t name_length = 0;
     // Most lines begin with their command: that walk also tells its length.
     if (stop_at_[static_cast<unsigned char>(*p)] == STARTS_NAME) {
-        p = walk(p, best, node);
+        const char* end = p;
+        node = exact_node(p, end);
+        if (node != 0) {
+            best = std::min(best, nodes_[node]);
+            p = resumes_after_[node] != 0 ? end : p + 1;
+        } else {
+            p = walk(p, best, node);
+        }
         name_length = name_length_[node];
     }
     std::uint32_t best_at_start = best;

@@ -59,4 +59,22 @@ private:
     // returns where the scan goes on.
     // `node` is set to the deepest node reached.
     const char* walk(const char* start, std::uint32_t& best, std::uint32_t& node) const;
+
+    // The run of name bytes a line begins with is most often a whole name: looked up
+    // by a hash of its ends, its node is found without the walk. Each entry holds the
+    // bytes the key reads, which are all of a name up to 16 bytes long.
+    struct Exact {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        const char* name = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t node = 0;
+    };
+    static constexpr std::uint32_t EXACT_BITS = 9;
+    std::vector<Exact> exact_;
+    std::uint8_t name_byte_[256] = {};
+    // The node of the name `start` begins with when that run of name bytes is a whole
+    // name, else 0 (the root, which no name ends at but the empty one). `end` is set
+    // to the end of the run.
+    std::uint32_t exact_node(const char* start, const char*& end) const;
 };

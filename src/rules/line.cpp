@@ -86,7 +86,8 @@ Comparison comparison_at(std::string_view condition) {
     std::size_t single = std::string_view::npos;
     for (std::size_t i = 0; i < condition.size(); ++i) {
         char c = condition[i];
-        if (c != '<' && c != '>') continue;
+        // '<' and '>' differ in one bit only: one test passes over every other byte.
+        if ((c | 2) != '>') continue;
         if (single == std::string_view::npos) single = i;
         if (i + 1 >= condition.size() || condition[i + 1] != '=') continue;
         if (c == '>') return {i, 2};

@@ -141,8 +141,8 @@ export function terminalText(terminal) {
 // drawing lines that scroll away unseen. While a flood goes on, a frame that fills the
 // whole scrollback is parsed only for the screen's rows (the next such frame would push
 // the rest out unseen); what the scrollback then owes is written before anything else
-// is, at the end of the run, or at the first frame the flood slows or stops. Anything
-// else is written at once, after it.
+// is, after the end of the run is drawn, or at the first frame the flood slows or
+// stops. Anything else is written at once, after it.
 export class TerminalOutput {
   constructor(terminal) {
     this.terminal = terminal;
@@ -178,9 +178,7 @@ export class TerminalOutput {
     const kept = this.terminal.options.scrollback + this.terminal.rows;
     const tail = keptTail(all, kept);
     const fills = tail !== all;
-    // Only once the scrollback is full: filling it is what costs (a row made and the
-    // scroll bar moved for each line), best done while the program still runs.
-    if (!whole && fills && this.terminal.buffer.active.length >= kept) {
+    if (!whole && fills) {
       this.owed = tail;
       this.terminal.write(keptTail(tail, this.terminal.rows));
       // A frame with no output after it: the flood paused, the scrollback is repaid.

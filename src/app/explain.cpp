@@ -1,6 +1,7 @@
 #include "app/explain.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -55,10 +56,17 @@ unsigned long long outermost_line(const Origin* origin) {
     return origin->place.line;
 }
 
-// Plain ASCII is UTF-8 whatever else it holds: most lines need no look at their encoding.
-bool plain_ascii(const char* line) {
-    for (; *line != '\0'; ++line) {
-        if (static_cast<unsigned char>(*line) >= 0x80) return false;
+// Plain ASCII is UTF-8 whatever else it holds: most lines need no look at their
+// encoding. Eight bytes at a time, their high bits together.
+bool plain_ascii(std::string_view line) {
+    std::size_t at = 0;
+    for (; at + 8 <= line.size(); at += 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, line.data() + at, 8);
+        if ((bytes & 0x8080808080808080u) != 0) return false;
+    }
+    for (; at < line.size(); ++at) {
+        if (static_cast<unsigned char>(line[at]) >= 0x80) return false;
     }
     return true;
 }
@@ -175,6 +183,7 @@ std::size_t Explanations::note_line(const State& state) const {
 }
 
 void Explanations::before(State& state, const LineEvent& event) {
+    const std::string_view line = event.line;
     // Made in place and kept until after(): a frame holds strings, and most stay empty.
     Frame& frame = frames_.emplace_back();
     frame.errors_before = errors_reported();
@@ -202,14 +211,14 @@ void Explanations::before(State& state, const LineEvent& event) {
             // The dispatcher's row spares reading the line again.
             LineReading reading{event.kind, event.command};
             if (!habit.empty()) frame.notes.push_back(habit);
-            else frame.notes = line_notes(checker_, state, event.line, note_line(state),
+            else frame.notes = line_notes(checker_, state, line, note_line(state),
                                           event.kind == LineKind::statement ? &reading : nullptr);
         }
         break;
     case LineKind::opens_block:
     case LineKind::closes_block:
         // What else such a line holds does not run: the checker says so.
-        if (speak_) frame.notes = line_notes(checker_, state, event.line, note_line(state), nullptr);
+        if (speak_) frame.notes = line_notes(checker_, state, line, note_line(state), nullptr);
         if (event.kind == LineKind::opens_block) {
             // The dispatcher opened it by this rule: the word is there.
             if (const char* word = block_word(block_line(event.line, shape_of(event.line)))) block_word_ = word;
@@ -218,7 +227,7 @@ void Explanations::before(State& state, const LineEvent& event) {
     case LineKind::passed_over:
         break;
     }
-    if (speak_ && !at_prompt_ && !encoding_told_ && !plain_ascii(event.line)) {
+    if (speak_ && !at_prompt_ && !encoding_told_ && !plain_ascii(line)) {
         bool utf16 = false;
         std::string advice = encoding_advice(event.line, utf16);
         if (!advice.empty()) {

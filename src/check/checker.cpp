@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1517,6 +1518,20 @@ struct Remembered {
     bool valid = false;
 };
 
+namespace {
+
+// Where a line is remembered: its length, first and last bytes mixed (two lines in one
+// place only cost a judging; the text itself is compared).
+std::size_t place_of(string_view text) {
+    std::uint64_t first = 0, last = 0;
+    if (!text.empty()) std::memcpy(&first, text.data(), std::min<std::size_t>(8, text.size()));
+    if (text.size() > 8) std::memcpy(&last, text.data() + text.size() - 8, 8);
+    std::uint64_t mixed = (first * 0x9E3779B97F4A7C15u) ^ (last * 0xC2B2AE3D27D4EB4Fu) ^ text.size();
+    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+}
+
+}  // namespace
+
 struct LineChecker::Judge {
     explicit Judge(const State& state) : run(state), checker(state, read, sink) {}
     RunTables run;
@@ -1540,7 +1555,7 @@ const std::vector<Finding>& LineChecker::check(const State& state, std::string_v
     judge_->findings.clear();
     string_view text = up_to_nul(line);
     // The number only shows in a finding's words: a line without one is the same line anywhere.
-    Remembered& place = judge_->remembered[std::hash<string_view>()(text) % judge_->remembered.size()];
+    Remembered& place = judge_->remembered[place_of(text) % judge_->remembered.size()];
     if (place.valid && place.line == text && judge_->run.same_answers(place.asked)) return judge_->findings;
     judge_->checker.check_line_against(judge_->run, text, line_number, reading);
     if (judge_->findings.empty() && !judge_->checker.read_a_file()) {

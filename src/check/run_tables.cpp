@@ -6,9 +6,18 @@
 
 namespace {
 
+// `field` (NUL-ended within `size` bytes) is `name`: most differ at their first byte.
+bool field_is(const char* field, std::size_t size, std::string_view name) {
+    if (name.size() >= size) return false;
+    for (char c : name) {
+        if (*field++ != c) return false;
+    }
+    return *field == '\0';
+}
+
 const Variable* variable_named(const State& state, std::string_view name) {
     for (const Variable& variable : state.variables) {
-        if (name == variable.name) return &variable;
+        if (field_is(variable.name, sizeof variable.name, name)) return &variable;
     }
     return nullptr;
 }

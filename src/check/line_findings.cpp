@@ -381,6 +381,31 @@ void check_double_quotes(LineContext& line, const Command& row, string_view argu
     }
 }
 
+namespace {
+
+// The joined text as the run builds it (one space between the pieces), when every piece is
+// a text or a variable whose text the analysis knows: too long for its field, a warning.
+void check_joined_length(LineContext& line, string_view arguments) {
+    std::size_t joined = 0;
+    bool known = true;
+    bool first = true;
+    for_each_console_piece(arguments, [&](const ConsolePiece& piece) {
+        const string* value = piece.quoted ? nullptr : line.text_of(piece.text);
+        known = piece.quoted || value != nullptr;
+        if (!known) return false;
+        joined += (first ? 0 : 1) + (piece.quoted ? piece.text.size() : value->size());
+        first = false;
+        return true;
+    });
+    if (!known || joined < JOINED_TEXT_FIELD.size) return;
+    line.report(arguments.data(), Severity::warning,
+                string(JOINED_TEXT_FIELD.too_long) + " : les morceaux joints font " + std::to_string(joined) +
+                    " caractères",
+                "ki.console");
+}
+
+}  // namespace
+
 // ki.console: a quoted text, a variable, or pieces joined by '+'.
 void check_console(LineContext& line, string_view arguments) {
     const char* name = "ki.console";
@@ -390,6 +415,7 @@ void check_console(LineContext& line, string_view arguments) {
                     name);
     };
     if (contains(arguments, "+")) {
+        check_joined_length(line, arguments);
         bool text_cut = false;
         for_each_console_piece(arguments, [&](const ConsolePiece& console) {
             string_view piece = console.raw;

@@ -105,6 +105,9 @@ struct InventaireItem {
 
 constexpr std::size_t COLOR_NAME_SIZE = 20;
 constexpr std::size_t JOIN_RESULT_SIZE = 1000;
+// What ki.console's '+' pieces join into, and the run's words when they do not fit.
+constexpr Parameter JOINED_TEXT_FIELD{"texte joint", ArgumentKind::text, nullptr, JOIN_RESULT_SIZE,
+                                      "Texte joint trop long (999 caractères au maximum)"};
 constexpr std::size_t C_CODE_SIZE = 2500;
 
 // ki.alors / ki.autre blocks and the condition they test.

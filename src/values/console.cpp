@@ -60,7 +60,7 @@ const char* join_pieces(State& state, std::string_view input, std::size_t& lengt
         return true;
     });
     if (overflow) {
-        kivo_errorf("Texte joint trop long (%zu caractères au maximum)", JOIN_RESULT_SIZE - 1);
+        kivo_error(JOINED_TEXT_FIELD.too_long);
         return nullptr;
     }
     length = used;

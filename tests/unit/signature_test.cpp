@@ -131,19 +131,21 @@ TEST(Signature, WordsATableLacksAreWarnedInTheRunsWords) {
 // run's words; a value that keeps the rule says nothing.
 TEST(Signature, KnownValuesThatBreakARuleAreWarned) {
     struct Case {
-        const char* set;
-        const char* line;
+        std::string set;
+        std::string line;
         bool fails;
     } cases[] = {
         {"ki.variable z = 0", "ki.math(10 / z)", true},     {"ki.variable t = 'abc'", "ki.if(3 / t > 1)", true},
         {"ki.variable n = -4", "ki.math.racine(n)", true},  {"ki.variable n = 9", "ki.nombre.random(n, 2)", true},
         {"ki.variable z = ' 2'", "ki.math(10 / z)", false}, {"ki.variable n = 4", "ki.math.racine(n)", false},
+        {"ki.variable a = '" + std::string(499, 'a') + "'", "ki.console(a + a + 'b')", true},
+        {"ki.variable a = '" + std::string(499, 'a') + "'", "ki.console(a + a)", false},
     };
     for (const Case& c : cases) {
         auto state = fresh_state();
         run_line(*state, c.set);
         std::vector<Finding> now = check_line_now(*state, c.line, 2);
-        std::vector<Finding> in_file = findings_of(*fresh_state(), std::string(c.set) + "\n" + c.line + "\n");
+        std::vector<Finding> in_file = findings_of(*fresh_state(), c.set + "\n" + c.line + "\n");
         std::string error = run_error(*state, c.line);
         ASSERT_EQ(error.empty(), !c.fails) << c.line;
         if (!c.fails) {
@@ -175,7 +177,8 @@ TEST(Signature, FieldMessagesStateTheirLimit) {
             for (const Parameter& parameter : word.signature->parameters) check(parameter);
         }
     }
-    for (const Parameter& shared : {VARIABLE_NAME_FIELD, VARIABLE_VALUE_FIELD, FUNCTION_NAME_FIELD, MODULE_PATH_FIELD}) {
+    for (const Parameter& shared :
+         {VARIABLE_NAME_FIELD, VARIABLE_VALUE_FIELD, FUNCTION_NAME_FIELD, MODULE_PATH_FIELD, JOINED_TEXT_FIELD}) {
         check(shared);
     }
 }

@@ -52,7 +52,7 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
     // At most one node per byte of the names, plus the root.
     std::size_t nodes = 1;
     for (const Command& row : table) nodes += std::strlen(row.name);
-    nodes_.reserve(nodes * (classes_ + 1));
+    nodes_.reserve(nodes * record());
     add_node();
     for (std::size_t position = 0; position < table.size(); ++position) {
         const char* name = table[position].name;
@@ -69,23 +69,22 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
     }
     // Each node then holds the best row ending on its path, so that a walk reads it
     // once where it stops rather than testing every node it passes.
-    std::vector<std::uint32_t> best_on_path(nodes_.size(), NONE);
-    name_length_.assign(nodes_.size(), 0);
+    // In place: a node's best only ever becomes its path's best, which its
+    // descendants' bests take in anyway.
     for (const Command& row : table) {
         std::uint32_t node = 0;
         std::uint32_t best = nodes_[0];
-        std::uint16_t best_length = 0;
+        std::uint32_t best_length = 0;
         for (const char* p = row.name; *p != '\0'; ++p) {
             node = nodes_[node + class_of_[static_cast<unsigned char>(*p)]];
             if (nodes_[node] < best) {
                 best = nodes_[node];
-                best_length = static_cast<std::uint16_t>(p + 1 - row.name);
+                best_length = static_cast<std::uint32_t>(p + 1 - row.name);
             }
-            best_on_path[node] = best;
-            name_length_[node] = best_length;
+            nodes_[node] = best;
+            nodes_[node + classes_ + 1] = best_length << 1 | RESUMES;
         }
     }
-    for (std::size_t node = classes_ + 1; node < nodes_.size(); node += classes_ + 1) nodes_[node] = best_on_path[node];
     // An empty name occurs in every line: the root's record holds it, and the walks
     // start only at the bytes that begin the other names.
     stop_at_[0] = ENDS;
@@ -110,21 +109,20 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
         while (exact_[slot].length != 0 && exact_[slot].node != node) slot = (slot + 1) & mask;
         exact_[slot] = entry;
     }
-    resumes_after_.assign(nodes_.size(), 1);
     for (const Command& row : table) {
         std::uint32_t node = 0;
         bool clean = true;
         for (const char* p = row.name; *p != '\0'; ++p) {
             if (p != row.name && stop_at_[static_cast<unsigned char>(*p)] != 0) clean = false;
             node = nodes_[node + class_of_[static_cast<unsigned char>(*p)]];
-            if (!clean) resumes_after_[node] = 0;
+            if (!clean) nodes_[node + classes_ + 1] &= ~RESUMES;
         }
     }
 }
 
 std::uint32_t CommandIndex::add_node() {
     auto offset = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.resize(nodes_.size() + classes_ + 1, 0);
+    nodes_.resize(nodes_.size() + record(), 0);
     nodes_[offset] = NONE;
     return offset;
 }
@@ -158,7 +156,7 @@ const char* CommandIndex::walk(const char* start, std::uint32_t& best, std::uint
     best = std::min(best, nodes[node]);
     // Past a path that holds no byte the scan stops at, the scan goes on where the walk
     // stopped; otherwise at the next byte.
-    return p != start && resumes_after_[node] != 0 ? p : start + 1;
+    return p != start && (nodes[node + classes_ + 1] & RESUMES) != 0 ? p : start + 1;
 }
 
 std::uint32_t CommandIndex::exact_node(const char* start, const char*& end) const {
@@ -194,11 +192,11 @@ CommandIndex::Scan CommandIndex::scan(const char* line) const {
         node = exact_node(p, end);
         if (node != 0) {
             best = std::min(best, nodes_[node]);
-            p = resumes_after_[node] != 0 ? end : p + 1;
+            p = (nodes_[node + classes_ + 1] & RESUMES) != 0 ? end : p + 1;
         } else {
             p = walk(p, best, node);
         }
-        name_length = name_length_[node];
+        name_length = nodes_[node + classes_ + 1] >> 1;
     }
     std::uint32_t best_at_start = best;
     auto stops = [this](const char* at) { return stop_at_[static_cast<unsigned char>(*at)]; };

@@ -42,19 +42,18 @@ private:
     // included) has the last class, which no node has a child for.
     std::uint16_t class_of_[256] = {};
     std::size_t classes_ = 1;
-    // One record of classes_ + 1 entries per node, found at its offset. Entry c > 0
-    // holds the offset of the child for class c, 0 (the root) for none; entry 0 holds
-    // the smallest table position of a name ending at the node or on the path to it,
-    // or NONE.
+    // One record of classes_ + 2 entries per node, found at its offset. Entry c from 1
+    // to classes_ holds the offset of the child for class c, 0 (the root) for none;
+    // entry 0 the smallest table position of a name ending at the node or on the path
+    // to it, or NONE; the last entry that name's length, shifted left by one, with
+    // RESUMES when no byte of the node's path after the first is one the scan stops at
+    // (the scan then resumes where a walk that reached the node ended).
+    static constexpr std::uint32_t RESUMES = 1;
+    std::size_t record() const { return classes_ + 2; }
     std::vector<std::uint32_t> nodes_;
     // What the scan stops at: the end, a brace, or a byte that starts a name.
     static constexpr std::uint8_t STARTS_NAME = 1, OPENS = 2, CLOSES = 4, ENDS = 8;
     std::uint8_t stop_at_[256] = {};
-    // By node offset: 1 when no byte of the node's path after the first is one the scan
-    // stops at, so that the scan resumes where a walk that reached the node ended.
-    std::vector<std::uint8_t> resumes_after_;
-    // By node offset: the length of the name whose row entry 0 holds.
-    std::vector<std::uint16_t> name_length_;
     // The walk from `start`: lowers `best` to the position of any name found there, and
     // returns where the scan goes on.
     // `node` is set to the deepest node reached.
@@ -70,7 +69,7 @@ private:
         std::uint32_t length = 0;
         std::uint32_t node = 0;
     };
-    static constexpr std::uint32_t EXACT_BITS = 9;
+    static constexpr std::uint32_t EXACT_BITS = 8;
     std::vector<Exact> exact_;
     std::uint8_t name_byte_[256] = {};
     // The node of the name `start` begins with when that run of name bytes is a whole

@@ -107,7 +107,8 @@ void handle_console(Statement& statement) {
         std::fputs(reset, stdout);
         return;
     }
-    std::memcpy(out, sequence, sequence_length);
+    // Most lines have no colour: no call for nothing.
+    if (sequence_length != 0) std::memcpy(out, sequence, sequence_length);
     std::memcpy(out + sequence_length, text.data(), text.size());
     out[sequence_length + text.size()] = '\n';
     if (reset_length != 0) std::memcpy(out + sequence_length + text.size() + 1, RESET, sizeof RESET - 1);

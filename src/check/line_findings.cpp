@@ -313,8 +313,14 @@ void check_signature(LineContext& line, const Command& row, string_view argument
             }
             if (numbers) check_expression(line, pieces[i], row.name, false, false);
             std::optional<int> value = literal_value(text);
-            if (!value && (value = known_number(line, text))) {
-                known += (known.empty() ? "" : ", ") + string(text) + " vaut « " + *line.text_of(text) + " »";
+            if (!value) {
+                string used;
+                value = expression_value(text, [&](string_view name) {
+                    std::optional<int> number = known_number(line, name);
+                    if (number) used += (used.empty() ? "" : ", ") + string(name) + " vaut « " + *line.text_of(name) + " »";
+                    return number;
+                });
+                if (value) known += (known.empty() ? "" : ", ") + used;
             }
             if (value) values.push_back(*value);
             literal = literal && value.has_value();

@@ -36,12 +36,19 @@ std::optional<int> literal_operand(std::string_view text) {
 }
 
 std::optional<int> literal_value(std::string_view text) {
+    return expression_value(text, [](std::string_view) { return std::nullopt; });
+}
+
+std::optional<int> expression_value(std::string_view text, const VariableNumber& variable) {
     if (text == "true") return 1;
     if (text == "false") return 0;
+    auto operand = [&](std::string_view side) {
+        return !side.empty() && begins_literal(side.front()) ? literal_operand(side) : variable(side);
+    };
     std::size_t op = operator_at(text);
-    if (op == std::string_view::npos) return literal_operand(text);
-    std::optional<int> left = literal_operand(trimmed_view(text.substr(0, op)));
-    std::optional<int> right = literal_operand(trimmed_view(text.substr(op + 1)));
+    if (op == std::string_view::npos) return operand(text);
+    std::optional<int> left = operand(trimmed_view(text.substr(0, op)));
+    std::optional<int> right = operand(trimmed_view(text.substr(op + 1)));
     if (!left || !right) return std::nullopt;
     switch (text[op]) {
     case '+': return wrapping_add(*left, *right);

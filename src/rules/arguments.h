@@ -4,6 +4,7 @@
 // and refuses through them (Statement), the checker judges a line against them, the
 // language server shows them: one row, one set of words. Nothing here prints.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,6 +107,11 @@ bool keeps_number_rule(const Signature& signature, std::span<const double> value
 // decides it: true, false, a literal, or one operation on literals (a variable, or a
 // division by zero, gives nullopt). The same reading as the run's evaluator.
 std::optional<int> literal_value(std::string_view trimmed);
+
+// The same reading where an operand that names a variable takes `variable(name)`, its
+// number when the caller knows it (nullopt: unknown, and so is the value).
+using VariableNumber = std::function<std::optional<int>(std::string_view name)>;
+std::optional<int> expression_value(std::string_view trimmed, const VariableNumber& variable);
 
 // The evaluator reads an operand that begins with a digit or '-' as a number, any other
 // as a variable's name (an empty one, '\0' first, too).

@@ -140,6 +140,7 @@ TEST(Signature, KnownValuesThatBreakARuleAreWarned) {
         {"ki.variable z = ' 2'", "ki.math(10 / z)", false}, {"ki.variable n = 4", "ki.math.racine(n)", false},
         {"ki.variable a = '" + std::string(499, 'a') + "'", "ki.console(a + a + 'b')", true},
         {"ki.variable a = '" + std::string(499, 'a') + "'", "ki.console(a + a)", false},
+        {"ki.variable e = 2", "ki.pytha(-5 * e, 3)", true},  {"ki.variable e = 5", "ki.math.racine(e - 5)", false},
     };
     for (const Case& c : cases) {
         auto state = fresh_state();

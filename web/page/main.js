@@ -87,12 +87,17 @@ const tools = new Tools(workerUrl, new Promise((resolve) => (startTools = resolv
 // A run that starts first ends it: it never competes with the learner's.
 let warming = null;
 let ranOnce = false;
-function warmUp(module) {
+function warmUp(module, explain = false) {
   // The terminal's parsing too, on this side.
-  warmUpParsing(terminal);
+  if (!explain) warmUpParsing(terminal);
   warming = new Worker(workerUrl);
-  warming.onmessage = ({ data }) => data.type === "warm" && endWarmUp();
-  warming.postMessage({ type: "warm", module });
+  warming.onmessage = ({ data }) => {
+    if (data.type !== "warm") return;
+    endWarmUp();
+    // A plain run first, as scripts run; then one explained, as "Exécuter" runs.
+    if (!explain && current === null && !ranOnce) warmUp(module, true);
+  };
+  warming.postMessage({ type: "warm", module, explain });
 }
 function endWarmUp() {
   if (warming) warming.terminate();

@@ -317,11 +317,12 @@ function answerTools(message) {
   postMessage({ type: "answer", id: message.id, answer });
 }
 
-// The warm-up run: the statements learners write most, then a loop, with the
-// explanations on, as "Exécuter" runs.
-function warmUpScript() {
+// The warm-up runs: the statements learners write most, then a loop; plainly, as a
+// script runs, then with the explanations on, as "Exécuter" runs (fewer rounds: each
+// line is also checked).
+function warmUpScript(rounds) {
   const lines = ["ki.for(i, 1, 500)"];
-  for (let i = 1; i <= 1000; i++) {
+  for (let i = 1; i <= rounds; i++) {
     lines.push(`ki.variable n = ${i}`, "ki.variable nom = 'Lea'", "ki.math(n * 3)", "ki.if(n > 10)",
       "ki.alors {", "ki.console('Bonjour')", "}", "ki.autre {", "}", "ki.console('Tour' + n + nom)");
   }
@@ -332,9 +333,9 @@ function warmUp(message) {
   options = { rapide: true, warm: true };
   prepared
     .then((Module) => {
-      writeFiles(Module.FS, { "chauffe.ki": warmUpScript() });
+      writeFiles(Module.FS, { "chauffe.ki": warmUpScript(message.explain ? 1000 : 5000) });
       Module.FS.chdir(HOME);
-      return Module.runMain(["--expliquer", "--rapide", "chauffe.ki"]);
+      return Module.runMain([...(message.explain ? ["--expliquer"] : []), "--rapide", "chauffe.ki"]);
     })
     .finally(() => postMessage({ type: "warm" }));
 }

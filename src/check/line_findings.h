@@ -25,10 +25,8 @@ public:
     virtual void read_console_word(std::string_view word) = 0;
     // True when a variable of that name exists before the line.
     virtual bool is_set(std::string_view name) const = 0;
-    // The text a variable holds when the analysis knows it, else nullptr. Whether a
-    // finding is made depends on its number_form alone (check/run_tables.h), which
-    // the line checker's memory of lines relies on: a finding reading more of the
-    // text changes number_form too.
+    // The text a variable holds when the analysis knows it, else nullptr. The line
+    // checker's memory of lines compares the whole text, so a finding may read any of it.
     virtual const std::string* text_of(std::string_view name) const = 0;
 
 protected:

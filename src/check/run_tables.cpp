@@ -24,21 +24,13 @@ const Variable* variable_named(const State& state, std::string_view name) {
 
 }  // namespace
 
-std::size_t number_form(std::string_view text) {
-    text = trimmed_view(text);
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-    if (text.empty()) return 1;
-    return text.front() >= '0' && text.front() <= '9' ? 2 : 3;
-}
-
 std::size_t RunTables::answer(Question question, std::string_view name, const char** text) const {
     switch (question) {
     case Question::variable:
     case Question::text: {
         const Variable* variable = variable_named(state_, name);
         if (text != nullptr) *text = variable != nullptr ? variable->value : nullptr;
-        if (variable == nullptr) return 0;
-        return question == Question::text ? number_form(variable->value) : 1;
+        return variable != nullptr ? 1 : 0;
     }
     case Question::function:
         return std::any_of(state_.functions.begin(), state_.functions.end(),
@@ -63,8 +55,10 @@ std::size_t RunTables::answer(Question question, std::string_view name, const ch
 std::size_t RunTables::ask(Question question, std::string_view name, const char** text) {
     const char* found = nullptr;
     std::size_t said = answer(question, name, &found);
-    log_.asked.push_back({question, said, log_.words.size(), name.size()});
+    std::string_view value = question == Question::text && found != nullptr ? std::string_view(found) : std::string_view();
+    log_.asked.push_back({question, said, log_.words.size(), name.size(), value.size()});
     log_.words.append(name);
+    log_.words.append(value);
     if (text != nullptr) *text = found;
     return said;
 }
@@ -83,6 +77,9 @@ void RunTables::forget() {
 bool RunTables::same_answers(const Log& log) const {
     std::string_view words = log.words;
     return std::all_of(log.asked.begin(), log.asked.end(), [&](const Asked& asked) {
-        return answer(asked.question, words.substr(asked.name_at, asked.name_size), nullptr) == asked.answer;
+        const char* text = nullptr;
+        if (answer(asked.question, words.substr(asked.name_at, asked.name_size), &text) != asked.answer) return false;
+        return asked.question != Question::text || text == nullptr ||
+               words.substr(asked.name_at + asked.name_size, asked.text_size) == text;
     });
 }

@@ -9,16 +9,11 @@
 
 #include "interp/state.h"
 
-// What the findings make of a variable's text (LineContext::text_of): past blanks and
-// one sign, empty (1), a digit first (2) or anything else (3). Two texts of one form
-// lead them the same way; only their words, which no remembered line has, differ.
-std::size_t number_form(std::string_view text);
-
 class RunTables {
 public:
     enum class Question : unsigned char {
         variable,        // a variable of that name exists (1) or not (0)
-        text,            // the same, and its text as a number reads it (number_form)
+        text,            // the same, and its whole text (findings read the value itself)
         function,        // a kiv. function of that name
         package,         // a package function of that C name
         database,        // an active database of that id
@@ -33,6 +28,8 @@ public:
         Question question;
         std::size_t answer;
         std::size_t name_at, name_size;
+        // A text question's answer, in `words` right after the name.
+        std::size_t text_size;
     };
     struct Log {
         std::vector<Asked> asked;

@@ -33,6 +33,9 @@ TEST(LineChecker, SaysWhatAFreshCheckerSaysAfterTheRunChanges) {
         {"ki.db('1234abcd', 'x')", "ki.send.db('1234abcd')", "ki.supp.db('1234abcd')"},
         // A variable the line reads appears (found only after).
         {"", "ki.console(age)", "ki.variable age = 3"},
+        // Texts of one form that a finding tells apart: a divisor, a joined length.
+        {"ki.variable z = 2", "ki.math(10 / z)", "ki.variable z = 0"},
+        {"ki.variable z = 2", "ki.math(10 / z)", "ki.variable z = 00"},
         // The same text back again: the memory is right to answer.
         {"ki.variable n = 3", "ki.math(n * 2)", "ki.variable n = 4"},
     };
@@ -64,15 +67,6 @@ TEST(LineChecker, SeesTheCallDepthAndAFullTable) {
     EXPECT_TRUE(kept.check(*full, "ki.variable neuve = 1", 1).empty());
     run_line(*full, "ki.variable derniere = 1");
     EXPECT_FALSE(kept.check(*full, "ki.variable neuve = 1", 1).empty());
-}
-
-TEST(LineChecker, NumberFormIsWhatFindingsRead) {
-    struct Case {
-        const char* text;
-        std::size_t form;
-    };
-    const Case cases[] = {{"", 1}, {"  ", 1}, {"-", 1}, {"12", 2}, {" +3x", 2}, {"-4", 2}, {"oui", 3}, {"--1", 3}};
-    for (const Case& c : cases) EXPECT_EQ(number_form(c.text), c.form) << '"' << c.text << '"';
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ Comparison comparison_at(std::string_view condition) {
 ConsolePiece console_piece(std::string_view raw) {
     std::string_view text = trimmed(raw);
     if (!text.empty() && text.front() == '\'' && text.back() == '\'') {
-        return {raw, text.size() < 2 ? text.substr(1) : text.substr(1, text.size() - 2), true};
+        // A lone quote is an empty text.
+        return {raw, std::string_view(text.data() + 1, text.size() < 2 ? 0 : text.size() - 2), true};
     }
     return {raw, text, false};
 }

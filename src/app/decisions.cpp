@@ -78,15 +78,22 @@ string side_value(const State& state, string_view side, Decision& decision) {
 
 Decision decision_before(const State& state, const Command& row, const char* line) {
     Decision decision;
+    decision_before(state, row, line, decision);
+    return decision;
+}
+
+void decision_before(const State& state, const Command& row, const char* line, Decision& decision) {
+    decision.compared.clear();
+    decision.reads.clear();
     string_view arguments;
-    if (row.arguments != Arguments::condition && row.arguments != Arguments::math) return decision;
-    if (!check::argument_view(line, arguments)) return decision;
+    if (row.arguments != Arguments::condition && row.arguments != Arguments::math) return;
+    if (!check::argument_view(line, arguments)) return;
     arguments = check::trim_view(arguments);
-    if (arguments.empty()) return decision;
+    if (arguments.empty()) return;
     if (row.arguments == Arguments::math) {
-        if (arguments.find_first_of("()") != string_view::npos) return decision;
+        if (arguments.find_first_of("()") != string_view::npos) return;
         side_value(state, arguments, decision);
-        return decision;
+        return;
     }
     Comparison comparison = comparison_at(arguments);
     if (comparison.at == string_view::npos) {
@@ -95,17 +102,25 @@ Decision decision_before(const State& state, const Command& row, const char* lin
             // ki.if(ok) on a text: the number it counts for says why.
             decision.compared = decision.reads.front().second;
         }
-        return decision;
+        return;
     }
     string left = side_value(state, arguments.substr(0, comparison.at), decision);
     string right = side_value(state, arguments.substr(comparison.at + comparison.length), decision);
-    decision.compared = left + " " + string(arguments.substr(comparison.at, comparison.length)) + " " + right;
-    return decision;
+    // Into the kept buffer: "13 >= 18".
+    decision.compared.assign(left).append(" ").append(arguments.substr(comparison.at, comparison.length));
+    decision.compared.append(" ").append(right);
+}
+
+void append_condition_outcome(string& out, const Decision& decision, bool outcome) {
+    out.append(decision.compared)
+        .append(outcome ? " : vrai → le bloc ki.alors s'exécute, ki.autre est ignoré"
+                        : " : faux → le bloc ki.alors est ignoré, ki.autre s'exécute");
 }
 
 string condition_outcome(const Decision& decision, bool outcome) {
-    return decision.compared + (outcome ? " : vrai → le bloc ki.alors s'exécute, ki.autre est ignoré"
-                                        : " : faux → le bloc ki.alors est ignoré, ki.autre s'exécute");
+    string said;
+    append_condition_outcome(said, decision, outcome);
+    return said;
 }
 
 string reads_text(const Decision& decision) {

@@ -21,10 +21,14 @@ struct Decision {
 
 // The decision `line` (the trimmed statement of `row`) is about to take.
 Decision decision_before(const State& state, const Command& row, const char* line);
+// The same, written into `decision`, whose buffers a trace keeps from line to line.
+void decision_before(const State& state, const Command& row, const char* line, Decision& decision);
 
 // "13 >= 18 : faux → le bloc ki.alors est ignoré, ki.autre s'exécute", once the
 // condition has given `outcome`.
 std::string condition_outcome(const Decision& decision, bool outcome);
+// The same, appended to `out`.
+void append_condition_outcome(std::string& out, const Decision& decision, bool outcome);
 
 // "a = 3, b = 4"; empty when nothing was read.
 std::string reads_text(const Decision& decision);

@@ -98,7 +98,14 @@ bool Watcher::stops_here(const State& state, const LineEvent& event) {
 void Watcher::before(State& state, const LineEvent& event) {
     bool stop = stops_here(state, event);
     if (event.kind != LineKind::passed_over) {
-        decisions_.push_back(event.command != nullptr ? decision_before(state, *event.command, event.line) : Decision{});
+        if (decided_ == decisions_.size()) decisions_.emplace_back();
+        Decision& decision = decisions_[decided_++];
+        if (event.command != nullptr) {
+            decision_before(state, *event.command, event.line, decision);
+        } else {
+            decision.compared.clear();
+            decision.reads.clear();
+        }
     }
     if (settings_.json) {
         if (event.kind == LineKind::passed_over) return;
@@ -124,11 +131,7 @@ void Watcher::before(State& state, const LineEvent& event) {
 
 void Watcher::after(State& state, const LineEvent& event) {
     if (event.kind == LineKind::passed_over) return;
-    Decision decision;
-    if (!decisions_.empty()) {
-        decision = std::move(decisions_.back());
-        decisions_.pop_back();
-    }
+    const Decision& decision = decided_ > 0 ? decisions_[--decided_] : nothing_decided_;
     if (settings_.json) {
         report_step(state, decision);
         return;
@@ -141,13 +144,16 @@ void Watcher::after(State& state, const LineEvent& event) {
 
 // "  → 13 >= 18 : faux → ..." after a condition, "  → lu : a = 3, b = 4" after a calculation.
 void Watcher::show_decision(const State& state, const Decision& decision) {
-    std::string said = !decision.compared.empty() ? condition_outcome(decision, state.blocks.last_condition != 0)
-                       : decision.reads.empty()   ? ""
-                                                  : "lu : " + reads_text(decision);
-    if (said.empty()) return;
+    said_.clear();
+    if (!decision.compared.empty()) {
+        append_condition_outcome(said_, decision, state.blocks.last_condition != 0);
+    } else if (!decision.reads.empty()) {
+        said_.assign("lu : ").append(reads_text(decision));
+    }
+    if (said_.empty()) return;
     flush_output();
     step_.assign("  → ");
-    append_visible_text(step_, said);
+    append_visible_text(step_, said_);
     step_ += '\n';
     std::fwrite(step_.data(), 1, step_.size(), out_);
 }
@@ -340,7 +346,9 @@ void Watcher::write_json(const State& state, const char* text, bool stop, const 
     // After a condition or a calculation: what it compared and read, as the trace says it.
     if (decision != nullptr && !decision->compared.empty()) {
         step += ",\"decision\":";
-        append_json_string(step, condition_outcome(*decision, state.blocks.last_condition != 0).c_str());
+        said_.clear();
+        append_condition_outcome(said_, *decision, state.blocks.last_condition != 0);
+        append_json_string(step, said_.c_str());
     }
     if (decision != nullptr && !decision->reads.empty()) {
         step += ",\"reads\":{";

@@ -82,8 +82,13 @@ private:
     std::size_t depth_ = 0;
     // The JSON object or the trace line being written, its buffer kept from line to line.
     std::string step_;
-    // What each statement under way compares and reads, taken before it runs.
+    // What each statement under way compares and reads, taken before it runs: the
+    // first `decided_`, their buffers kept for the next statements.
     std::vector<Decision> decisions_;
+    std::size_t decided_ = 0;
+    // What a decision said, for the line that shows it.
+    std::string said_;
+    const Decision nothing_decided_{};
     // The variables as last reported, in table order (a variable never leaves the table).
     std::vector<Known> known_;
 };

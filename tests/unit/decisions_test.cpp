@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "base/args.h"
 #include "test_state.h"
@@ -72,6 +73,28 @@ TEST(Decisions, ACalculationSaysWhatItRead) {
     EXPECT_EQ(decision_before(*state, *math, "ki.math(a + 1)").compared, "");
     Decision ok = decision_before(*state, *find_command(*state, "ki.if(t)"), "ki.if(t)");
     EXPECT_EQ(condition_outcome(ok, false), "0 (« oui ») : faux → le bloc ki.alors est ignoré, ki.autre s'exécute");
+}
+
+// The trace keeps one Decision per statement under way and fills it again: nothing of
+// the statement before may remain in it.
+TEST(Decisions, AKeptDecisionHoldsOnlyTheLastStatement) {
+    auto state = fresh_state();
+    run_line(*state, "ki.variable a = 3");
+    const Command* math = find_command(*state, "ki.math(1)");
+    const Command* condition = find_command(*state, "ki.if(1)");
+    const Command* console = find_command(*state, "ki.console(1)");
+    ASSERT_TRUE(math != nullptr && condition != nullptr && console != nullptr);
+    const char* const lines[] = {"ki.if(a > 2)", "ki.math(a * 2)", "ki.if(a)", "ki.console(a)", "ki.math(2 + 2)"};
+    Decision kept;
+    for (const char* line : lines) {
+        const Command& row = std::string_view(line).starts_with("ki.if") ? *condition
+                             : std::string_view(line).starts_with("ki.math") ? *math
+                                                                             : *console;
+        decision_before(*state, row, line, kept);
+        Decision fresh = decision_before(*state, row, line);
+        EXPECT_EQ(kept.compared, fresh.compared) << line;
+        EXPECT_EQ(reads_text(kept), reads_text(fresh)) << line;
+    }
 }
 
 }  // namespace

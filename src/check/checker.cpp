@@ -287,6 +287,12 @@ private:
         run_text_ = text;
         return &run_text_;
     }
+    std::optional<std::size_t> known_reading(string_view name, TextReading reading) {
+        auto found = known_text_.find(name);
+        if (found != known_text_.end()) return text_reading(found->second.c_str(), reading);
+        if (!line_mode() || std::find(forgotten_.begin(), forgotten_.end(), name) != forgotten_.end()) return std::nullopt;
+        return run_->reading_of(name, reading);
+    }
     void forget_text(string_view name) {
         auto found = known_text_.find(name);
         if (found != known_text_.end()) known_text_.erase(found);
@@ -394,6 +400,9 @@ private:
         }
         bool is_set(string_view name) const override { return checker_.is_assigned(name); }
         const string* text_of(string_view name) const override { return checker_.known_text(name); }
+        std::optional<std::size_t> reading_of(string_view name, TextReading reading) const override {
+            return checker_.known_reading(name, reading);
+        }
 
     private:
         Checker& checker_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -123,16 +124,35 @@ void check_operand(LineContext& line, string_view operand, string_view whole, co
     line.read(operand, command);
 }
 
-// A variable's number as the evaluator reads its text (leading blanks, a sign, digits;
-// else 0), when the analysis knows that text: the run's own, or the value the last
-// assignment before wrote, which a block that did not run may belie.
-std::optional<int> known_number(LineContext& line, string_view name) {
-    const string* text = line.text_of(name);
-    if (text == nullptr) return std::nullopt;
-    return wrapping_decimal(text->c_str(), true);
+// "a vaut « 1 », b vaut « 2 »": the texts read, quoted once a finding is made.
+string values_said(const LineContext& line, const std::vector<string_view>& names) {
+    string said;
+    for (string_view name : names) {
+        const string* text = line.text_of(name);
+        if (text != nullptr) said += (said.empty() ? "" : ", ") + string(name) + " vaut « " + *text + " »";
+    }
+    return said;
 }
 
 }  // namespace
+
+// A variable's number as the evaluator reads its text (leading blanks, a sign, digits;
+// else 0), when the analysis knows that text: the run's own, or the value the last
+// assignment before wrote, which a block that did not run may belie.
+std::optional<int> LineContext::known_number(string_view name) const {
+    std::optional<std::size_t> number = reading_of(name, TextReading::number);
+    if (!number) return std::nullopt;
+    return static_cast<int>(static_cast<std::uint32_t>(*number));
+}
+
+std::optional<std::size_t> LineContext::known_length(string_view name) const {
+    return reading_of(name, TextReading::length);
+}
+
+bool LineContext::known_as_text(string_view name) const {
+    std::optional<std::size_t> form = reading_of(name, TextReading::form);
+    return form && *form != 2;
+}
 
 // A '{' closing a statement other than ki.alors / ki.autre opens nothing.
 void check_brace_after(LineContext& line, const Command& row, string_view statement) {
@@ -179,11 +199,8 @@ void check_color(LineContext& line, string_view arguments) {
 void check_text_condition(LineContext& line, string_view condition) {
     string_view name = trim_view(condition);
     if (comparison_at(name).at != string_view::npos || operator_at(name) != string_view::npos) return;
+    if (!line.known_as_text(name)) return;
     const string* known = line.text_of(name);
-    if (known == nullptr) return;
-    string_view value = trim_view(*known);
-    if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
-    if (!value.empty() && value.front() >= '0' && value.front() <= '9') return;
     line.report(name.data(), Severity::warning,
                 string(name) + " vaut le texte « " + *known +
                     " », qui compte pour 0 : la condition est toujours fausse ; ki.if teste un nombre (ki.variable " +
@@ -289,7 +306,7 @@ void check_signature(LineContext& line, const Command& row, string_view argument
     std::vector<double> values;
     bool literal = true;
     // The variables whose known texts gave some of the values: then a broken rule is a warning.
-    string known;
+    std::vector<string_view> known;
     for (std::size_t i = 0; i < count; ++i) {
         const Parameter& parameter = signature.parameters[i];
         string_view text = trim_view(pieces[i]);
@@ -312,15 +329,18 @@ void check_signature(LineContext& line, const Command& row, string_view argument
                 break;
             }
             if (numbers) check_expression(line, pieces[i], row.name, false, false);
+            // The values serve the number rule alone (and reading one is a question the
+            // line checker's memory would have to ask again).
+            if (signature.rule == NumberRule::none) break;
             std::optional<int> value = literal_value(text);
             if (!value) {
-                string used;
+                std::size_t before = known.size();
                 value = expression_value(text, [&](string_view name) {
-                    std::optional<int> number = known_number(line, name);
-                    if (number) used += (used.empty() ? "" : ", ") + string(name) + " vaut « " + *line.text_of(name) + " »";
+                    std::optional<int> number = line.known_number(name);
+                    if (number) known.push_back(name);
                     return number;
                 });
-                if (value) known += (known.empty() ? "" : ", ") + used;
+                if (!value) known.resize(before);
             }
             if (value) values.push_back(*value);
             literal = literal && value.has_value();
@@ -350,7 +370,7 @@ void check_signature(LineContext& line, const Command& row, string_view argument
         if (known.empty()) {
             line.report(arguments.data(), Severity::error, signature.rule_message, row.name);
         } else {
-            line.report(arguments.data(), Severity::warning, string(signature.rule_message) + " : " + known, row.name);
+            line.report(arguments.data(), Severity::warning, string(signature.rule_message) + " : " + values_said(line, known), row.name);
         }
     }
 }
@@ -396,10 +416,11 @@ void check_joined_length(LineContext& line, string_view arguments) {
     bool known = true;
     bool first = true;
     for_each_console_piece(arguments, [&](const ConsolePiece& piece) {
-        const string* value = piece.quoted ? nullptr : line.text_of(piece.text);
-        known = piece.quoted || value != nullptr;
+        std::optional<std::size_t> length = piece.quoted ? std::optional<std::size_t>(piece.text.size())
+                                                         : line.known_length(piece.text);
+        known = length.has_value();
         if (!known) return false;
-        joined += (first ? 0 : 1) + (piece.quoted ? piece.text.size() : value->size());
+        joined += (first ? 0 : 1) + *length;
         first = false;
         return true;
     });
@@ -521,7 +542,7 @@ void check_expression(LineContext& line, string_view expression, const char* com
     std::optional<int> divisor = literal_operand(right);
     if (text[op] == '/' && divisor && *divisor == 0) {
         line.report(right.data(), Severity::error, string(DIVISION_BY_ZERO) + " : « " + string(text) + " »", command);
-    } else if (text[op] == '/' && !divisor && known_number(line, right) == 0) {
+    } else if (text[op] == '/' && !divisor && line.known_number(right) == 0) {
         line.report(right.data(), Severity::warning,
                     string(DIVISION_BY_ZERO) + " : « " + string(text) + " », " + string(right) + " vaut « " +
                         *line.text_of(right) + " »",

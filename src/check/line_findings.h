@@ -4,10 +4,13 @@
 // variables exist, which functions are defined, the blocks) answers through a
 // LineContext, so that the file checker and the one-line judging of the explanations
 // share these words.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "check/finding.h"
+#include "check/run_tables.h"
 #include "interp/command.h"
 
 // What a line's findings need from the analysis around them.
@@ -26,8 +29,19 @@ public:
     // True when a variable of that name exists before the line.
     virtual bool is_set(std::string_view name) const = 0;
     // The text a variable holds when the analysis knows it, else nullptr. The line
-    // checker's memory of lines compares the whole text, so a finding may read any of it.
+    // checker's memory of lines compares the whole text: a finding that needs only what
+    // a reading below gives asks for that, so that a changed value it does not read
+    // leaves the line remembered (the words of a finding may quote the text).
     virtual const std::string* text_of(std::string_view name) const = 0;
+    // What a finding reads of a known text (TextReading), else nullopt.
+    virtual std::optional<std::size_t> reading_of(std::string_view name, TextReading reading) const = 0;
+
+    // The number the evaluator reads in the variable's known text.
+    std::optional<int> known_number(std::string_view name) const;
+    // The known text's length in bytes.
+    std::optional<std::size_t> known_length(std::string_view name) const;
+    // True when the known text reads as a number (a digit first, past blanks and a sign).
+    bool known_as_text(std::string_view name) const;
 
 protected:
     ~LineContext() = default;

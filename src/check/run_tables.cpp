@@ -1,8 +1,10 @@
 #include "check/run_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/args.h"
+#include "base/numbers.h"
 
 namespace {
 
@@ -24,6 +26,21 @@ const Variable* variable_named(const State& state, std::string_view name) {
 
 }  // namespace
 
+std::size_t text_reading(const char* whole, TextReading reading) {
+    std::string_view text = whole;
+    switch (reading) {
+    case TextReading::form: {
+        text = trimmed_view(text);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+        if (text.empty()) return 1;
+        return text.front() >= '0' && text.front() <= '9' ? 2 : 3;
+    }
+    case TextReading::number: return static_cast<std::uint32_t>(wrapping_decimal(whole, true));
+    case TextReading::length: return text.size();
+    }
+    return 0;
+}
+
 std::size_t RunTables::answer(Question question, std::string_view name, const char** text) const {
     switch (question) {
     case Question::variable:
@@ -31,6 +48,16 @@ std::size_t RunTables::answer(Question question, std::string_view name, const ch
         const Variable* variable = variable_named(state_, name);
         if (text != nullptr) *text = variable != nullptr ? variable->value : nullptr;
         return variable != nullptr ? 1 : 0;
+    }
+    case Question::form:
+    case Question::number:
+    case Question::length: {
+        const Variable* variable = variable_named(state_, name);
+        if (variable == nullptr) return 0;
+        TextReading reading = question == Question::form     ? TextReading::form
+                              : question == Question::number ? TextReading::number
+                                                             : TextReading::length;
+        return 1 + text_reading(variable->value, reading);
     }
     case Question::function:
         return std::any_of(state_.functions.begin(), state_.functions.end(),
@@ -67,6 +94,15 @@ const char* RunTables::text_of(std::string_view name) {
     const char* text = nullptr;
     ask(Question::text, name, &text);
     return text;
+}
+
+std::optional<std::size_t> RunTables::reading_of(std::string_view name, TextReading reading) {
+    Question question = reading == TextReading::form     ? Question::form
+                        : reading == TextReading::number ? Question::number
+                                                         : Question::length;
+    std::size_t said = ask(question, name);
+    if (said == 0) return std::nullopt;
+    return said - 1;
 }
 
 void RunTables::forget() {

@@ -3,17 +3,27 @@
 // question: a line judged once more is judged the same when every question it asked
 // gets the same answer again, which is what lets LineChecker skip judging it.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "interp/state.h"
 
+// What a finding may read of a variable's text, each answer a number: its form past
+// blanks and one sign (1 empty, 2 a digit first, 3 anything else), the number the
+// evaluator reads in it (as 32 bits), or its length.
+enum class TextReading : unsigned char { form, number, length };
+std::size_t text_reading(const char* text, TextReading reading);
+
 class RunTables {
 public:
     enum class Question : unsigned char {
         variable,        // a variable of that name exists (1) or not (0)
         text,            // the same, and its whole text (findings read the value itself)
+        form,            // the same, and text_reading(form) of its text, plus 1
+        number,          // ... text_reading(number), plus 1
+        length,          // ... text_reading(length), plus 1
         function,        // a kiv. function of that name
         package,         // a package function of that C name
         database,        // an active database of that id
@@ -41,6 +51,8 @@ public:
     bool has_variable(std::string_view name) { return ask(Question::variable, name) != 0; }
     // The variable's text, or nullptr when there is no such variable.
     const char* text_of(std::string_view name);
+    // text_reading of the variable's text, or nullopt when there is no such variable.
+    std::optional<std::size_t> reading_of(std::string_view name, TextReading reading);
     bool has_function(std::string_view name) { return ask(Question::function, name) != 0; }
     bool has_package_function(std::string_view c_name) { return ask(Question::package, c_name) != 0; }
     bool has_database(std::string_view id) { return ask(Question::database, id) != 0; }

@@ -73,11 +73,10 @@ void check_text_compared(LineContext& line, string_view condition) {
     for (string_view side : {text.substr(0, comparison.at), text.substr(comparison.at + comparison.length)}) {
         side = trim_view(side);
         if (!is_plain_name(side)) continue;
+        // (An empty text is 0 as a number would be: nothing to say of it.)
+        std::optional<std::size_t> form = line.reading_of(side, TextReading::form);
+        if (!form || *form != 3) continue;
         const string* known = line.text_of(side);
-        if (known == nullptr) continue;
-        string_view value = trim_view(*known);
-        if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
-        if (value.empty() || (value.front() >= '0' && value.front() <= '9')) continue;
         line.report(side.data(), Severity::warning,
                     string(side) + " vaut « " + *known + " », qui n'est pas un nombre : il compte pour 0 dans la "
                     "comparaison ; une réponse se donne en chiffres (18, pas dix-huit)",

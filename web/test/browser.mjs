@@ -710,19 +710,24 @@ try {
     const { page: flood } = await openPage(fileUrl, { viewport: { width: 1280, height: 720 } });
     const count = 150000;
     const lines = Array.from({ length: count }, (_, i) => `ki.console('ligne ${i + 1}')`);
-    const run = flood.evaluate((text) => window.kivo.run(text), `${lines.join("\n")}\nki.delai(1500)\nki.console('fin')\n`);
+    const run = flood.evaluate((text) => window.kivo.run(text), `${lines.join("\n")}\nki.delai(3000)\nki.console('fin')\n`);
     const kept = async () => {
       const lines = (await textOf(flood)).split("\n");
       const numbers = lines.map((line) => Number(/^ligne (\d+)$/.exec(line)?.[1] ?? NaN)).filter((n) => !Number.isNaN(n));
       const gaps = numbers.filter((n, i) => i > 0 && n !== numbers[i - 1] + 1).length;
       return { lines, numbers, gaps, rows: await flood.evaluate(() => window.kivo.terminal.rows) };
     };
-    await waitText(flood, `ligne ${count}`, 20000);
-    const paused = await kept();
-    await run;
-    const ended = await kept();
     const whole = ({ lines, numbers, gaps, rows }, last) =>
       gaps === 0 && numbers[numbers.length - 1] === count && numbers.length >= 2000 + rows - 3 && lines[lines.length - 1] === last;
+    await waitText(flood, `ligne ${count}`, 20000);
+    // The scrollback is written at the first quiet frame: on a loaded machine that
+    // frame may come after the last line shows, so the pause's text is waited for.
+    let paused = await kept();
+    for (const until = Date.now() + 2500; !whole(paused, `ligne ${count}`) && Date.now() < until; paused = await kept()) {
+      await new Promise((done) => setTimeout(done, 50));
+    }
+    await run;
+    const ended = await kept();
     check("flot de sortie: pendant une pause, le défilement a toutes les dernières lignes", whole(paused, `ligne ${count}`),
       `${paused.numbers.length} lignes, ${paused.gaps} trous, dernière ${JSON.stringify(paused.lines.at(-1))}`);
     check("flot de sortie: à la fin, le défilement a toutes les dernières lignes", whole(ended, "fin"),

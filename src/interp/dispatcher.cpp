@@ -83,11 +83,6 @@ Decision decide(const State& state, const char* line, const LineShape& shape, co
     if (start != line) std::memmove(line, start, length);
     line[length] = '\0';
     bool found = scan.row < state.commands.size();
-    // Most lines: a statement outside any passed-over block.
-    if (found && !scan.opens_block && !scan.closes_block && !state.blocks.skipping && length <= MAX_LINE_LENGTH) {
-        decision = {LineKind::statement, &state.commands[scan.row], false, length, scan.name_length};
-        return true;
-    }
     const Command* end = state.commands.data() + state.commands.size();
     decision = decide(state, line, {length, scan.opens_block, scan.closes_block}, found ? &state.commands[scan.row] : end, end);
     decision.name_length = scan.name_length;
@@ -133,6 +128,28 @@ bool decide_line(const State& state, char* line, LineKind& kind, const Command*&
 void interpret_line(State& state, char* line) {
     // A signal caught during the last statement stops the run between two statements.
     stop_if_interrupted();
+    // Most lines: an indexed table, no hooks, a statement outside any block. Run here
+    // without building a Decision; any other line takes the path below from the start.
+    const CommandIndex* index = state.command_index;
+    if (index != nullptr && state.hooks == nullptr && !state.blocks.skipping) {
+        char* start = line;
+        while (is_blank(*start)) ++start;
+        if (start[0] != '\0' && start[0] != '#') {
+            CommandIndex::Scan scan = index->scan(start);
+            if (scan.row < state.commands.size() && !scan.opens_block && !scan.closes_block) {
+                std::size_t length = scan.length;
+                while (length > 0 && is_blank(start[length - 1])) --length;
+                if (length <= MAX_LINE_LENGTH) {
+                    if (start != line) std::memmove(line, start, length);
+                    line[length] = '\0';
+                    const Command& command = state.commands[scan.row];
+                    Statement statement{line, command, state, length, scan.name_length};
+                    command.handler(statement);
+                    return;
+                }
+            }
+        }
+    }
     Decision decision;
     if (!read_statement_line(state, line, decision)) return;
     StatementHooks* hooks = state.hooks;

@@ -1,5 +1,6 @@
 #include "values/expression.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,16 +113,8 @@ void handle_math(Statement& statement) {
     // Formatted here rather than by printf, whose set-up costs more than the statement.
     char text[32] = "Résultat: ";
     std::size_t prefix = std::strlen(text);
-    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    char digits[12];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10u);
-        magnitude /= 10u;
-    } while (magnitude != 0);
-    char* out = text + prefix;
-    if (value < 0) *out++ = '-';
-    while (count > 0) *out++ = digits[--count];
+    // Two digits a step; the same text as "%d".
+    char* out = std::to_chars(text + prefix, text + sizeof text - 2, value).ptr;
     *out++ = '\n';
     *out = '\0';
     write_output(text, static_cast<std::size_t>(out - text));

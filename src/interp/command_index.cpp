@@ -79,7 +79,8 @@ CommandIndex::CommandIndex(std::span<const Command> table) : rows_(table.size())
             node = nodes_[node + class_of_[static_cast<unsigned char>(*p)]];
             if (nodes_[node] < best) {
                 best = nodes_[node];
-                best_length = static_cast<std::uint32_t>(p + 1 - row.name);
+                // Scan keeps it in 16 bits; 0 (unknown) lets a handler measure a longer one.
+                best_length = p + 1 - row.name <= UINT16_MAX ? static_cast<std::uint32_t>(p + 1 - row.name) : 0;
             }
             nodes_[node] = best;
             nodes_[node + classes_ + 1] = best_length << 1 | RESUMES;
@@ -161,7 +162,10 @@ const char* CommandIndex::walk(const char* start, std::uint32_t& best, std::uint
 
 std::uint32_t CommandIndex::exact_node(const char* start, const char*& end) const {
     const char* p = start;
-    while (name_byte_[static_cast<unsigned char>(*p)] != 0) ++p;
+    // Two bytes a round: a name byte is not the terminator, so the next may be read.
+    auto name_byte = [this](const char* at) { return name_byte_[static_cast<unsigned char>(*at)] != 0; };
+    while (name_byte(p) && name_byte(p + 1)) p += 2;
+    if (name_byte(p)) ++p;
     end = p;
     if (exact_.empty()) return 0;
     auto length = static_cast<std::size_t>(p - start);
@@ -230,5 +234,6 @@ CommandIndex::Scan CommandIndex::scan(const char* line) const {
         }
     }
     if (best != best_at_start) name_length = 0;
-    return {best == NONE ? rows_ : best, static_cast<std::size_t>(p - line), opens, closes, name_length};
+    return {static_cast<std::size_t>(p - line), best == NONE ? static_cast<std::uint32_t>(rows_) : best, opens, closes,
+            static_cast<std::uint16_t>(name_length)};
 }

@@ -22,13 +22,14 @@ public:
 
     // What one pass over a line learns: that row, where the line ends and whether it
     // holds a brace, so that the dispatcher reads the line once.
+    // Sixteen bytes, so that it comes back in two registers.
     struct Scan {
-        std::size_t row;
         std::size_t length;
+        std::uint32_t row;
         bool opens_block;
         bool closes_block;
         // The length of that row's name when the line begins with it, else 0.
-        std::size_t name_length = 0;
+        std::uint16_t name_length = 0;
     };
     Scan scan(const char* line) const;
 

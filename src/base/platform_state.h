@@ -64,7 +64,13 @@ struct Platform {
 };
 
 // The one instance. A plain reference to static storage: safe in a signal handler.
-Platform& platform();
+// Inline, so that the check between two statements is a load and a test.
+namespace platform_detail {
+extern Platform the_platform;
+}
+inline Platform& platform() {
+    return platform_detail::the_platform;
+}
 
 // From then on the native seam's clock reads `seconds` (kivo --horloge: the same draws
 // at every run). The browser's seam keeps the page's clock.

@@ -4,6 +4,7 @@
 
 #include "base/args.h"
 #include "base/platform.h"
+#include "base/platform_state.h"
 #include "interp/command_index.h"
 #include "interp/hooks.h"
 #include "rules/line.h"
@@ -127,7 +128,7 @@ bool decide_line(const State& state, char* line, LineKind& kind, const Command*&
 
 void interpret_line(State& state, char* line) {
     // A signal caught during the last statement stops the run between two statements.
-    stop_if_interrupted();
+    if (platform().caught_signal != 0) stop_if_interrupted();
     // Most lines: an indexed table, no hooks, a statement outside any block. Run here
     // without building a Decision; any other line takes the path below from the start.
     const CommandIndex* index = state.command_index;

@@ -278,10 +278,14 @@ private:
         }
         return names;
     }
+    // A line judged on its own knows the run's text of a variable it has not changed.
+    bool run_text_holds(string_view name) const {
+        return line_mode() && std::find(forgotten_.begin(), forgotten_.end(), name) == forgotten_.end();
+    }
     const string* known_text(string_view name) {
         auto found = known_text_.find(name);
         if (found != known_text_.end()) return &found->second;
-        if (!line_mode() || std::find(forgotten_.begin(), forgotten_.end(), name) != forgotten_.end()) return nullptr;
+        if (!run_text_holds(name)) return nullptr;
         const char* text = run_->text_of(name);
         if (text == nullptr) return nullptr;
         run_text_ = text;
@@ -290,7 +294,7 @@ private:
     std::optional<std::size_t> known_reading(string_view name, TextReading reading) {
         auto found = known_text_.find(name);
         if (found != known_text_.end()) return text_reading(found->second.c_str(), reading);
-        if (!line_mode() || std::find(forgotten_.begin(), forgotten_.end(), name) != forgotten_.end()) return std::nullopt;
+        if (!run_text_holds(name)) return std::nullopt;
         return run_->reading_of(name, reading);
     }
     void forget_text(string_view name) {

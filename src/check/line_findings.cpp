@@ -544,8 +544,7 @@ void check_expression(LineContext& line, string_view expression, const char* com
         line.report(right.data(), Severity::error, string(DIVISION_BY_ZERO) + " : « " + string(text) + " »", command);
     } else if (text[op] == '/' && !divisor && line.known_number(right) == 0) {
         line.report(right.data(), Severity::warning,
-                    string(DIVISION_BY_ZERO) + " : « " + string(text) + " », " + string(right) + " vaut « " +
-                        *line.text_of(right) + " »",
+                    string(DIVISION_BY_ZERO) + " : « " + string(text) + " », " + values_said(line, {right}),
                     command);
     }
 }

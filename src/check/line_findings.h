@@ -40,7 +40,8 @@ public:
     std::optional<int> known_number(std::string_view name) const;
     // The known text's length in bytes.
     std::optional<std::size_t> known_length(std::string_view name) const;
-    // True when the known text reads as a number (a digit first, past blanks and a sign).
+    // True when the text is known and is no number (empty, or no digit first past blanks
+    // and a sign): the evaluator counts it 0.
     bool known_as_text(std::string_view name) const;
 
 protected:

@@ -24,6 +24,21 @@ const Variable* variable_named(const State& state, std::string_view name) {
     return nullptr;
 }
 
+// The question that asks for a reading of a text, and back.
+RunTables::Question question_for(TextReading reading) {
+    switch (reading) {
+    case TextReading::form: return RunTables::Question::form;
+    case TextReading::number: return RunTables::Question::number;
+    case TextReading::length: break;
+    }
+    return RunTables::Question::length;
+}
+TextReading reading_for(RunTables::Question question) {
+    return question == RunTables::Question::form     ? TextReading::form
+           : question == RunTables::Question::number ? TextReading::number
+                                                     : TextReading::length;
+}
+
 }  // namespace
 
 std::size_t text_reading(const char* whole, TextReading reading) {
@@ -53,11 +68,7 @@ std::size_t RunTables::answer(Question question, std::string_view name, const ch
     case Question::number:
     case Question::length: {
         const Variable* variable = variable_named(state_, name);
-        if (variable == nullptr) return 0;
-        TextReading reading = question == Question::form     ? TextReading::form
-                              : question == Question::number ? TextReading::number
-                                                             : TextReading::length;
-        return 1 + text_reading(variable->value, reading);
+        return variable != nullptr ? 1 + text_reading(variable->value, reading_for(question)) : 0;
     }
     case Question::function:
         return std::any_of(state_.functions.begin(), state_.functions.end(),
@@ -97,10 +108,7 @@ const char* RunTables::text_of(std::string_view name) {
 }
 
 std::optional<std::size_t> RunTables::reading_of(std::string_view name, TextReading reading) {
-    Question question = reading == TextReading::form     ? Question::form
-                        : reading == TextReading::number ? Question::number
-                                                         : Question::length;
-    std::size_t said = ask(question, name);
+    std::size_t said = ask(question_for(reading), name);
     if (said == 0) return std::nullopt;
     return said - 1;
 }

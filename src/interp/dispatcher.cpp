@@ -60,6 +60,31 @@ Decision decide(const State& state, const char* line, const LineShape& shape, co
     return {LineKind::statement, command, false, shape.length};
 }
 
+// A line past its leading blanks, scanned once, and its length without the trailing
+// ones; false for an empty line or a comment. No name of the table holds a blank (a
+// test says so), so the row found before the trailing blanks are cut is the one after.
+struct ScannedLine {
+    char* start;
+    CommandIndex::Scan scan;
+    std::size_t length;
+};
+[[gnu::always_inline]] inline bool scan_line(const CommandIndex& index, char* line, ScannedLine& read) {
+    char* start = line;
+    while (is_blank(*start)) ++start;
+    if (start[0] == '\0' || start[0] == '#') return false;
+    read.start = start;
+    read.scan = index.scan(start);
+    std::size_t length = read.scan.length;
+    while (length > 0 && is_blank(start[length - 1])) --length;
+    read.length = length;
+    return true;
+}
+// The trimmed line moved to the start of its buffer.
+[[gnu::always_inline]] inline void keep_trimmed(char* line, const ScannedLine& read) {
+    if (read.start != line) std::memmove(line, read.start, read.length);
+    line[read.length] = '\0';
+}
+
 // Trims the line in place and decides what it is, in one pass over it when the table
 // is indexed; false for an empty line or a comment.
 [[gnu::always_inline]] inline bool read_statement_line(const State& state, char* line, Decision& decision) {
@@ -70,23 +95,17 @@ Decision decide(const State& state, const char* line, const LineShape& shape, co
         decision = decide(state, line, shape, nullptr, nullptr);
         return true;
     }
-    char* start = line;
-    while (is_blank(*start)) ++start;
-    if (start[0] == '\0' || start[0] == '#') {
+    ScannedLine read;
+    if (!scan_line(*index, line, read)) {
         trim_and_scan(line);
         return false;
     }
-    // No name of the table holds a blank (a test says so), so the row found before the
-    // trailing blanks are cut is the one found after.
-    CommandIndex::Scan scan = index->scan(start);
-    std::size_t length = scan.length;
-    while (length > 0 && is_blank(start[length - 1])) --length;
-    if (start != line) std::memmove(line, start, length);
-    line[length] = '\0';
-    bool found = scan.row < state.commands.size();
+    keep_trimmed(line, read);
+    bool found = read.scan.row < state.commands.size();
     const Command* end = state.commands.data() + state.commands.size();
-    decision = decide(state, line, {length, scan.opens_block, scan.closes_block}, found ? &state.commands[scan.row] : end, end);
-    decision.name_length = scan.name_length;
+    decision = decide(state, line, {read.length, read.scan.opens_block, read.scan.closes_block},
+                      found ? &state.commands[read.scan.row] : end, end);
+    decision.name_length = read.scan.name_length;
     return true;
 }
 
@@ -133,22 +152,14 @@ void interpret_line(State& state, char* line) {
     // without building a Decision; any other line takes the path below from the start.
     const CommandIndex* index = state.command_index;
     if (index != nullptr && state.hooks == nullptr && !state.blocks.skipping) {
-        char* start = line;
-        while (is_blank(*start)) ++start;
-        if (start[0] != '\0' && start[0] != '#') {
-            CommandIndex::Scan scan = index->scan(start);
-            if (scan.row < state.commands.size() && !scan.opens_block && !scan.closes_block) {
-                std::size_t length = scan.length;
-                while (length > 0 && is_blank(start[length - 1])) --length;
-                if (length <= MAX_LINE_LENGTH) {
-                    if (start != line) std::memmove(line, start, length);
-                    line[length] = '\0';
-                    const Command& command = state.commands[scan.row];
-                    Statement statement{line, command, state, length, scan.name_length};
-                    command.handler(statement);
-                    return;
-                }
-            }
+        ScannedLine read;
+        if (scan_line(*index, line, read) && read.scan.row < state.commands.size() && !read.scan.opens_block &&
+            !read.scan.closes_block && read.length <= MAX_LINE_LENGTH) {
+            keep_trimmed(line, read);
+            const Command& command = state.commands[read.scan.row];
+            Statement statement{line, command, state, read.length, read.scan.name_length};
+            command.handler(statement);
+            return;
         }
     }
     Decision decision;
